@@ -1,0 +1,42 @@
+#ifndef MODBUSTCP_H
+#define MODBUSTCP_H
+
+#include <QByteArray>
+#include <QObject>
+
+class Tcpclient;
+
+// Minimal Modbus TCP client: Read Holding Registers (3) and Write Multiple
+// Registers (16), one request per call, over a blocking Tcpclient.
+class Modbustcp : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int port = 502;
+
+    explicit Modbustcp(QObject *parent = nullptr);
+    ~Modbustcp() override;
+
+    bool open(const QString &address, quint8 protocolId, quint8 unitId, int timeout);
+    bool open(const QString &address, quint8 protocolId, quint8 unitId);
+    // True when a normal (non-exception) response arrived; the response data
+    // after the function code is appended to destination.
+    bool readRegisters(quint16 startAddress, quint16 quantity, QByteArray *destination);
+    bool writeRegisters(quint16 startAddress, quint16 quantity, const QByteArray &values);
+    void close();
+
+signals:
+    void sigMessageToUpperLayer(int level, const QString &error);
+
+private:
+    bool sendFrame(quint8 functionCode, const QByteArray &data);
+    bool receiveFrame(quint8 *functionCode, QByteArray *data);
+
+    Tcpclient *tcpClient;
+    quint16 transactionId = 0;
+    quint16 protocolId = 0;
+    quint8 unitId = 0;
+};
+
+#endif // MODBUSTCP_H

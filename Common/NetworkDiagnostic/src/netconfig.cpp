@@ -1,0 +1,59 @@
+#include "netconfig.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+
+NetConfig::NetConfig(QObject *parent)
+    : QObject(parent)
+{ }
+
+QStringList NetConfig::getInterfaceList()
+{
+    interfaceNames.clear();
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &netInterface : interfaces)
+        interfaceNames.append(netInterface.humanReadableName());
+    return interfaceNames;
+}
+
+int NetConfig::getInterfaceIndex(const QString &name)
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &netInterface : interfaces) {
+        if (netInterface.isValid() && netInterface.index() != 0 && netInterface.humanReadableName() == name)
+            return netInterface.index();
+    }
+    return 0;
+}
+
+QString NetConfig::getInterfaceName(int index)
+{
+    const QNetworkInterface netInterface = QNetworkInterface::interfaceFromIndex(index);
+    return netInterface.isValid() ? netInterface.name() : QString();
+}
+
+bool NetConfig::getIpv4Entry(int index, QNetworkAddressEntry *entry)
+{
+    if (!entry)
+        return false;
+    const QNetworkInterface netInterface = QNetworkInterface::interfaceFromIndex(index);
+    if (!netInterface.isValid())
+        return false;
+    const QList<QNetworkAddressEntry> entries = netInterface.addressEntries();
+    for (const QNetworkAddressEntry &candidate : entries) {
+        if (candidate.ip().protocol() == QAbstractSocket::IPv4Protocol) {
+            *entry = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NetConfig::isInInterfaceSubnet(int index, const QString &address)
+{
+    QNetworkAddressEntry entry;
+    if (!getIpv4Entry(index, &entry))
+        return true;
+    // An unparsed address, or an entry without a prefix length (-1), lies in no subnet.
+    return QHostAddress(address).isInSubnet(entry.ip(), entry.prefixLength());
+}

@@ -1,0 +1,33 @@
+#ifndef NETCONFIG_H
+#define NETCONFIG_H
+
+#include <QNetworkAddressEntry>
+#include <QObject>
+#include <QStringList>
+
+// Answers questions about the PC's own network interfaces. Every call queries
+// the platform again; nothing is cached.
+class NetConfig : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit NetConfig(QObject *parent = nullptr);
+
+    // Human-readable names of all interfaces, in platform order.
+    QStringList getInterfaceList();
+    // Index of the first valid interface with that human-readable name, 0 if none.
+    int getInterfaceIndex(const QString &name);
+    // System name of the interface with that index, empty if none.
+    QString getInterfaceName(int index);
+    // Copies the interface's first IPv4 entry; false if it has none.
+    bool getIpv4Entry(int index, QNetworkAddressEntry *entry);
+    // True when address lies in the subnet of the interface's IPv4 entry, or
+    // when the interface has no IPv4 entry at all.
+    bool isInInterfaceSubnet(int index, const QString &address);
+
+private:
+    QStringList interfaceNames;
+};
+
+#endif // NETCONFIG_H

@@ -1,0 +1,38 @@
+#ifndef NETSH_H
+#define NETSH_H
+
+#include <QByteArray>
+#include <QObject>
+
+class QFile;
+
+// Changes an interface's IPv4 configuration through generated netsh scripts run
+// by the command interpreter, and keeps a restore script that undoes it.
+class Netsh : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Netsh(QObject *parent = nullptr);
+
+    // Writes the restore script, then writes and runs the change script
+    // (tmp.txt beside it). True when the change script ran.
+    bool setInterface(const QString &name, const QString &address, const QString &mask, bool dhcp,
+                      QFile *restoreScript);
+    // Runs "netsh -f" on the script; true when the interpreter finished in time.
+    bool runScript(QFile *script);
+    // Runs command through the interpreter and collects its standard output.
+    bool runCommand(const QString &command, QByteArray *output);
+    // The same, with the console switched to code page 65001 (UTF-8) first.
+    bool runUtf8Command(const QString &command, QByteArray *output);
+
+    // The command interpreter program. Windows: "cmd". Elsewhere: the stand-in
+    // "cmd" in the program's own folder, unless set otherwise (tests, lab).
+    static QString interpreterProgram();
+    static void setInterpreterProgram(const QString &program);
+
+private:
+    bool afterXp;
+};
+
+#endif // NETSH_H

@@ -1,0 +1,92 @@
+#ifndef CONTROLLER_H
+#define CONTROLLER_H
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+class QFile;
+class NetConfig;
+class Netsh;
+class Sensor;
+class Windump;
+
+// Hub between the main window and the lower modules: executes the window's
+// commands, keeps the device list, builds the capture filter and moves the PC
+// into a device's subnet and back. The object lives in the GUI thread; its own
+// thread only starts the capture wrapper.
+class Controller : public QThread
+{
+    Q_OBJECT
+
+public:
+    enum cmdId {
+        CMD_LIST_INTERFACES = 0,
+        CMD_SELECT_INTERFACE = 1,
+        CMD_START_SCAN = 2,
+        CMD_STOP_SCAN = 3,
+        CMD_CLEAR_DEVICES = 4,
+        CMD_LOAD_DEVICE = 5,
+        CMD_SELECT_DEVICE = 6
+    };
+    Q_ENUM(cmdId)
+
+    enum itemId {
+        ITEM_INTERFACE = 0,
+        ITEM_NEW_DEVICE = 1,
+        ITEM_UPDATED_DEVICE = 2,
+        ITEM_CHANGED_DEVICE = 3,
+        ITEM_SCAN_STOPPED = 4
+    };
+    Q_ENUM(itemId)
+
+    explicit Controller(QObject *parent = nullptr);
+    ~Controller() override;
+
+    // CONFIGURE DEVICE: refresh the selected device from the device, record it
+    // in its log file and show its window.
+    void openSelectedDevice();
+
+signals:
+    void sigControllerNewItem(Controller::itemId item, const QString &name);
+    void sigControllerNetworkReady(bool success);
+    void sigMessageToUpperLayer(int level, const QString &error);
+
+public slots:
+    void mainWindowCmdHandler(Controller::cmdId cmd, const QString &name);
+    void windumpEventHandler(int eventId);
+    void sensorEventRequestNetworkRestore();
+    void sensorEventRequestNetworkChange(const QString &ip, const QString &mask);
+    void sensorEventConfigChanged(const QString &mac);
+    void messageFromLowerLayer(int level, const QString &error);
+
+protected:
+    void run() override;
+
+private:
+    friend class TestController;
+
+    void startScan();
+    void loadDevice(const QString &path);
+    bool updateSensorList(const QString &mac, const QString &ip);
+    bool windumpParseLine(const QByteArray &line);
+    void clearSensorList();
+    bool windumpGenerateMacFilter(QByteArray *filter);
+
+    QString interfaceName;
+    QFile *restoreFile = nullptr;
+    QMutex cfgMutex;
+    QHash<QString, int> sensorIndex;
+    QList<Sensor *> sensorList;
+    int selectedIndex = -1;
+    NetConfig *netConfig;
+    Netsh *netsh;
+    Windump *windump;
+    // Holds an unfinished capture line until its continuation arrives.
+    QByteArray lineBuffer;
+};
+
+#endif // CONTROLLER_H

@@ -1,0 +1,53 @@
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+#include "controller.h"
+
+#include <QMainWindow>
+
+class QListWidgetItem;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The technician's window: every user action becomes a command to the
+// Controller, every list change comes back from it as an item.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(Controller *controller, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+signals:
+    void sigMainWindowCmd(Controller::cmdId cmd, const QString &name);
+
+public slots:
+    void controllerNewItemHandler(Controller::itemId item, const QString &name);
+    void messageFromLowerLayer(int level, const QString &error);
+
+private slots:
+    void on_pushButton_Scan_clicked();
+    void on_pushButton_StopScan_clicked();
+    void on_pushButton_Clear_clicked();
+    void on_pushButton_ConfigDevice_clicked();
+    void on_listWidget_ScanResults_itemClicked(QListWidgetItem *item);
+    void on_pushButton_Exit_clicked();
+    void on_actionAbout_triggered();
+    void on_actionLicenseQt_triggered();
+    void on_actionLicenseWinDump_triggered();
+    void on_actionLicenseWinPcap_triggered();
+    void on_actionExit_triggered();
+    void on_comboBox_NetInterfaceSelector_activated(const QString &arg1);
+    void on_actionLoadSensor_triggered();
+
+private:
+    void showTextFile(const QString &path);
+
+    Ui::MainWindow *ui;
+    Controller *controller;
+};
+
+#endif // MAINWINDOW_H

@@ -1,0 +1,71 @@
+#ifndef SENSOR_H
+#define SENSOR_H
+
+#include "logger.h"
+#include "modbustcp.h"
+
+#include <QHostAddress>
+#include <QWidget>
+
+namespace Ui {
+class Sensor;
+}
+
+// One device: its record (MAC text, current and pending IP parameters) and its
+// configuration window, which reads and writes the parameters over Modbus TCP.
+class Sensor : public QWidget
+{
+    Q_OBJECT
+
+public:
+    Sensor(const QString &mac, QObject *controller, QWidget *parent = nullptr);
+    ~Sensor() override;
+
+    // Record side.
+    bool setIpParameters(const QString &ip, const QString &mask, const QString &gateway);
+    bool setNewIpParameters(const QString &ip, const QString &mask, const QString &gateway);
+    QString getMac() const;
+    QString getIp() const;
+    bool hasMac(const QString &mac) const;
+
+    // Device IP parameters over Modbus TCP.
+    bool getConfigFromSensor(bool update);
+    bool setConfigToSensor(const QString &ip, const QString &mask, const QString &gateway);
+
+    // Device log file.
+    void logCurrentConfig();
+    void logNewConfig();
+    bool readLoggedConfig(const QString &extension);
+
+signals:
+    void sigMessageToUpperLayer(int level, const QString &error);
+    void sigSensorRequestNetworkChange(const QString &ip, const QString &mask);
+    void sigSensorRequestNetworkRestore();
+    void sigSensorConfigChanged(const QString &mac);
+
+public slots:
+    void messageFromLowerLayer(int level, const QString &error);
+    void controllerEventNetworkReady(bool success);
+    void on_pushButton_apply_clicked();
+    void on_pushButton_Undo_clicked();
+    void on_pushButton_Done_clicked();
+    void on_checkBox_clicked(bool checked);
+    void on_lineEdit_ip_textEdited(const QString &arg1);
+    void on_lineEdit_mask_textEdited(const QString &arg1);
+    void on_lineEdit_gw_textEdited(const QString &arg1);
+
+private:
+    Ui::Sensor *ui;
+    QString mac;
+    QHostAddress currentIp;
+    QHostAddress currentMask;
+    QHostAddress currentGateway;
+    QHostAddress newIp;
+    QHostAddress newMask;
+    QHostAddress newGateway;
+    bool hasController = false;
+    Logger logger;
+    Modbustcp modbus;
+};
+
+#endif // SENSOR_H
