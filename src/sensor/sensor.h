@@ -55,6 +55,13 @@ public slots:
     void on_lineEdit_gw_textEdited(const QString &arg1);
 
 private:
+    // Name of the device log file with this extension, or an empty text when
+    // the MAC text is not one that may name a file.
+    QString logFileName(const QString &extension) const;
+    void writeRecord(const QString &fileName, const QHostAddress &ip, const QHostAddress &mask,
+                     const QHostAddress &gateway);
+    bool endReconfiguration(bool success);
+
     Ui::Sensor *ui;
     QString mac;
     QHostAddress currentIp;
@@ -64,6 +71,9 @@ private:
     QHostAddress newMask;
     QHostAddress newGateway;
     bool hasController = false;
+    // Set while this window's own network change request is unanswered: the
+    // answer reaches every device window, and only the asking one acts on it.
+    bool awaitingNetwork = false;
     Logger logger;
     Modbustcp modbus;
 };
