@@ -1,12 +1,143 @@
-// Work in progress: replaced by the real implementation.
 #include "modbustcp.h"
 #include "tcpclient.h"
-Modbustcp::Modbustcp(QObject *parent) : QObject(parent), tcpClient(new Tcpclient(false, nullptr, nullptr)) {}
-Modbustcp::~Modbustcp() { delete tcpClient; }
-bool Modbustcp::open(const QString &, quint8, quint8, int) { return false; }
-bool Modbustcp::open(const QString &a, quint8 p, quint8 u) { return open(a, p, u, 0); }
-bool Modbustcp::readRegisters(quint16, quint16, QByteArray *) { return false; }
-bool Modbustcp::writeRegisters(quint16, quint16, const QByteArray &) { return false; }
-void Modbustcp::close() {}
-bool Modbustcp::sendFrame(quint8, const QByteArray &) { return false; }
-bool Modbustcp::receiveFrame(quint8 *, QByteArray *) { return false; }
+
+#include <QDebug>
+
+#include <array>
+
+namespace {
+// The short open serves the read of a device that just announced itself on the local
+// segment, in one attempt, while the window waits. A wait of 0 ms would count every
+// connection that the system has not completed inside the connect call as failed.
+// Two seconds cover address resolution of a freshly added local address plus one
+// lost SYN (retransmitted after the standard initial 1 s), yet an unreachable device
+// freezes the window only briefly.
+constexpr int shortOpenTimeoutMs = 2000;
+constexpr int responseTimeoutMs = 5000;
+
+constexpr quint8 readHoldingRegisters = 3;
+constexpr quint8 writeMultipleRegisters = 16;
+constexpr quint8 exceptionFlag = 0x80;
+
+// MBAP header (transaction, protocol, length, unit) and the function code.
+constexpr int functionCodeOffset = 7;
+constexpr int responseDataOffset = 8;
+// Unit identifier and function code, counted in the MBAP length with the data.
+constexpr int lengthFieldExtra = 2;
+// The largest Modbus TCP frame: 7 bytes of MBAP header and a PDU of at most 253.
+constexpr int maxFrameSize = 260;
+
+void appendBigEndian(QByteArray *bytes, quint16 value)
+{
+    bytes->append(static_cast<char>(value >> 8));
+    bytes->append(static_cast<char>(value & 0xFF));
+}
+
+QByteArray registerRange(quint16 startAddress, quint16 quantity)
+{
+    QByteArray data;
+    appendBigEndian(&data, startAddress);
+    appendBigEndian(&data, quantity);
+    return data;
+}
+} // namespace
+
+Modbustcp::Modbustcp(QObject *parent)
+    : QObject(parent)
+    , tcpClient(new Tcpclient(false, nullptr, nullptr))
+{
+    if (parent)
+        connect(this, SIGNAL(sigMessageToUpperLayer(int, QString)), parent, SLOT(messageFromLowerLayer(int, QString)));
+}
+
+Modbustcp::~Modbustcp()
+{
+    delete tcpClient;
+}
+
+bool Modbustcp::open(const QString &address, quint8 protocolId, quint8 unitId, int timeout)
+{
+    transactionId = 0;
+    this->protocolId = protocolId;
+    this->unitId = unitId;
+    const bool opened = tcpClient->open(address, port, timeout);
+    qDebug() << "[MODBUSTCP] Open (" << timeout << ")" << address << ":" << opened;
+    return opened;
+}
+
+bool Modbustcp::open(const QString &address, quint8 protocolId, quint8 unitId)
+{
+    return open(address, protocolId, unitId, shortOpenTimeoutMs);
+}
+
+bool Modbustcp::readRegisters(quint16 startAddress, quint16 quantity, QByteArray *destination)
+{
+    if (!sendFrame(readHoldingRegisters, registerRange(startAddress, quantity)))
+        return false;
+    QByteArray unwanted;
+    return receiveResponse(destination ? destination : &unwanted);
+}
+
+bool Modbustcp::writeRegisters(quint16 startAddress, quint16 quantity, const QByteArray &values)
+{
+    QByteArray data = registerRange(startAddress, quantity);
+    data.append(static_cast<char>(values.size() & 0xFF));
+    data.append(values);
+    if (!sendFrame(writeMultipleRegisters, data))
+        return false;
+    QByteArray echo;
+    return receiveResponse(&echo);
+}
+
+void Modbustcp::close()
+{
+    qDebug() << "[MODBUSTCP] Close";
+    tcpClient->close();
+}
+
+bool Modbustcp::sendFrame(quint8 functionCode, const QByteArray &data)
+{
+    QByteArray frame;
+    appendBigEndian(&frame, transactionId);
+    appendBigEndian(&frame, protocolId);
+    appendBigEndian(&frame, static_cast<quint16>(lengthFieldExtra + data.size()));
+    frame.append(static_cast<char>(unitId));
+    frame.append(static_cast<char>(functionCode));
+    frame.append(data);
+    // Every request uses up its identifier, also one that never left.
+    ++transactionId;
+
+    qint64 sent = 0;
+    while (sent < frame.size()) {
+        const qint64 accepted = tcpClient->send(frame.mid(static_cast<int>(sent)));
+        // A send that accepts nothing would never finish the frame.
+        if (accepted <= 0)
+            return false;
+        sent += accepted;
+    }
+    return true;
+}
+
+bool Modbustcp::receiveFrame(quint8 *functionCode, QByteArray *data)
+{
+    std::array<char, maxFrameSize> buffer {};
+    const qint64 count = tcpClient->read(buffer.data(), buffer.size(), responseTimeoutMs);
+    // Nothing usable without at least one byte after the function code.
+    if (count <= responseDataOffset)
+        return false;
+    *functionCode = static_cast<quint8>(buffer[functionCodeOffset]);
+    data->append(buffer.data() + responseDataOffset, static_cast<int>(count - responseDataOffset));
+    return true;
+}
+
+bool Modbustcp::receiveResponse(QByteArray *data)
+{
+    quint8 functionCode = 0;
+    if (!receiveFrame(&functionCode, data) || (functionCode & exceptionFlag)) {
+        qDebug() << "[MODBUSTCP] Read:" << false << "Error:" << static_cast<int>(functionCode);
+        emit sigMessageToUpperLayer(0, tr("ModBus Error occurred "));
+        return false;
+    }
+    qDebug() << "[MODBUSTCP] Read OK";
+    return true;
+}

@@ -32,6 +32,9 @@ signals:
 private:
     bool sendFrame(quint8 functionCode, const QByteArray &data);
     bool receiveFrame(quint8 *functionCode, QByteArray *data);
+    // Reads the response to the request just sent, appending its data; logs and
+    // reports a missing, short or exception response.
+    bool receiveResponse(QByteArray *data);
 
     Tcpclient *tcpClient;
     quint16 transactionId = 0;

@@ -20,8 +20,8 @@ public:
     Tcpclient(bool showForm, QThread *socketThread, QWidget *parent);
     ~Tcpclient() override;
 
-    bool open(const QString &address, int port, int timeout);
-    bool open(const QString &address, int port);
+    bool open(const QString &addressText, int port, int timeout);
+    bool open(const QString &addressText, int port);
     // Bytes accepted, or -1.
     qint64 send(const QByteArray &data);
     // Bytes read into buffer (at most capacity), or -1.
@@ -37,6 +37,8 @@ private slots:
     void on_pushButton_send_clicked();
 
 private:
+    bool isConnected() const;
+
     Ui::Tcpclient *ui;
     QTcpSocket socket;
     QHostAddress address;
