@@ -31,6 +31,12 @@ public:
     static QString interpreterProgram();
     static void setInterpreterProgram(const QString &program);
 
+    // Whether text can stand between double quotes in a command text: false when
+    // it holds a double quote, a carriage return or a line feed, any of which
+    // would end the quoted part or the command line and let the rest run as
+    // something else.
+    static bool isQuotable(const QString &text);
+
 private:
     bool afterXp;
 };
