@@ -268,7 +268,7 @@ int main(int argc, char **argv)
         }
     }
     log.line("sensor-sim " + std::to_string(getpid()) + " powered on" +
-             (interface ? " on " + interface->name() + " (" + interface->macText() + ")" : " without interface"));
+             (interface ? ", interface " + interface->name() + " (" + interface->macText() + ")" : ", no interface"));
     if (const std::string knobs = knobsText(options->knobs); !knobs.empty())
         log.line(knobs);
 
