@@ -1,4 +1,30 @@
-// Work in progress: replaced by the real implementation.
+#include "controller.h"
 #include "mainwindow.h"
+
 #include <QApplication>
-int main(int argc, char *argv[]) { QApplication a(argc, argv); Controller c; MainWindow w(&c); w.show(); return a.exec(); }
+#include <QDir>
+#include <QIcon>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    // The resources live in the static shell library, which the linker would otherwise drop.
+    Q_INIT_RESOURCE(images);
+    Q_INIT_RESOURCE(licences);
+
+    QApplication application(argc, argv);
+
+    // de_DE.qm, then de.qm; without either the built-in English texts stay.
+    QTranslator translator;
+    (void)translator.load(QLocale::system().name(), QDir::currentPath() + QLatin1String("/translations"));
+    application.installTranslator(&translator);
+
+    // Controller and window live until the process ends; nothing is shut down in order.
+    auto *controller = new Controller();
+    controller->start(QThread::InheritPriority);
+    auto *window = new MainWindow(controller);
+    window->setWindowIcon(QIcon(QStringLiteral(":/Icons/Icon.ico")));
+    window->show();
+    return application.exec();
+}

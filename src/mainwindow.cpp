@@ -1,21 +1,201 @@
-// Work in progress: replaced by the real implementation.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
-MainWindow::MainWindow(Controller *c, QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow), controller(c) { ui->setupUi(this); }
-MainWindow::~MainWindow() { delete ui; }
-void MainWindow::controllerNewItemHandler(Controller::itemId, const QString &) {}
-void MainWindow::messageFromLowerLayer(int, const QString &) {}
-void MainWindow::on_pushButton_Scan_clicked() {}
-void MainWindow::on_pushButton_StopScan_clicked() {}
-void MainWindow::on_pushButton_Clear_clicked() {}
-void MainWindow::on_pushButton_ConfigDevice_clicked() {}
-void MainWindow::on_listWidget_ScanResults_itemClicked(QListWidgetItem *) {}
-void MainWindow::on_pushButton_Exit_clicked() {}
-void MainWindow::on_actionAbout_triggered() {}
-void MainWindow::on_actionLicenseQt_triggered() {}
-void MainWindow::on_actionLicenseWinDump_triggered() {}
-void MainWindow::on_actionLicenseWinPcap_triggered() {}
-void MainWindow::on_actionExit_triggered() {}
-void MainWindow::on_comboBox_NetInterfaceSelector_activated(const QString &) {}
-void MainWindow::on_actionLoadSensor_triggered() {}
-void MainWindow::showTextFile(const QString &) {}
+
+#include "aboutdialog.h"
+#include "logger.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QListWidgetItem>
+#include <QMessageBox>
+
+#include <cstdlib>
+
+namespace {
+
+// The number in front of the first blank identifies a device entry; it may
+// have several digits, so "12 - ..." is entry 12, never entry 1.
+bool leadingNumber(const QString &text, int *number)
+{
+    bool ok = false;
+    *number = text.section(QLatin1Char(' '), 0, 0).toInt(&ok, 10);
+    return ok;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Controller *controller, QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+    , controller(controller)
+{
+    // Registered as enumerations so that items and commands can also cross threads queued.
+    qRegisterMetaType<Controller::itemId>("Controller::itemId");
+    connect(controller, &Controller::sigControllerNewItem, this, &MainWindow::controllerNewItemHandler);
+    connect(controller, &Controller::sigMessageToUpperLayer, this, &MainWindow::messageFromLowerLayer);
+    qRegisterMetaType<Controller::cmdId>("Controller::cmdId");
+    connect(this, &MainWindow::sigMainWindowCmd, controller, &Controller::mainWindowCmdHandler);
+
+    ui->setupUi(this);
+    setWindowTitle(tr("Miralto", "Main window title"));
+
+    emit sigMainWindowCmd(Controller::CMD_LIST_INTERFACES, QStringLiteral(""));
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+void MainWindow::controllerNewItemHandler(Controller::itemId item, const QString &name)
+{
+    switch (item) {
+    case Controller::ITEM_INTERFACE:
+        ui->comboBox_NetInterfaceSelector->addItem(name);
+        break;
+    case Controller::ITEM_NEW_DEVICE:
+        ui->listWidget_ScanResults->addItem(name);
+        break;
+    case Controller::ITEM_UPDATED_DEVICE:
+        replaceDeviceEntries(name, Qt::black);
+        break;
+    case Controller::ITEM_CHANGED_DEVICE:
+        replaceDeviceEntries(name, Qt::red);
+        break;
+    case Controller::ITEM_SCAN_STOPPED:
+        showScanStopped();
+        break;
+    }
+}
+
+void MainWindow::messageFromLowerLayer(int level, const QString &error)
+{
+    QString prefix;
+    switch (level) {
+    case 0:
+        prefix = tr("ERROR: ", "Text on ERROR pop ups");
+        break;
+    case 1:
+        prefix = tr("WARNING: ", "Text on WARNING pop ups");
+        break;
+    default:
+        prefix = tr("INFO: ", "Text on INFO pop ups");
+        break;
+    }
+    auto *box = new QMessageBox(this);
+    box->setText(prefix + error);
+    box->exec();
+}
+
+void MainWindow::on_pushButton_Scan_clicked()
+{
+    ui->label_capturing->setText(QLatin1String("<span style=\" font-weight:bold; color:#0A79C9;\">") + tr("Scanning") +
+                                 QLatin1String("</span>"));
+    // A range of 0 to 0 makes the bar show its busy animation.
+    ui->progressBar_capturing->setMaximum(0);
+    emit sigMainWindowCmd(Controller::CMD_START_SCAN, QStringLiteral(""));
+}
+
+void MainWindow::on_pushButton_StopScan_clicked()
+{
+    emit sigMainWindowCmd(Controller::CMD_STOP_SCAN, QStringLiteral(""));
+    showScanStopped();
+}
+
+void MainWindow::on_pushButton_Clear_clicked()
+{
+    emit sigMainWindowCmd(Controller::CMD_CLEAR_DEVICES, QStringLiteral(""));
+    ui->listWidget_ScanResults->clear();
+}
+
+void MainWindow::on_pushButton_ConfigDevice_clicked()
+{
+    on_pushButton_StopScan_clicked();
+    controller->openSelectedDevice();
+}
+
+void MainWindow::on_listWidget_ScanResults_itemClicked(QListWidgetItem *item)
+{
+    emit sigMainWindowCmd(Controller::CMD_SELECT_DEVICE, item->text());
+}
+
+void MainWindow::on_pushButton_Exit_clicked()
+{
+    std::exit(0);
+}
+
+void MainWindow::on_actionAbout_triggered()
+{
+    showTextFile(QStringLiteral(":/Licences/General.txt"));
+}
+
+void MainWindow::on_actionLicenseQt_triggered()
+{
+    showTextFile(QStringLiteral(":/Licences/Qt.txt"));
+}
+
+void MainWindow::on_actionLicenseWinDump_triggered()
+{
+    showTextFile(QStringLiteral(":/Licences/WinDump.txt"));
+}
+
+void MainWindow::on_actionLicenseWinPcap_triggered()
+{
+    showTextFile(QStringLiteral(":/Licences/WinPcap.txt"));
+}
+
+void MainWindow::on_actionExit_triggered()
+{
+    std::exit(0);
+}
+
+void MainWindow::on_comboBox_NetInterfaceSelector_activated(const QString &arg1)
+{
+    emit sigMainWindowCmd(Controller::CMD_SELECT_INTERFACE, arg1);
+}
+
+void MainWindow::on_actionLoadSensor_triggered()
+{
+    const QString path =
+            QFileDialog::getOpenFileName(this, tr("Load Device"), tr("%1/device.log").arg(QDir::currentPath()),
+                                         tr("Log Files (*.log);;All Files (*)"));
+    if (!path.isEmpty())
+        emit sigMainWindowCmd(Controller::CMD_LOAD_DEVICE, path);
+}
+
+void MainWindow::showTextFile(const QString &path)
+{
+    Logger logger;
+    if (!logger.open(path, QIODevice::ReadOnly))
+        return;
+    QString text;
+    logger.readAll(&text);
+    auto *dialog = new AboutDialog(text, this);
+    dialog->setModal(false);
+    dialog->show();
+    logger.close();
+}
+
+void MainWindow::showScanStopped()
+{
+    ui->label_capturing->setText(QLatin1String("<span style=\" font-weight:bold;\">") + tr("Stopped") +
+                                 QLatin1String("</span>"));
+    ui->progressBar_capturing->setMaximum(10);
+}
+
+// Every entry whose leading number equals the item's is replaced; an item
+// without a leading number, or matching no entry, changes nothing.
+void MainWindow::replaceDeviceEntries(const QString &name, const QColor &colour)
+{
+    int number = 0;
+    if (!leadingNumber(name, &number))
+        return;
+    for (int row = 0; row < ui->listWidget_ScanResults->count(); ++row) {
+        QListWidgetItem *entry = ui->listWidget_ScanResults->item(row);
+        int entryNumber = 0;
+        if (leadingNumber(entry->text(), &entryNumber) && entryNumber == number) {
+            entry->setText(name);
+            entry->setForeground(colour);
+        }
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+class QColor;
 class QListWidgetItem;
 
 namespace Ui {
@@ -45,6 +46,8 @@ private slots:
 
 private:
     void showTextFile(const QString &path);
+    void showScanStopped();
+    void replaceDeviceEntries(const QString &name, const QColor &colour);
 
     Ui::MainWindow *ui;
     Controller *controller;
