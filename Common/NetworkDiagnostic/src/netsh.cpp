@@ -1,30 +1,268 @@
-// Work in progress: replaced by the real implementation.
 #include "netsh.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTextCodec>
+#include <QTextStream>
+
+namespace {
+
+const int interpreterStartWaitMs = 1000;
+const int interpreterFinishWaitMs = 8000;
+const int maxCodePageDigits = 15;
+
+#ifdef Q_OS_WIN
+QString defaultInterpreterProgram()
+{
+    return QStringLiteral("cmd");
+}
+
+bool windowsIsAfterXp()
+{
+    // The only way Qt 5 tells XP apart; its replacement gives no such enumeration.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    return QSysInfo::windowsVersion() > QSysInfo::WV_XP;
+    QT_WARNING_POP
+}
+#else
+// Elsewhere the build stages a stand-in interpreter beside the program.
+QString defaultInterpreterProgram()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1String("/cmd");
+}
+
+bool windowsIsAfterXp()
+{
+    return false;
+}
+#endif
+
+// Set by tests and the lab before any run; the mutex keeps a late change safe
+// for a thread that is about to start the interpreter.
+QMutex interpreterMutex;
+QString interpreterOverride;
+
+// Four decimal numbers 0..255 without leading zeros: a leading zero reads as
+// octal to some Windows address parsers and is refused by others.
+bool isDottedQuad(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.startsWith(QLatin1Char('0'))))
+            return false;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        }
+        if (part.toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
+bool isEmptyOrDottedQuad(const QString &text)
+{
+    return text.isEmpty() || isDottedQuad(text);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The code page number that chcp printed after the interpreter's echo of the
+// word chcp; empty when no digit follows. False when there is no echo at all.
+bool parseCodePage(const QByteArray &output, QByteArray *codePage)
+{
+    const int echo = output.indexOf("chcp");
+    if (echo < 0)
+        return false;
+    int start = echo;
+    while (start < output.size() && !isDigit(output.at(start)))
+        ++start;
+    int end = start;
+    while (end < output.size() && end - start < maxCodePageDigits && isDigit(output.at(end)))
+        ++end;
+    *codePage = output.mid(start, end - start);
+    return true;
+}
+
+// Whether the dump's line for the interface says dhcp. The name is matched
+// with its closing quote, and dhcp is looked for after it, so that neither a
+// longer name that begins with this one nor a name holding "dhcp" decides.
+// An interface that the dump does not name counts as using DHCP.
+bool dumpShowsDhcp(const QByteArray &dump, const QString &name)
+{
+    const QByteArray quotedName = "name=\"" + name.toUtf8() + '"';
+    const int found = dump.indexOf(quotedName);
+    if (found < 0)
+        return true;
+    const int afterName = found + quotedName.size();
+    const int lineEnd = dump.indexOf('\n', afterName);
+    const int dhcp = dump.indexOf("dhcp", afterName);
+    return dhcp >= 0 && (lineEnd < 0 || dhcp < lineEnd);
+}
+
+// Writes a script in text mode, in the console's code page when a codec of
+// that name exists (else in the locale's encoding). False unless all of it
+// reached the file.
+bool writeScript(QFile *file, const QByteArray &codePage, const QString &text)
+{
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream stream(file);
+    if (QTextCodec *codec = codePage.isEmpty() ? nullptr : QTextCodec::codecForName(codePage))
+        stream.setCodec(codec);
+    stream << text;
+    stream.flush();
+    const bool written = stream.status() == QTextStream::Ok;
+    file->close();
+    return written && file->error() == QFileDevice::NoError;
+}
+
+QString changeScriptPath(const QFile *restoreScript)
+{
+    return QFileInfo(*restoreScript).absolutePath() + QLatin1String("/tmp.txt");
+}
+
+bool acceptsChange(const QString &name, const QString &address, const QString &mask, const QFile *restoreScript)
+{
+    if (!Netsh::isQuotable(name)) {
+        qDebug() << "[NETSH] Refused interface name :" << name;
+        return false;
+    }
+    if (!isEmptyOrDottedQuad(address) || !isEmptyOrDottedQuad(mask)) {
+        qDebug() << "[NETSH] Refused address or mask :" << address << mask;
+        return false;
+    }
+    if (!restoreScript)
+        return false;
+    // Both scripts are later handed to netsh between double quotes; a change
+    // whose restore could never run is not made.
+    for (const QString &path : {restoreScript->fileName(), changeScriptPath(restoreScript)}) {
+        if (!Netsh::isQuotable(path)) {
+            qDebug() << "[NETSH] Refused script path :" << path;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 Netsh::Netsh(QObject *parent)
     : QObject(parent)
-    , afterXp(false)
+    , afterXp(windowsIsAfterXp())
 { }
-bool Netsh::setInterface(const QString &, const QString &, const QString &, bool, QFile *)
+
+bool Netsh::setInterface(const QString &name, const QString &address, const QString &mask, bool dhcp,
+                         QFile *restoreScript)
 {
+    if (!acceptsChange(name, address, mask, restoreScript)) {
+        qDebug() << "[NETSH] Interface reconfiguration aborted";
+        return false;
+    }
+
+    QByteArray codePage;
+    QByteArray output;
+    bool dumped = runCommand(QStringLiteral("chcp \r\n"), &output) && parseCodePage(output, &codePage);
+    dumped = dumped && runUtf8Command(QStringLiteral("netsh interface ip dump \r\n"), &output);
+
+    const QString quotedName = QLatin1String("name=\"") + name + QLatin1Char('"');
+    bool restoreWritten = false;
+    if (dumped) {
+        QString restore = QStringLiteral("pushd interface ip \r\n");
+        if (dumpShowsDhcp(output, name))
+            restore += QLatin1String("set address ") + quotedName + QLatin1String(" dhcp \r\n");
+        restore += QLatin1String("delete address ") + quotedName + QLatin1String(" addr=") + address +
+                QLatin1String("\r\n");
+        restore += QLatin1String("popd \r\n");
+        restoreWritten = writeScript(restoreScript, codePage, restore);
+    }
+
+    QString change = QStringLiteral("pushd interface ip \r\n");
+    if (dhcp) {
+        change += QLatin1String("set address ") + quotedName + QLatin1String(" dhcp \r\n");
+    } else {
+        change += QLatin1String("add address ") + quotedName + QLatin1String(" addr=") + address +
+                QLatin1String(" mask=") + mask;
+        if (afterXp)
+            change += QLatin1String(" store=active ");
+        change += QLatin1String("\r\n");
+    }
+    change += QLatin1String("popd \r\n");
+
+    QFile changeScript(changeScriptPath(restoreScript));
+    if (!restoreWritten || !writeScript(&changeScript, codePage, change)) {
+        qDebug() << "[NETSH] Interface reconfiguration aborted";
+        return false;
+    }
+    if (runScript(&changeScript)) {
+        qDebug() << "[NETSH] Interface reconfiguration OK";
+        return true;
+    }
+    qDebug() << "[NETSH] Interface reconfiguration failed";
     return false;
 }
-bool Netsh::runScript(QFile *)
+
+bool Netsh::runScript(QFile *script)
 {
-    return false;
+    if (!script)
+        return false;
+    if (!isQuotable(script->fileName())) {
+        qDebug() << "[NETSH] Refused script path :" << script->fileName();
+        return false;
+    }
+    QByteArray output;
+    return runCommand(QLatin1String("netsh -f \"") + script->fileName() + QLatin1String("\" \r\n"), &output);
 }
-bool Netsh::runCommand(const QString &, QByteArray *)
+
+bool Netsh::runCommand(const QString &command, QByteArray *output)
 {
-    return false;
+    QProcess interpreter;
+    interpreter.start(interpreterProgram(), QStringList(), QIODevice::ReadWrite);
+    if (!interpreter.waitForStarted(interpreterStartWaitMs))
+        return false;
+    // Characters outside Latin-1 become question marks.
+    interpreter.write(command.toLatin1());
+    // End of input makes the interpreter run what it read and end.
+    interpreter.closeWriteChannel();
+    if (!interpreter.waitForFinished(interpreterFinishWaitMs)) {
+        interpreter.kill();
+        interpreter.waitForFinished();
+        return false;
+    }
+    if (output)
+        *output = interpreter.readAllStandardOutput();
+    return true;
 }
-bool Netsh::runUtf8Command(const QString &, QByteArray *)
+
+bool Netsh::runUtf8Command(const QString &command, QByteArray *output)
 {
-    return false;
+    return runCommand(QLatin1String("chcp 65001 && ") + command, output);
 }
+
 QString Netsh::interpreterProgram()
 {
-    return QString();
+    const QMutexLocker locker(&interpreterMutex);
+    return interpreterOverride.isEmpty() ? defaultInterpreterProgram() : interpreterOverride;
 }
-void Netsh::setInterpreterProgram(const QString &) { }
+
+void Netsh::setInterpreterProgram(const QString &program)
+{
+    const QMutexLocker locker(&interpreterMutex);
+    interpreterOverride = program;
+}
+
 bool Netsh::isQuotable(const QString &text)
 {
     return !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));

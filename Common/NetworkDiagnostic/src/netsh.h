@@ -38,6 +38,9 @@ public:
     static bool isQuotable(const QString &text);
 
 private:
+    // Its tests set the after-XP flag, which is otherwise fixed by the system.
+    friend class TestNetsh;
+
     bool afterXp;
 };
 

@@ -1,0 +1,46 @@
+// Stands in for the command interpreter in Netsh's tests. Every run records what
+// it was given and answers from files that the test prepared, all in the folder
+// named by FAKE_INTERPRETER_DIR. Run n (counted from 1):
+//   stdin-n, args-n   written: its standard input, and its arguments one a line;
+//   answer-n          read:    written to standard output when present;
+//   hang-n            read:    when present, the run never ends by itself.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+int main(int argc, char *argv[])
+{
+    const char *folderVariable = std::getenv("FAKE_INTERPRETER_DIR");
+    if (!folderVariable) {
+        std::cerr << "fakeinterpreter: FAKE_INTERPRETER_DIR is not set\n";
+        return 2;
+    }
+    const fs::path folder(folderVariable);
+    int run = 1;
+    while (fs::exists(folder / ("stdin-" + std::to_string(run))))
+        ++run;
+    const std::string suffix = std::to_string(run);
+
+    const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    std::ofstream(folder / ("stdin-" + suffix), std::ios::binary) << input;
+    std::ofstream args(folder / ("args-" + suffix), std::ios::binary);
+    for (int i = 1; i < argc; ++i)
+        args << argv[i] << '\n';
+    args.close();
+
+    if (fs::exists(folder / ("hang-" + suffix))) {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+    std::ifstream answer(folder / ("answer-" + suffix), std::ios::binary);
+    if (answer)
+        std::cout << answer.rdbuf();
+    return 0;
+}

@@ -1,0 +1,589 @@
+// Netsh against a fake command interpreter that records what it is sent and
+// answers from files prepared here (see fakeinterpreter.cpp).
+#include "logcapture.h"
+#include "netsh.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString lan = QStringLiteral("LAN");
+const QString pcAddress = QStringLiteral("10.1.1.17");
+const QString deviceMask = QStringLiteral("255.255.255.0");
+
+// What the interpreter prints for "chcp": banner, echo, answer, next prompt.
+QByteArray chcpAnswer(const QByteArray &codePageLine)
+{
+    return "Interpreter [Version 10.0.19045]\r\n\r\nC:\\work>chcp \r\n" + codePageLine + "\r\n\r\nC:\\work>";
+}
+
+const QByteArray staticLanDump = "pushd interface ip\r\n\r\n"
+                                 "set address name=\"LAN\" source=static address=10.0.0.5 mask=255.255.255.0\r\n"
+                                 "\r\npopd\r\n";
+const QByteArray dhcpLanDump = "pushd interface ip\r\n\r\nset address name=\"LAN\" source=dhcp\r\n\r\npopd\r\n";
+
+// A script as it lies on disk: text mode turns each line feed into CR LF on Windows.
+QByteArray onDisk(QByteArray lines)
+{
+#ifdef Q_OS_WIN
+    lines.replace("\n", "\r\n");
+#endif
+    return lines;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestNetsh : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void scripts_data();
+    void scripts();
+    void dhcpDetection_data();
+    void dhcpDetection();
+    void codePage_data();
+    void codePage();
+    void chcpEchoMissing();
+
+    void refusedInput_data();
+    void refusedInput();
+    void refusedWithoutRestoreScript();
+    void interpreterNotStarting();
+    void restoreScriptNotOpened();
+    void changeScriptNotOpened();
+    void changeRunNotFinishing();
+
+    void commandReachesInterpreterInLatin1();
+    void commandOutputReplacesCallers();
+    void commandNotFinishing();
+    void utf8CommandSwitchesCodePageFirst();
+    void scriptRunQuotesPath();
+    void scriptPathRefused_data();
+    void scriptPathRefused();
+
+    void interpreterProgramDefault();
+    void afterXpFlagOffWindows();
+    void isQuotable_data();
+    void isQuotable();
+
+private:
+    QString fakePath(const QString &name, int run) const;
+    void answer(int run, const QByteArray &text);
+    QByteArray sent(int run) const;
+    int runs() const;
+    QString scriptFolder() const;
+    bool changeInterface(Netsh *netsh, const QString &name, const QString &address, bool dhcp);
+    QStringList netshLog() const;
+
+    std::unique_ptr<QTemporaryDir> work;
+    std::unique_ptr<LogCapture> log;
+};
+
+void TestNetsh::initTestCase()
+{
+    Netsh::setInterpreterProgram(QStringLiteral(FAKE_INTERPRETER));
+}
+
+void TestNetsh::init()
+{
+    work = std::make_unique<QTemporaryDir>();
+    QVERIFY(work->isValid());
+    QVERIFY(QDir(work->path()).mkpath(QStringLiteral("fake")));
+    // Blanks in the folder: the script path must reach netsh as one argument.
+    QVERIFY(QDir(work->path()).mkpath(QStringLiteral("dir with blanks")));
+    qputenv("FAKE_INTERPRETER_DIR", QFile::encodeName(work->filePath(QStringLiteral("fake"))));
+    log = std::make_unique<LogCapture>();
+}
+
+void TestNetsh::cleanup()
+{
+    log.reset();
+    work.reset();
+    Netsh::setInterpreterProgram(QStringLiteral(FAKE_INTERPRETER));
+}
+
+QString TestNetsh::fakePath(const QString &name, int run) const
+{
+    return work->filePath(QStringLiteral("fake/%1-%2").arg(name).arg(run));
+}
+
+void TestNetsh::answer(int run, const QByteArray &text)
+{
+    QFile file(fakePath(QStringLiteral("answer"), run));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QByteArray TestNetsh::sent(int run) const
+{
+    return readFile(fakePath(QStringLiteral("stdin"), run));
+}
+
+int TestNetsh::runs() const
+{
+    return QDir(work->filePath(QStringLiteral("fake"))).entryList({QStringLiteral("stdin-*")}).size();
+}
+
+QString TestNetsh::scriptFolder() const
+{
+    return work->filePath(QStringLiteral("dir with blanks"));
+}
+
+bool TestNetsh::changeInterface(Netsh *netsh, const QString &name, const QString &address, bool dhcp)
+{
+    QFile restore(scriptFolder() + QLatin1String("/restore.txt"));
+    return netsh->setInterface(name, address, deviceMask, dhcp, &restore);
+}
+
+QStringList TestNetsh::netshLog() const
+{
+    return log->linesStartingWith(QStringLiteral("[NETSH]"));
+}
+
+void TestNetsh::scripts_data()
+{
+    QTest::addColumn<bool>("dhcp");
+    QTest::addColumn<bool>("afterXp");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("dump");
+    QTest::addColumn<QByteArray>("restore");
+    QTest::addColumn<QByteArray>("change");
+
+    QTest::newRow("add on XP") << false << false << pcAddress << staticLanDump
+                               << QByteArray("pushd interface ip \r\n"
+                                             "delete address name=\"LAN\" addr=10.1.1.17\r\n"
+                                             "popd \r\n")
+                               << QByteArray("pushd interface ip \r\n"
+                                             "add address name=\"LAN\" addr=10.1.1.17 mask=255.255.255.0\r\n"
+                                             "popd \r\n");
+    QTest::newRow("add after XP") << false << true << pcAddress << staticLanDump
+                                  << QByteArray("pushd interface ip \r\n"
+                                                "delete address name=\"LAN\" addr=10.1.1.17\r\n"
+                                                "popd \r\n")
+                                  << QByteArray("pushd interface ip \r\n"
+                                                "add address name=\"LAN\" addr=10.1.1.17 mask=255.255.255.0 "
+                                                "store=active \r\n"
+                                                "popd \r\n");
+    QTest::newRow("add on a DHCP interface") << false << true << pcAddress << dhcpLanDump
+                                             << QByteArray("pushd interface ip \r\n"
+                                                           "set address name=\"LAN\" dhcp \r\n"
+                                                           "delete address name=\"LAN\" addr=10.1.1.17\r\n"
+                                                           "popd \r\n")
+                                             << QByteArray("pushd interface ip \r\n"
+                                                           "add address name=\"LAN\" addr=10.1.1.17 "
+                                                           "mask=255.255.255.0 store=active \r\n"
+                                                           "popd \r\n");
+    QTest::newRow("dhcp") << true << true << pcAddress << staticLanDump
+                          << QByteArray("pushd interface ip \r\n"
+                                        "delete address name=\"LAN\" addr=10.1.1.17\r\n"
+                                        "popd \r\n")
+                          << QByteArray("pushd interface ip \r\n"
+                                        "set address name=\"LAN\" dhcp \r\n"
+                                        "popd \r\n");
+    QTest::newRow("dhcp without address") << true << false << QString() << staticLanDump
+                                          << QByteArray("pushd interface ip \r\n"
+                                                        "delete address name=\"LAN\" addr=\r\n"
+                                                        "popd \r\n")
+                                          << QByteArray("pushd interface ip \r\n"
+                                                        "set address name=\"LAN\" dhcp \r\n"
+                                                        "popd \r\n");
+}
+
+void TestNetsh::scripts()
+{
+    QFETCH(bool, dhcp);
+    QFETCH(bool, afterXp);
+    QFETCH(QString, address);
+    QFETCH(QByteArray, dump);
+    QFETCH(QByteArray, restore);
+    QFETCH(QByteArray, change);
+
+    answer(1, chcpAnswer("Active code page: 850"));
+    answer(2, dump);
+    Netsh netsh;
+    netsh.afterXp = afterXp;
+    QVERIFY(changeInterface(&netsh, lan, address, dhcp));
+
+    QCOMPARE(readFile(scriptFolder() + QLatin1String("/restore.txt")), onDisk(restore));
+    QCOMPARE(readFile(scriptFolder() + QLatin1String("/tmp.txt")), onDisk(change));
+    QCOMPARE(runs(), 3);
+    QCOMPARE(sent(1), QByteArray("chcp \r\n"));
+    QCOMPARE(sent(2), QByteArray("chcp 65001 && netsh interface ip dump \r\n"));
+    QCOMPARE(sent(3), "netsh -f \"" + QFile::encodeName(scriptFolder()) + "/tmp.txt\" \r\n");
+    QCOMPARE(readFile(fakePath(QStringLiteral("args"), 1)), QByteArray());
+    QCOMPARE(netshLog(), QStringList {QStringLiteral("[NETSH] Interface reconfiguration OK")});
+}
+
+void TestNetsh::dhcpDetection_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("dump");
+    QTest::addColumn<bool>("usesDhcp");
+
+    QTest::newRow("own line says dhcp") << lan << dhcpLanDump << true;
+    QTest::newRow("own line static") << lan << staticLanDump << false;
+    QTest::newRow("name not in dump") << lan
+                                      << QByteArray("set address name=\"WLAN\" source=static address=10.0.0.5\r\n")
+                                      << true;
+    QTest::newRow("empty dump") << lan << QByteArray() << true;
+    QTest::newRow("dhcp only on a later line")
+            << lan
+            << QByteArray("set address name=\"LAN\" source=static address=10.0.0.5\r\n"
+                          "set address name=\"WLAN\" source=dhcp\r\n")
+            << false;
+    QTest::newRow("dhcp on a last line without line feed")
+            << lan << QByteArray("set address name=\"LAN\" source=dhcp") << true;
+    QTest::newRow("longer name on DHCP first")
+            << lan
+            << QByteArray("set address name=\"LAN 2\" source=dhcp\r\n"
+                          "set address name=\"LAN\" source=static address=10.0.0.5\r\n")
+            << false;
+    QTest::newRow("longer name static first")
+            << lan
+            << QByteArray("set address name=\"LAN 2\" source=static address=10.0.0.5\r\n"
+                          "set address name=\"LAN\" source=dhcp\r\n")
+            << true;
+    QTest::newRow("name holding dhcp, static")
+            << QStringLiteral("dhcp-lan")
+            << QByteArray("set address name=\"dhcp-lan\" source=static address=10.0.0.5\r\n") << false;
+    QTest::newRow("name holding dhcp, dhcp")
+            << QStringLiteral("dhcp-lan") << QByteArray("set address name=\"dhcp-lan\" source=dhcp\r\n") << true;
+    QTest::newRow("name in UTF-8") << QStringLiteral("Eth\u00e9rnet")
+                                   << QByteArray("set address name=\"Eth\xc3\xa9rnet\" source=static\r\n") << false;
+}
+
+void TestNetsh::dhcpDetection()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, dump);
+    QFETCH(bool, usesDhcp);
+
+    // Code page 65001 has no codec: the locale's encoding (as in the dump) stays.
+    answer(1, chcpAnswer("Active code page: 65001"));
+    answer(2, dump);
+    Netsh netsh;
+    QVERIFY(changeInterface(&netsh, name, pcAddress, false));
+
+    const QByteArray restore = readFile(scriptFolder() + QLatin1String("/restore.txt"));
+    const QByteArray dhcpLine = QTextCodec::codecForLocale()->fromUnicode(QLatin1String("set address name=\"") + name +
+                                                                          QLatin1String("\" dhcp \r\n"));
+    QVERIFY(restore.startsWith("pushd interface ip \r\n"));
+    QCOMPARE(restore.contains(dhcpLine), usesDhcp);
+}
+
+void TestNetsh::codePage_data()
+{
+    QTest::addColumn<QByteArray>("chcp");
+    // Empty: the locale's encoding.
+    QTest::addColumn<QByteArray>("codec");
+
+    QTest::newRow("code page after the echo") << chcpAnswer("Active code page: 850") << QByteArray("IBM850");
+    QTest::newRow("another code page") << chcpAnswer("Active code page: 437") << QByteArray("IBM437");
+    QTest::newRow("digits glued to the echo") << QByteArray("C:\\>chcp866") << QByteArray("IBM866");
+    QTest::newRow("no digit after the echo") << chcpAnswer("Active code page: none") << QByteArray();
+    QTest::newRow("more than 15 digits") << chcpAnswer("Active code page: 85000000000000000000") << QByteArray();
+    QTest::newRow("no codec of that name") << chcpAnswer("Active code page: 65001") << QByteArray();
+}
+
+void TestNetsh::codePage()
+{
+    QFETCH(QByteArray, chcp);
+    QFETCH(QByteArray, codec);
+
+    const QString name = QStringLiteral("Caf\u00e9");
+    answer(1, chcp);
+    answer(2, "set address name=\"Caf\xc3\xa9\" source=static address=10.0.0.5\r\n");
+    Netsh netsh;
+    QVERIFY(changeInterface(&netsh, name, pcAddress, false));
+
+    QTextCodec *expected = codec.isEmpty() ? QTextCodec::codecForLocale() : QTextCodec::codecForName(codec);
+    QVERIFY(expected);
+    const QString restore = QLatin1String("pushd interface ip \r\ndelete address name=\"") + name +
+            QLatin1String("\" addr=10.1.1.17\r\npopd \r\n");
+    const QString change = QLatin1String("pushd interface ip \r\nadd address name=\"") + name +
+            QLatin1String("\" addr=10.1.1.17 mask=255.255.255.0\r\npopd \r\n");
+    QCOMPARE(readFile(scriptFolder() + QLatin1String("/restore.txt")), onDisk(expected->fromUnicode(restore)));
+    QCOMPARE(readFile(scriptFolder() + QLatin1String("/tmp.txt")), onDisk(expected->fromUnicode(change)));
+}
+
+void TestNetsh::chcpEchoMissing()
+{
+    answer(1, "Active code page: 850\r\n");
+    Netsh netsh;
+    QVERIFY(!changeInterface(&netsh, lan, pcAddress, false));
+
+    QCOMPARE(runs(), 1);
+    QVERIFY(QDir(scriptFolder()).isEmpty());
+    QCOMPARE(netshLog(), QStringList {QStringLiteral("[NETSH] Interface reconfiguration aborted")});
+}
+
+void TestNetsh::refusedInput_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("reason");
+
+    const QString folder = QStringLiteral("dir with blanks");
+    QTest::newRow("quote in name") << QStringLiteral("LAN\" 10.9.9.9 & x") << pcAddress << deviceMask << folder
+                                   << QStringLiteral("[NETSH] Refused interface name : \"LAN\\\" 10.9.9.9 & x\"");
+    QTest::newRow("carriage return in name") << QStringLiteral("LAN\r") << pcAddress << deviceMask << folder
+                                             << QStringLiteral("[NETSH] Refused interface name : \"LAN\\r\"");
+    QTest::newRow("line feed in name") << QStringLiteral("LAN\ndir") << pcAddress << deviceMask << folder
+                                       << QStringLiteral("[NETSH] Refused interface name : \"LAN\\ndir\"");
+    QTest::newRow("address beyond 255") << lan << QStringLiteral("10.1.1.257") << deviceMask << folder
+                                        << QStringLiteral("[NETSH] Refused address or mask : \"10.1.1.257\" "
+                                                          "\"255.255.255.0\"");
+    QTest::newRow("three-part address") << lan << QStringLiteral("10.1.17") << deviceMask << folder
+                                        << QStringLiteral("[NETSH] Refused address or mask : \"10.1.17\" "
+                                                          "\"255.255.255.0\"");
+    QTest::newRow("leading zero") << lan << QStringLiteral("10.1.1.017") << deviceMask << folder
+                                  << QStringLiteral("[NETSH] Refused address or mask : \"10.1.1.017\" "
+                                                    "\"255.255.255.0\"");
+    QTest::newRow("address with more") << lan << QStringLiteral("10.1.1.17 store=persistent") << deviceMask << folder
+                                       << QStringLiteral("[NETSH] Refused address or mask : \"10.1.1.17 "
+                                                         "store=persistent\" \"255.255.255.0\"");
+    QTest::newRow("mask with sign") << lan << pcAddress << QStringLiteral("255.255.255.+0") << folder
+                                    << QStringLiteral("[NETSH] Refused address or mask : \"10.1.1.17\" "
+                                                      "\"255.255.255.+0\"");
+    QTest::newRow("quote in script folder") << lan << pcAddress << deviceMask << QStringLiteral("a\" & x")
+                                            << QStringLiteral("[NETSH] Refused script path : \"%1/a\\\" & "
+                                                              "x/restore.txt\"");
+    QTest::newRow("line feed in script folder") << lan << pcAddress << deviceMask << QStringLiteral("a\nb")
+                                                << QStringLiteral("[NETSH] Refused script path : "
+                                                                  "\"%1/a\\nb/restore.txt\"");
+}
+
+void TestNetsh::refusedInput()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+    QFETCH(QString, mask);
+    QFETCH(QString, folder);
+    QFETCH(QString, reason);
+
+    QVERIFY(QDir(work->path()).mkpath(folder));
+    QFile restore(work->filePath(folder) + QLatin1String("/restore.txt"));
+    Netsh netsh;
+    QVERIFY(!netsh.setInterface(name, address, mask, false, &restore));
+
+    QCOMPARE(runs(), 0);
+    QVERIFY(QDir(work->filePath(folder)).isEmpty());
+    const QString expectedReason = reason.contains(QLatin1String("%1")) ? reason.arg(work->path()) : reason;
+    QCOMPARE(netshLog(), QStringList({expectedReason, QStringLiteral("[NETSH] Interface reconfiguration aborted")}));
+}
+
+void TestNetsh::refusedWithoutRestoreScript()
+{
+    Netsh netsh;
+    QVERIFY(!netsh.setInterface(lan, pcAddress, deviceMask, false, nullptr));
+    QCOMPARE(runs(), 0);
+    QCOMPARE(netshLog(), QStringList {QStringLiteral("[NETSH] Interface reconfiguration aborted")});
+}
+
+void TestNetsh::interpreterNotStarting()
+{
+    Netsh::setInterpreterProgram(work->filePath(QStringLiteral("no such interpreter")));
+    Netsh netsh;
+    QVERIFY(!changeInterface(&netsh, lan, pcAddress, false));
+    QVERIFY(QDir(scriptFolder()).isEmpty());
+    QCOMPARE(netshLog(), QStringList {QStringLiteral("[NETSH] Interface reconfiguration aborted")});
+
+    QByteArray output("kept");
+    QVERIFY(!netsh.runCommand(QStringLiteral("chcp \r\n"), &output));
+    QCOMPARE(output, QByteArray("kept"));
+    QFile script(scriptFolder() + QLatin1String("/restore.txt"));
+    QVERIFY(!netsh.runScript(&script));
+}
+
+void TestNetsh::restoreScriptNotOpened()
+{
+    // A folder where the restore script should be cannot be opened as a file.
+    QVERIFY(QDir(scriptFolder()).mkdir(QStringLiteral("restore.txt")));
+    answer(1, chcpAnswer("Active code page: 850"));
+    answer(2, staticLanDump);
+    Netsh netsh;
+    QVERIFY(!changeInterface(&netsh, lan, pcAddress, false));
+
+    QCOMPARE(runs(), 2);
+    QVERIFY(!QFile::exists(scriptFolder() + QLatin1String("/tmp.txt")));
+    QCOMPARE(netshLog(), QStringList {QStringLiteral("[NETSH] Interface reconfiguration aborted")});
+}
+
+void TestNetsh::changeScriptNotOpened()
+{
+    QVERIFY(QDir(scriptFolder()).mkdir(QStringLiteral("tmp.txt")));
+    answer(1, chcpAnswer("Active code page: 850"));
+    answer(2, staticLanDump);
+    Netsh netsh;
+    QVERIFY(!changeInterface(&netsh, lan, pcAddress, false));
+
+    QCOMPARE(runs(), 2);
+    QCOMPARE(readFile(scriptFolder() + QLatin1String("/restore.txt")),
+             onDisk("pushd interface ip \r\ndelete address name=\"LAN\" addr=10.1.1.17\r\npopd \r\n"));
+    QCOMPARE(netshLog(), QStringList {QStringLiteral("[NETSH] Interface reconfiguration aborted")});
+}
+
+// Slow: waits out the 8000 ms limit.
+void TestNetsh::changeRunNotFinishing()
+{
+    answer(1, chcpAnswer("Active code page: 850"));
+    answer(2, staticLanDump);
+    answer(3, QByteArray());
+    QVERIFY(QDir(work->path()).mkpath(QStringLiteral("fake/hang-3")));
+    Netsh netsh;
+    QVERIFY(!changeInterface(&netsh, lan, pcAddress, false));
+
+    QCOMPARE(runs(), 3);
+    QVERIFY(QFile::exists(scriptFolder() + QLatin1String("/restore.txt")));
+    QVERIFY(QFile::exists(scriptFolder() + QLatin1String("/tmp.txt")));
+    QCOMPARE(netshLog(), QStringList {QStringLiteral("[NETSH] Interface reconfiguration failed")});
+}
+
+void TestNetsh::commandReachesInterpreterInLatin1()
+{
+    Netsh netsh;
+    QByteArray output;
+    QVERIFY(netsh.runCommand(QStringLiteral("dir \"C:\\\u00c4rger \u20ac \u65e5\u672c\" \r\n"), &output));
+    QCOMPARE(sent(1), QByteArray("dir \"C:\\\xc4rger ? ??\" \r\n"));
+}
+
+void TestNetsh::commandOutputReplacesCallers()
+{
+    answer(1, "banner\r\n\r\nC:\\>ver \r\nVersion 1\r\n");
+    Netsh netsh;
+    QByteArray output("earlier output");
+    QVERIFY(netsh.runCommand(QStringLiteral("ver \r\n"), &output));
+    QCOMPARE(output, QByteArray("banner\r\n\r\nC:\\>ver \r\nVersion 1\r\n"));
+
+    // No output at all still replaces the caller's.
+    QVERIFY(netsh.runCommand(QStringLiteral("ver \r\n"), &output));
+    QCOMPARE(output, QByteArray());
+    QVERIFY(netsh.runCommand(QStringLiteral("ver \r\n"), nullptr));
+    QCOMPARE(runs(), 3);
+}
+
+// Slow: waits out the 8000 ms limit.
+void TestNetsh::commandNotFinishing()
+{
+    answer(1, "partial output");
+    QVERIFY(QDir(work->path()).mkpath(QStringLiteral("fake/hang-1")));
+    Netsh netsh;
+    QByteArray output("kept");
+    QVERIFY(!netsh.runCommand(QStringLiteral("chcp \r\n"), &output));
+    QCOMPARE(output, QByteArray("kept"));
+}
+
+void TestNetsh::utf8CommandSwitchesCodePageFirst()
+{
+    answer(1, "listing");
+    Netsh netsh;
+    QByteArray output;
+    QVERIFY(netsh.runUtf8Command(QStringLiteral("\"/opt/capture/WinDump.exe\" -D \r\n"), &output));
+    QCOMPARE(sent(1), QByteArray("chcp 65001 && \"/opt/capture/WinDump.exe\" -D \r\n"));
+    QCOMPARE(output, QByteArray("listing"));
+}
+
+void TestNetsh::scriptRunQuotesPath()
+{
+    Netsh netsh;
+    QFile absolute(scriptFolder() + QLatin1String("/restore.txt"));
+    QVERIFY(netsh.runScript(&absolute));
+    QCOMPARE(sent(1), "netsh -f \"" + QFile::encodeName(scriptFolder()) + "/restore.txt\" \r\n");
+
+    // The name as the file object gives it, relative names included.
+    QFile relative(QStringLiteral("restore.txt"));
+    QVERIFY(netsh.runScript(&relative));
+    QCOMPARE(sent(2), QByteArray("netsh -f \"restore.txt\" \r\n"));
+
+    QVERIFY(!netsh.runScript(nullptr));
+    QCOMPARE(runs(), 2);
+}
+
+void TestNetsh::scriptPathRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("quote") << QStringLiteral("/tmp/a\" & rm x & \"b.txt")
+                           << QStringLiteral("[NETSH] Refused script path : \"/tmp/a\\\" & rm x & \\\"b.txt\"");
+    QTest::newRow("carriage return") << QStringLiteral("/tmp/a\rb.txt")
+                                     << QStringLiteral("[NETSH] Refused script path : \"/tmp/a\\rb.txt\"");
+    QTest::newRow("line feed") << QStringLiteral("/tmp/a\nnetsh -f b.txt")
+                               << QStringLiteral("[NETSH] Refused script path : \"/tmp/a\\nnetsh -f b.txt\"");
+}
+
+void TestNetsh::scriptPathRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, logged);
+
+    Netsh netsh;
+    QFile script(path);
+    QVERIFY(!netsh.runScript(&script));
+    QCOMPARE(runs(), 0);
+    QCOMPARE(netshLog(), QStringList {logged});
+}
+
+void TestNetsh::interpreterProgramDefault()
+{
+    QCOMPARE(Netsh::interpreterProgram(), QStringLiteral(FAKE_INTERPRETER));
+    Netsh::setInterpreterProgram(QString());
+#ifdef Q_OS_WIN
+    QCOMPARE(Netsh::interpreterProgram(), QStringLiteral("cmd"));
+#else
+    QCOMPARE(Netsh::interpreterProgram(), QCoreApplication::applicationDirPath() + QLatin1String("/cmd"));
+#endif
+}
+
+void TestNetsh::afterXpFlagOffWindows()
+{
+#ifdef Q_OS_WIN
+    QSKIP("The flag follows the Windows version here");
+#else
+    QVERIFY(!Netsh().afterXp);
+#endif
+}
+
+void TestNetsh::isQuotable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("quotable");
+
+    QTest::newRow("plain") << QStringLiteral("Local Area Connection") << true;
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("cmd specials") << QStringLiteral("a & b | c > d ^ %PATH%") << true;
+    QTest::newRow("non-ASCII") << QStringLiteral("Verbindung \u00fc \u65e5") << true;
+    QTest::newRow("double quote") << QStringLiteral("a\"b") << false;
+    QTest::newRow("carriage return") << QStringLiteral("a\rb") << false;
+    QTest::newRow("line feed") << QStringLiteral("a\nb") << false;
+}
+
+void TestNetsh::isQuotable()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, quotable);
+    QCOMPARE(Netsh::isQuotable(text), quotable);
+}
+
+QTEST_GUILESS_MAIN(TestNetsh)
+#include "tst_netsh.moc"
