@@ -1,11 +1,10 @@
 // The device record and its log files, used without ever showing the window.
 #include "sensor.h"
+#include "sensortesthelpers.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -17,42 +16,11 @@ const QString mac = QStringLiteral("00:11:22:aa:bb:cc");
 const QString logName = QStringLiteral("001122aabbcc.log");
 const QString backupName = QStringLiteral("001122aabbcc.bak");
 
-// Bytes of a stored record: the record's own CR LF, then the line feed that
-// writeLine adds, each line feed stored as this platform's line end.
-QByteArray storedRecord(const QString &text)
-{
-#ifdef Q_OS_WIN
-    const QByteArray lineEnd("\r\n");
-#else
-    const QByteArray lineEnd("\n");
-#endif
-    return text.toLatin1() + " \r" + lineEnd + lineEnd;
-}
-
-QByteArray fileContent(const QString &name)
-{
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
-
 void writeFile(const QString &name, const QByteArray &content)
 {
     QFile file(name);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
-}
-
-QString field(const Sensor &sensor, const char *name)
-{
-    const auto *lineEdit = sensor.findChild<QLineEdit *>(QLatin1String(name));
-    return lineEdit ? lineEdit->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
-}
-
-QStringList fields(const Sensor &sensor)
-{
-    return {field(sensor, "lineEdit_ip"), field(sensor, "lineEdit_mask"), field(sensor, "lineEdit_gw")};
 }
 
 // Undo shows the pending parameters that readLoggedConfig set, which makes
@@ -90,21 +58,17 @@ private slots:
     void macTextThatNamesNoFile();
 
 private:
-    std::unique_ptr<QTemporaryDir> workingFolder;
-    QString previousFolder;
+    std::unique_ptr<ScopedWorkingFolder> workingFolder;
 };
 
 void TestSensorRecord::init()
 {
-    workingFolder = std::make_unique<QTemporaryDir>();
+    workingFolder = std::make_unique<ScopedWorkingFolder>();
     QVERIFY(workingFolder->isValid());
-    previousFolder = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(workingFolder->path()));
 }
 
 void TestSensorRecord::cleanup()
 {
-    QDir::setCurrent(previousFolder);
     workingFolder.reset();
 }
 

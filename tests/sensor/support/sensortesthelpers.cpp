@@ -1,0 +1,111 @@
+#include "sensortesthelpers.h"
+
+#include "sensor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <unistd.h>
+
+namespace {
+
+QMutex captureMutex;
+QStringList capturedLines;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker locker(&captureMutex);
+        capturedLines << message;
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+QString field(const Sensor &sensor, const char *name)
+{
+    const auto *lineEdit = sensor.findChild<QLineEdit *>(QLatin1String(name));
+    return lineEdit ? lineEdit->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
+}
+
+} // namespace
+
+ScopedWorkingFolder::ScopedWorkingFolder()
+    : previous(QDir::currentPath())
+{
+    entered = folder.isValid() && QDir::setCurrent(folder.path());
+}
+
+ScopedWorkingFolder::~ScopedWorkingFolder()
+{
+    QDir::setCurrent(previous);
+}
+
+bool ScopedWorkingFolder::isValid() const
+{
+    return entered;
+}
+
+QString ScopedWorkingFolder::path() const
+{
+    return folder.path();
+}
+
+LogCapture::LogCapture()
+{
+    QMutexLocker locker(&captureMutex);
+    capturedLines.clear();
+    previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker locker(&captureMutex);
+    return capturedLines;
+}
+
+int LogCapture::count(const QString &prefix) const
+{
+    QMutexLocker locker(&captureMutex);
+    int matching = 0;
+    for (const QString &line : qAsConst(capturedLines))
+        matching += line.startsWith(prefix) ? 1 : 0;
+    return matching;
+}
+
+bool runningAsRoot()
+{
+    return geteuid() == 0;
+}
+
+QByteArray storedRecord(const QString &text)
+{
+#ifdef Q_OS_WIN
+    const QByteArray lineEnd("\r\n");
+#else
+    const QByteArray lineEnd("\n");
+#endif
+    return text.toLatin1() + " \r" + lineEnd + lineEnd;
+}
+
+QByteArray fileContent(const QString &name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+QStringList fields(const Sensor &sensor)
+{
+    return {field(sensor, "lineEdit_ip"), field(sensor, "lineEdit_mask"), field(sensor, "lineEdit_gw")};
+}

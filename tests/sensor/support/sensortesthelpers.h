@@ -1,0 +1,54 @@
+#ifndef SENSORTESTHELPERS_H
+#define SENSORTESTHELPERS_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class Sensor;
+
+// Makes a fresh temporary folder the process's working folder, where the
+// device log files go, and returns to the previous one when it goes.
+class ScopedWorkingFolder
+{
+public:
+    ScopedWorkingFolder();
+    ~ScopedWorkingFolder();
+    ScopedWorkingFolder(const ScopedWorkingFolder &) = delete;
+    ScopedWorkingFolder &operator=(const ScopedWorkingFolder &) = delete;
+
+    bool isValid() const;
+    QString path() const;
+
+private:
+    QTemporaryDir folder;
+    QString previous;
+    bool entered = false;
+};
+
+// Collects the debug lines written while it lives, then passes each on to the
+// handler that was installed before (so QTest::ignoreMessage keeps working).
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    QStringList lines() const;
+    int count(const QString &prefix) const;
+};
+
+bool runningAsRoot();
+
+// Bytes of a stored device log record: its own CR LF, then the line feed that
+// the line writer adds, every line feed stored as this platform's line end.
+QByteArray storedRecord(const QString &text);
+// The whole content of a file, or "<missing>".
+QByteArray fileContent(const QString &name);
+// The texts of the window's IP address, mask and gateway fields.
+QStringList fields(const Sensor &sensor);
+
+#endif // SENSORTESTHELPERS_H
