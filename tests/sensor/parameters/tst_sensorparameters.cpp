@@ -3,6 +3,7 @@
 // loopback addresses.
 #include "cannedpeer.h"
 #include "fakecontroller.h"
+#include "logcapture.h"
 #include "modbusserverprocess.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
@@ -139,7 +140,7 @@ void TestSensorParameters::readWithoutAddressMakesNoAttempt()
     Sensor sensor(mac, nullptr);
     LogCapture log;
     QVERIFY(!sensor.getConfigFromSensor(true));
-    QCOMPARE(log.count("[MODBUSTCP]"), 0);
+    QCOMPARE(log.linesStartingWith("[MODBUSTCP]").size(), 0);
     QCOMPARE(sensor.getIp(), QString());
 }
 
@@ -150,7 +151,7 @@ void TestSensorParameters::readFromUnreachableDevice()
     QVERIFY(sensor.setIpParameters(deadAddress, "255.255.255.0", "127.0.0.1"));
     LogCapture log;
     QVERIFY(!sensor.getConfigFromSensor(true));
-    QCOMPARE(log.count("[MODBUSTCP] Open"), 1);
+    QCOMPARE(log.linesStartingWith("[MODBUSTCP] Open").size(), 1);
     QCOMPARE(fields(sensor), (QStringList {deadAddress, "255.255.255.0", "127.0.0.1"}));
     QCOMPARE(controller.events, QStringList());
 }
@@ -264,7 +265,7 @@ void TestSensorParameters::writeToUnreachableDeviceTriesFiveTimes()
     QVERIFY(sensor.setIpParameters(deadAddress, "255.255.255.0", ""));
     LogCapture log;
     QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", ""));
-    QCOMPARE(log.count("[MODBUSTCP] Open"), 5);
+    QCOMPARE(log.linesStartingWith("[MODBUSTCP] Open").size(), 5);
     QCOMPARE(controller.events,
              (QStringList {QStringLiteral("message 0 %1 [hidden, no cursor]").arg(failed), "restore"}));
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
@@ -277,7 +278,7 @@ void TestSensorParameters::writeWithoutAddressMakesNoAttempt()
     QSignalSpy restores(&sensor, &Sensor::sigSensorRequestNetworkRestore);
     LogCapture log;
     QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", ""));
-    QCOMPARE(log.count("[MODBUSTCP]"), 0);
+    QCOMPARE(log.linesStartingWith("[MODBUSTCP]").size(), 0);
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.at(0), (QVariantList {0, failed}));
     // Without a controller there is nobody to restore anything.
@@ -295,8 +296,8 @@ void TestSensorParameters::writeRefusedTripleWritesNothing()
 
     LogCapture log;
     QVERIFY(!sensor.setConfigToSensor("192.168.1", "255.255.255.0", ""));
-    QCOMPARE(log.count("[MODBUSTCP] Open"), 1);
-    QCOMPARE(log.count("[MODBUSTCP] Close"), 1);
+    QCOMPARE(log.linesStartingWith("[MODBUSTCP] Open").size(), 1);
+    QCOMPARE(log.linesStartingWith("[MODBUSTCP] Close").size(), 1);
     QCOMPARE(server.recordedRequests(), QList<QByteArray>());
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
     QCOMPARE(messages.count(), 1);

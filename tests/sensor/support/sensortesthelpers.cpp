@@ -5,26 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <unistd.h>
 
 namespace {
-
-QMutex captureMutex;
-QStringList capturedLines;
-QtMessageHandler previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker locker(&captureMutex);
-        capturedLines << message;
-    }
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
 
 QString field(const Sensor &sensor, const char *name)
 {
@@ -53,33 +37,6 @@ bool ScopedWorkingFolder::isValid() const
 QString ScopedWorkingFolder::path() const
 {
     return folder.path();
-}
-
-LogCapture::LogCapture()
-{
-    QMutexLocker locker(&captureMutex);
-    capturedLines.clear();
-    previousHandler = qInstallMessageHandler(captureMessage);
-}
-
-LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(previousHandler);
-}
-
-QStringList LogCapture::lines() const
-{
-    QMutexLocker locker(&captureMutex);
-    return capturedLines;
-}
-
-int LogCapture::count(const QString &prefix) const
-{
-    QMutexLocker locker(&captureMutex);
-    int matching = 0;
-    for (const QString &line : qAsConst(capturedLines))
-        matching += line.startsWith(prefix) ? 1 : 0;
-    return matching;
 }
 
 bool runningAsRoot()

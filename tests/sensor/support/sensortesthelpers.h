@@ -27,20 +27,6 @@ private:
     bool entered = false;
 };
 
-// Collects the debug lines written while it lives, then passes each on to the
-// handler that was installed before (so QTest::ignoreMessage keeps working).
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    QStringList lines() const;
-    int count(const QString &prefix) const;
-};
-
 bool runningAsRoot();
 
 // Bytes of a stored device log record: its own CR LF, then the line feed that
