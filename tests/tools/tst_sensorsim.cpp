@@ -1,0 +1,586 @@
+// The simulated sensor device against independent clients: mbpoll (libmodbus) and raw
+// frames over a socket. It runs without an interface on this test's own loopback
+// addresses (127.0.0.20 to 127.0.0.24); port 502 needs root.
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+const QString mbpollAddress = QStringLiteral("127.0.0.20");
+const QString framesAddress = QStringLiteral("127.0.0.21");
+const QString knobsAddress = QStringLiteral("127.0.0.22");
+const QString signalsAddress = QStringLiteral("127.0.0.23");
+const QString stateAddress = QStringLiteral("127.0.0.24");
+
+constexpr int modbusPort = 502;
+constexpr int bootTimeoutMs = 5000;
+constexpr int replyTimeoutMs = 3000;
+
+const QByteArray readBlockRequest = QByteArray::fromHex("000100000006ff03fa100006");
+const QByteArray factoryBlockResponse = QByteArray::fromHex("00010000000fff030c"
+                                                            "c0a8000a"
+                                                            "ffffff00"
+                                                            "c0a80002");
+const QStringList factoryRegisters {"0xC0A8", "0x000A", "0xFFFF", "0xFF00", "0xC0A8", "0x0002"};
+
+// The simulator as a child process, ended by its id when the object goes.
+class Simulator
+{
+public:
+    explicit Simulator(const QStringList &arguments)
+    {
+        process.setProgram(QStringLiteral(SENSOR_SIM_PATH));
+        process.setArguments(arguments);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start();
+    }
+    ~Simulator() { stop(); }
+    Simulator(const Simulator &) = delete;
+    Simulator &operator=(const Simulator &) = delete;
+
+    QString log()
+    {
+        collected += QString::fromUtf8(process.readAll());
+        return collected;
+    }
+    int countInLog(const QString &text) { return log().count(text); }
+
+    // True when the log shows boot number `number` completed.
+    bool waitForBoot(int number = 1)
+    {
+        const QString line = QStringLiteral("boot %1 complete").arg(number);
+        return QTest::qWaitFor([&] { return log().contains(line) || process.state() == QProcess::NotRunning; },
+                               bootTimeoutMs) &&
+                log().contains(line);
+    }
+
+    void signal(int number) const { ::kill(static_cast<pid_t>(process.processId()), number); }
+
+    // Ends the simulator with SIGTERM; true when it ended by itself with status 0.
+    bool stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        signal(SIGTERM);
+        if (!process.waitForFinished(bootTimeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            return false;
+        }
+        log();
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    QProcess process;
+
+private:
+    QString collected;
+};
+
+QStringList onLoopback(const QString &address, const QStringList &more = {})
+{
+    return QStringList {"--no-interface", "--address", address} + more;
+}
+
+struct MbpollResult
+{
+    int exitCode = -1;
+    QStringList registers; // the values it printed, e.g. "0xC0A8"
+    QString output;
+};
+
+// mbpoll, a libmodbus client, with unit identifier 255 and 0-based addresses, once;
+// with values it writes them (function 16), else it reads.
+MbpollResult mbpoll(const QString &address, const QStringList &options, const QStringList &values = {})
+{
+    QProcess client;
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QStringLiteral("mbpoll"),
+                 QStringList {"-m", "tcp", "-a", "255", "-0", "-1", "-o", "2"} + options + QStringList {address} +
+                         values);
+    MbpollResult result;
+    if (!client.waitForFinished(10000))
+        client.kill();
+    client.waitForFinished();
+    result.exitCode = client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+    result.output = QString::fromUtf8(client.readAll());
+    const QRegularExpression value(QStringLiteral("^\\[\\d+\\]:\\s+(\\S+)$"), QRegularExpression::MultilineOption);
+    for (auto match = value.globalMatch(result.output); match.hasNext();)
+        result.registers << match.next().captured(1);
+    return result;
+}
+
+MbpollResult readBlock(const QString &address)
+{
+    return mbpoll(address, {"-t", "4:hex", "-r", "64016", "-c", "6"});
+}
+
+MbpollResult writeBlock(const QString &address, const QStringList &registers)
+{
+    return mbpoll(address, {"-t", "4:hex", "-r", "64016"}, registers);
+}
+
+// Sends request on a new connection and collects what comes back until `expected`
+// bytes arrived, the peer closed, or the limit passed.
+struct Exchange
+{
+    QByteArray received;
+    bool closedByPeer = false;
+    int readyReads = 0;
+    qint64 elapsedMs = 0;
+    QString client; // "127.0.0.1:port", as the simulator's log names it
+};
+
+Exchange exchange(const QString &address, const QByteArray &request, int expected, int timeoutMs = replyTimeoutMs)
+{
+    Exchange result;
+    QTcpSocket socket;
+    socket.connectToHost(address, modbusPort);
+    if (!socket.waitForConnected(replyTimeoutMs))
+        return result;
+    result.client = socket.localAddress().toString() + ":" + QString::number(socket.localPort());
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
+        ++result.readyReads;
+        result.received += socket.readAll();
+    });
+    QObject::connect(&socket, &QTcpSocket::disconnected, [&] { result.closedByPeer = true; });
+    QElapsedTimer clock;
+    clock.start();
+    socket.write(request);
+    // The caller compares what arrived; running out of time shows there.
+    static_cast<void>(
+            QTest::qWaitFor([&] { return result.received.size() >= expected || result.closedByPeer; }, timeoutMs));
+    result.elapsedMs = clock.elapsed();
+    // Our own close below is no close by the peer.
+    QObject::disconnect(&socket, nullptr, nullptr, nullptr);
+    return result;
+}
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+} // namespace
+
+class TestSensorSim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void mbpollReadsWritesAndRebootApplies();
+    void mbpollSeesExceptions_data();
+    void mbpollSeesExceptions();
+    void answersFrames_data();
+    void answersFrames();
+    void closesOnMalformedFrames_data();
+    void closesOnMalformedFrames();
+    void faultKnobs_data();
+    void faultKnobs();
+    void powerOffIsPromptAndClean_data();
+    void powerOffIsPromptAndClean();
+    void startsFromStateFileOrGivenParameters();
+    void refusesBadStateFile_data();
+    void refusesBadStateFile();
+    void failedStateWriteAnswersDeviceFailure();
+    void refusesBadOptions_data();
+    void refusesBadOptions();
+
+private:
+    std::unique_ptr<Simulator> framesSimulator;
+    QTemporaryDir scratch;
+};
+
+void TestSensorSim::initTestCase()
+{
+    if (geteuid() != 0)
+        QSKIP("the simulated device listens on port 502, which needs root");
+    QVERIFY(scratch.isValid());
+    // One device for all frame tests: none of them changes its current parameters.
+    framesSimulator = std::make_unique<Simulator>(onLoopback(framesAddress));
+    QVERIFY2(framesSimulator->waitForBoot(), qPrintable(framesSimulator->log()));
+}
+
+void TestSensorSim::cleanupTestCase()
+{
+    if (framesSimulator)
+        QVERIFY2(framesSimulator->stop(), qPrintable(framesSimulator->log()));
+}
+
+void TestSensorSim::mbpollReadsWritesAndRebootApplies()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mbpoll")).isEmpty())
+        QSKIP("mbpoll is not installed (scripts/install-deps.sh)");
+    const QString state = scratch.filePath(QStringLiteral("mbpoll-state"));
+    QFile::remove(state);
+    const QStringList newRegisters {"0xC0A8", "0x0114", "0xFFFF", "0xFF00", "0xC0A8", "0x0101"};
+    {
+        Simulator device(onLoopback(mbpollAddress, {"--state", state}));
+        QVERIFY2(device.waitForBoot(), qPrintable(device.log()));
+
+        QCOMPARE(readBlock(mbpollAddress).registers, factoryRegisters);
+
+        const MbpollResult written = writeBlock(mbpollAddress, newRegisters);
+        QVERIFY2(written.exitCode == 0 && written.output.contains("Written 6 references"), qPrintable(written.output));
+        // Pending only: the device still runs with its factory settings.
+        QCOMPARE(readBlock(mbpollAddress).registers, factoryRegisters);
+        QFile stateFile(state);
+        QVERIFY(stateFile.open(QIODevice::ReadOnly));
+        const QString stored = QString::fromUtf8(stateFile.readAll());
+        QVERIFY2(stored.contains("address=192.168.1.20\nmask=255.255.255.0\ngateway=192.168.1.1\n"),
+                 qPrintable(stored));
+
+        device.signal(SIGHUP);
+        QVERIFY2(device.waitForBoot(2), qPrintable(device.log()));
+        QCOMPARE(readBlock(mbpollAddress).registers, newRegisters);
+
+        // One log line per request served.
+        QTRY_COMPARE(device.countInLog("request from "), 4);
+        QCOMPARE(device.countInLog("function 3 address 0xFA10 quantity 6: read 192.168.0.10 255.255.255.0 "
+                                   "192.168.0.2"),
+                 2);
+        QCOMPARE(device.countInLog("function 16 address 0xFA10 quantity 6: stored pending 192.168.1.20 "
+                                   "255.255.255.0 192.168.1.1"),
+                 1);
+        QVERIFY(device.stop());
+    }
+    // The state file keeps the written parameters across a restart of the simulator.
+    Simulator restarted(onLoopback(mbpollAddress, {"--state", state}));
+    QVERIFY2(restarted.waitForBoot(), qPrintable(restarted.log()));
+    QCOMPARE(readBlock(mbpollAddress).registers, newRegisters);
+}
+
+void TestSensorSim::mbpollSeesExceptions_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("message");
+
+    const QString illegalAddress = QStringLiteral("Illegal data address");
+    const QString illegalFunction = QStringLiteral("Illegal function");
+    const QStringList read;
+    QTest::newRow("read before the block")
+            << QStringList {"-t", "4", "-r", "64015", "-c", "6"} << read << illegalAddress;
+    QTest::newRow("read after the block start")
+            << QStringList {"-t", "4", "-r", "64017", "-c", "6"} << read << illegalAddress;
+    QTest::newRow("read part of the block")
+            << QStringList {"-t", "4", "-r", "64016", "-c", "2"} << read << illegalAddress;
+    QTest::newRow("read register 0") << QStringList {"-t", "4", "-r", "0", "-c", "6"} << read << illegalAddress;
+    QTest::newRow("write the block's size elsewhere")
+            << QStringList {"-t", "4", "-r", "100"} << QStringList {"1", "2", "3", "4", "5", "6"} << illegalAddress;
+    QTest::newRow("input registers, function 4")
+            << QStringList {"-t", "3", "-r", "64016", "-c", "6"} << read << illegalFunction;
+    QTest::newRow("coils, function 1") << QStringList {"-t", "0", "-r", "64016", "-c", "6"} << read << illegalFunction;
+}
+
+void TestSensorSim::mbpollSeesExceptions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, values);
+    QFETCH(QString, message);
+    if (QStandardPaths::findExecutable(QStringLiteral("mbpoll")).isEmpty())
+        QSKIP("mbpoll is not installed (scripts/install-deps.sh)");
+
+    const MbpollResult result = mbpoll(framesAddress, options, values);
+    QVERIFY2(result.exitCode != 0 && result.output.contains(message), qPrintable(result.output));
+}
+
+void TestSensorSim::answersFrames_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<int>("requests");
+
+    // MBAP header (transaction, protocol, length, unit), function code, data. Rows with
+    // two requests on one connection check that the next request is found after the first.
+    QTest::newRow("read the block") << readBlockRequest << factoryBlockResponse << 1;
+    QTest::newRow("transaction and unit are echoed") << hex("beef00000006"
+                                                            "07"
+                                                            "03fa100006")
+                                                     << hex("beef0000000f"
+                                                            "07"
+                                                            "030c"
+                                                            "c0a8000affffff00c0a80002")
+                                                     << 1;
+    QTest::newRow("write the block, then read: still the current parameters") << hex("000200000013ff10fa1000060c"
+                                                                                     "c0a80114ffffff00c0a80101") +
+                    readBlockRequest << hex("000200000006ff10fa100006") + factoryBlockResponse
+                                                                              << 2;
+    QTest::newRow("read part of the block") << hex("000100000006ff03fa100002") << hex("000100000003ff8302") << 1;
+    QTest::newRow("read from one before the block")
+            << hex("000100000006ff03fa0f0006") << hex("000100000003ff8302") << 1;
+    QTest::newRow("read from one after the block start")
+            << hex("000100000006ff03fa110006") << hex("000100000003ff8302") << 1;
+    QTest::newRow("read 7 registers") << hex("000100000006ff03fa100007") << hex("000100000003ff8302") << 1;
+    QTest::newRow("read 0 registers") << hex("000100000006ff03fa100000") << hex("000100000003ff8303") << 1;
+    QTest::newRow("read 126 registers") << hex("000100000006ff03fa10007e") << hex("000100000003ff8303") << 1;
+    QTest::newRow("write part of the block")
+            << hex("00010000000bff10fa10000204c0a80114") << hex("000100000003ff9002") << 1;
+    QTest::newRow("write the block's size elsewhere") << hex("000100000013ff1000000006"
+                                                             "0c"
+                                                             "c0a80114ffffff00c0a80101")
+                                                      << hex("000100000003ff9002") << 1;
+    QTest::newRow("write with a byte count that does not match") << hex("000100000011ff10fa100006"
+                                                                        "0a"
+                                                                        "c0a80114ffffff00c0a8")
+                                                                 << hex("000100000003ff9003") << 1;
+    QTest::newRow("write a mask with a hole") << hex("000100000013ff10fa1000060c"
+                                                     "c0a80114ff00ff00c0a80101")
+                                              << hex("000100000003ff9003") << 1;
+    QTest::newRow("write the address 0.0.0.0") << hex("000100000013ff10fa1000060c"
+                                                      "00000000ffffff00c0a80101")
+                                               << hex("000100000003ff9003") << 1;
+    QTest::newRow("write a multicast address") << hex("000100000013ff10fa1000060c"
+                                                      "e0000001ffffff00c0a80101")
+                                               << hex("000100000003ff9003") << 1;
+    QTest::newRow("function 4 on the block") << hex("000100000006ff04fa100006") << hex("000100000003ff8401") << 1;
+    QTest::newRow("function 6 on the block") << hex("000100000006ff06fa10c0a8") << hex("000100000003ff8601") << 1;
+    QTest::newRow("function 23 on the block")
+            << hex("00010000000fff17fa100006fa10000204c0a80114") << hex("000100000003ff9701") << 1;
+    QTest::newRow("unknown function with data, then read") << hex("000300000005ff41010203") + readBlockRequest
+                                                           << hex("000300000003ffc101") + factoryBlockResponse << 2;
+    QTest::newRow("read with a length field too long, then read")
+            << hex("000400000008ff03fa1000060000") + readBlockRequest
+            << hex("000400000003ff8303") + factoryBlockResponse << 2;
+}
+
+void TestSensorSim::answersFrames()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, response);
+    QFETCH(int, requests);
+
+    const Exchange result = exchange(framesAddress, request, response.size());
+    QCOMPARE(result.received.toHex(), response.toHex());
+    QVERIFY(!result.closedByPeer);
+    // One log line per request served.
+    QTRY_COMPARE(framesSimulator->countInLog("request from " + result.client + " "), requests);
+}
+
+void TestSensorSim::closesOnMalformedFrames_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("protocol identifier 1")
+            << hex("000100010006ff03fa100006") << QStringLiteral("protocol identifier 1");
+    QTest::newRow("length field shorter than the request")
+            << hex("000100000004ff03fa100006") << QStringLiteral("length field 4");
+    QTest::newRow("length field beyond any frame") << hex("000100000100ff41") << QStringLiteral("length field 256");
+    QTest::newRow("byte count beyond any frame")
+            << hex("0001000000ffff10fa100006ff") + QByteArray(240, '\0') << QStringLiteral("too long");
+    QTest::newRow("frame that stops half way") << hex("000100000006ff03fa") << QStringLiteral("incomplete frame");
+    QTest::newRow("unknown function whose data stops half way")
+            << hex("000100000008ff41") << QStringLiteral("incomplete frame");
+}
+
+void TestSensorSim::closesOnMalformedFrames()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QString, reason);
+
+    const Exchange result = exchange(framesAddress, request, 1);
+    QVERIFY(result.closedByPeer);
+    QCOMPARE(result.received.toHex(), QByteArray());
+    QTRY_VERIFY2(framesSimulator->log().contains(" ended: " + reason) || framesSimulator->log().contains(reason),
+                 qPrintable(framesSimulator->log().right(400)));
+    // The device keeps serving.
+    QCOMPARE(exchange(framesAddress, readBlockRequest, factoryBlockResponse.size()).received.toHex(),
+             factoryBlockResponse.toHex());
+}
+
+void TestSensorSim::faultKnobs_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("minElapsedMs");
+    QTest::addColumn<int>("minReadyReads");
+
+    QTest::newRow("late") << QStringList {"--delay-ms", "400"} << factoryBlockResponse << false << 400 << 1;
+    // 21 bytes 10 ms apart: the client sees them arrive in several pieces.
+    QTest::newRow("byte by byte") << QStringList {"--byte-by-byte"} << factoryBlockResponse << false << 150 << 3;
+    QTest::newRow("close mid-frame") << QStringList {"--close-mid-frame"} << factoryBlockResponse.left(10) << true << 0
+                                     << 1;
+    QTest::newRow("exception 4") << QStringList {"--exception", "4"} << hex("000100000003ff8304") << false << 0 << 1;
+    QTest::newRow("exception 11") << QStringList {"--exception", "11"} << hex("000100000003ff830b") << false << 0 << 1;
+}
+
+void TestSensorSim::faultKnobs()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, response);
+    QFETCH(bool, closed);
+    QFETCH(int, minElapsedMs);
+    QFETCH(int, minReadyReads);
+
+    Simulator device(onLoopback(knobsAddress, options));
+    QVERIFY2(device.waitForBoot(), qPrintable(device.log()));
+    const Exchange result = exchange(knobsAddress, readBlockRequest, factoryBlockResponse.size());
+    QCOMPARE(result.received.toHex(), response.toHex());
+    QCOMPARE(result.closedByPeer, closed);
+    QVERIFY2(result.elapsedMs >= minElapsedMs, qPrintable(QString::number(result.elapsedMs)));
+    QVERIFY2(result.readyReads >= minReadyReads, qPrintable(QString::number(result.readyReads)));
+    QVERIFY(device.stop());
+}
+
+void TestSensorSim::powerOffIsPromptAndClean_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("request");
+
+    QTest::newRow("idle client connected") << QStringList() << QByteArray();
+    QTest::newRow("while answering late") << QStringList {"--delay-ms", "60000"} << readBlockRequest;
+}
+
+void TestSensorSim::powerOffIsPromptAndClean()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, request);
+
+    const QString pidFile = scratch.filePath(QStringLiteral("sim.pid"));
+    Simulator device(onLoopback(signalsAddress, QStringList {"--pid-file", pidFile} + options));
+    QVERIFY2(device.waitForBoot(), qPrintable(device.log()));
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    QCOMPARE(pid.readAll().trimmed().toLongLong(), device.process.processId());
+
+    QTcpSocket client;
+    client.connectToHost(signalsAddress, modbusPort);
+    QVERIFY(client.waitForConnected(replyTimeoutMs));
+    QTRY_VERIFY(device.log().contains("connection from"));
+    if (!request.isEmpty()) {
+        client.write(request);
+        QTRY_VERIFY(device.log().contains("request from"));
+    }
+    device.signal(SIGTERM);
+    QVERIFY(device.process.waitForFinished(replyTimeoutMs));
+    QCOMPARE(device.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(device.process.exitCode(), 0);
+    QVERIFY(device.log().contains("powered off"));
+    QVERIFY(!QFile::exists(pidFile));
+}
+
+void TestSensorSim::startsFromStateFileOrGivenParameters()
+{
+    const QString state = scratch.filePath(QStringLiteral("given-state"));
+    QFile::remove(state);
+    {
+        // No state file yet: the given parameters, as a device fresh from the factory.
+        Simulator device(onLoopback(stateAddress, {"--state", state, "--parameters", "127.0.0.24,255.0.0.0,0.0.0.0"}));
+        QVERIFY2(device.waitForBoot(), qPrintable(device.log()));
+        QCOMPARE(exchange(stateAddress, readBlockRequest, factoryBlockResponse.size()).received.toHex(),
+                 hex("00010000000fff030c"
+                     "7f000018"
+                     "ff000000"
+                     "00000000")
+                         .toHex());
+        QVERIFY(device.stop());
+    }
+    QFile file(state);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("# written by hand\naddress = 10.1.2.3\nmask=255.255.0.0\n\ngateway=10.1.0.1\n");
+    file.close();
+    Simulator device(onLoopback(stateAddress, {"--state", state, "--parameters", "127.0.0.24,255.0.0.0,0.0.0.0"}));
+    QVERIFY2(device.waitForBoot(), qPrintable(device.log()));
+    QCOMPARE(exchange(stateAddress, readBlockRequest, factoryBlockResponse.size()).received.toHex(),
+             hex("00010000000fff030c"
+                 "0a010203"
+                 "ffff0000"
+                 "0a010001")
+                     .toHex());
+}
+
+void TestSensorSim::refusesBadStateFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("not an address") << QByteArray("address=192.168.0\nmask=255.255.255.0\ngateway=192.168.0.2\n")
+                                    << QStringLiteral("line 1");
+    QTest::newRow("unknown key") << QByteArray("address=192.168.0.9\nnetmask=255.255.255.0\ngateway=192.168.0.2\n")
+                                 << QStringLiteral("line 2");
+    QTest::newRow("key twice") << QByteArray("address=192.168.0.9\naddress=192.168.0.8\nmask=255.255.255.0\n")
+                               << QStringLiteral("line 2");
+    QTest::newRow("gateway missing") << QByteArray("address=192.168.0.9\nmask=255.255.255.0\n")
+                                     << QStringLiteral("gateway= is missing");
+    QTest::newRow("mask with a hole") << QByteArray("address=192.168.0.9\nmask=255.0.255.0\ngateway=192.168.0.2\n")
+                                      << QStringLiteral("not a contiguous");
+    QTest::newRow("binary") << QByteArray("\x01\x02\xff\0address", 11) << QStringLiteral("line 1");
+}
+
+void TestSensorSim::refusesBadStateFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+
+    const QString state = scratch.filePath(QStringLiteral("bad-state"));
+    QFile file(state);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    file.close();
+    Simulator device(onLoopback(stateAddress, {"--state", state}));
+    QVERIFY(device.process.waitForFinished(bootTimeoutMs));
+    QCOMPARE(device.process.exitCode(), 1);
+    const QString log = device.log();
+    QVERIFY2(log.contains("cannot start: state file") && log.contains(reason), qPrintable(log));
+    // The file stays as it was, for whoever wants to look at it.
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
+}
+
+void TestSensorSim::failedStateWriteAnswersDeviceFailure()
+{
+    const QString state = scratch.filePath(QStringLiteral("no-such-folder/state"));
+    Simulator device(onLoopback(stateAddress, {"--state", state}));
+    QVERIFY2(device.waitForBoot(), qPrintable(device.log()));
+    const QByteArray write = hex("000200000013ff10fa1000060c"
+                                 "c0a80114ffffff00c0a80101");
+    QCOMPARE(exchange(stateAddress, write, 9).received.toHex(), hex("000200000003ff9004").toHex());
+    // Nothing stored: a reboot brings the same parameters back.
+    device.signal(SIGHUP);
+    QVERIFY2(device.waitForBoot(2), qPrintable(device.log()));
+    QCOMPARE(exchange(stateAddress, readBlockRequest, factoryBlockResponse.size()).received.toHex(),
+             factoryBlockResponse.toHex());
+}
+
+void TestSensorSim::refusesBadOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("nothing") << QStringList();
+    QTest::newRow("interface and no interface") << QStringList {"--interface", "lo", "--no-interface"};
+    QTest::newRow("no interface without address") << QStringList {"--no-interface"};
+    QTest::newRow("address with interface") << QStringList {"--interface", "lo", "--address", "127.0.0.24"};
+    QTest::newRow("address not dotted") << QStringList {"--no-interface", "--address", "127.1"};
+    QTest::newRow("exception 0") << onLoopback(stateAddress, {"--exception", "0"});
+    QTest::newRow("exception 256") << onLoopback(stateAddress, {"--exception", "256"});
+    QTest::newRow("negative delay") << onLoopback(stateAddress, {"--delay-ms", "-1"});
+    QTest::newRow("delay with unit") << onLoopback(stateAddress, {"--delay-ms", "5s"});
+    QTest::newRow("two parameters") << onLoopback(stateAddress, {"--parameters", "10.0.0.1,255.0.0.0"});
+    QTest::newRow("unusable parameters") << onLoopback(stateAddress, {"--parameters", "0.0.0.0,255.0.0.0,0.0.0.0"});
+    QTest::newRow("unknown option") << onLoopback(stateAddress, {"--reboot-every", "5"});
+    QTest::newRow("stray argument") << onLoopback(stateAddress, {"now"});
+}
+
+void TestSensorSim::refusesBadOptions()
+{
+    QFETCH(QStringList, arguments);
+
+    Simulator device(arguments);
+    QVERIFY(device.process.waitForFinished(bootTimeoutMs));
+    QCOMPARE(device.process.exitCode(), 2);
+    QVERIFY2(device.log().contains("Try sensor-sim --help"), qPrintable(device.log()));
+}
+
+QTEST_GUILESS_MAIN(TestSensorSim)
+#include "tst_sensorsim.moc"
