@@ -23,11 +23,8 @@ constexpr int modbusPort = 502;
 constexpr int bootTimeoutMs = 5000;
 constexpr int replyTimeoutMs = 3000;
 
-const QByteArray readBlockRequest = QByteArray::fromHex("000100000006ff03fa100006");
-const QByteArray factoryBlockResponse = QByteArray::fromHex("00010000000fff030c"
-                                                            "c0a8000a"
-                                                            "ffffff00"
-                                                            "c0a80002");
+const QByteArray readBlockRequest = QByteArray::fromHex("0001 0000 0006 ff 03 fa10 0006");
+const QByteArray factoryBlockResponse = QByteArray::fromHex("0001 0000 000f ff 03 0c c0a8000a ffffff00 c0a80002");
 const QStringList factoryRegisters {"0xC0A8", "0x000A", "0xFFFF", "0xFF00", "0xC0A8", "0x0002"};
 
 // The simulator as a child process, ended by its id when the object goes.
@@ -163,9 +160,16 @@ Exchange exchange(const QString &address, const QByteArray &request, int expecte
     return result;
 }
 
+// Hexadecimal digits; blanks between the fields are skipped.
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
+}
+
+// The device's answer to a read of the block, on a connection of its own, in hexadecimal.
+QByteArray blockReadFrom(const QString &address)
+{
+    return exchange(address, readBlockRequest, factoryBlockResponse.size()).received.toHex();
 }
 } // namespace
 
@@ -188,7 +192,8 @@ private slots:
     void faultKnobs();
     void powerOffIsPromptAndClean_data();
     void powerOffIsPromptAndClean();
-    void startsFromStateFileOrGivenParameters();
+    void bootsWithStoredOrGivenParameters_data();
+    void bootsWithStoredOrGivenParameters();
     void refusesBadStateFile_data();
     void refusesBadStateFile();
     void failedStateWriteAnswersDeviceFailure();
@@ -303,54 +308,44 @@ void TestSensorSim::answersFrames_data()
     // MBAP header (transaction, protocol, length, unit), function code, data. Rows with
     // two requests on one connection check that the next request is found after the first.
     QTest::newRow("read the block") << readBlockRequest << factoryBlockResponse << 1;
-    QTest::newRow("transaction and unit are echoed") << hex("beef00000006"
-                                                            "07"
-                                                            "03fa100006")
-                                                     << hex("beef0000000f"
-                                                            "07"
-                                                            "030c"
-                                                            "c0a8000affffff00c0a80002")
-                                                     << 1;
-    QTest::newRow("write the block, then read: still the current parameters") << hex("000200000013ff10fa1000060c"
-                                                                                     "c0a80114ffffff00c0a80101") +
-                    readBlockRequest << hex("000200000006ff10fa100006") + factoryBlockResponse
-                                                                              << 2;
-    QTest::newRow("read part of the block") << hex("000100000006ff03fa100002") << hex("000100000003ff8302") << 1;
+    QTest::newRow("transaction and unit are echoed")
+            << hex("beef 0000 0006 07 03 fa10 0006") << hex("beef 0000 000f 07 03 0c c0a8000a ffffff00 c0a80002") << 1;
+    QTest::newRow("write the block, then read: still the current parameters")
+            << hex("0002 0000 0013 ff 10 fa1000060c c0a80114ffffff00c0a80101") + readBlockRequest
+            << hex("0002 0000 0006 ff 10 fa100006") + factoryBlockResponse << 2;
+    QTest::newRow("read part of the block")
+            << hex("0001 0000 0006 ff 03 fa100002") << hex("0001 0000 0003 ff 83 02") << 1;
     QTest::newRow("read from one before the block")
-            << hex("000100000006ff03fa0f0006") << hex("000100000003ff8302") << 1;
+            << hex("0001 0000 0006 ff 03 fa0f0006") << hex("0001 0000 0003 ff 83 02") << 1;
     QTest::newRow("read from one after the block start")
-            << hex("000100000006ff03fa110006") << hex("000100000003ff8302") << 1;
-    QTest::newRow("read 7 registers") << hex("000100000006ff03fa100007") << hex("000100000003ff8302") << 1;
-    QTest::newRow("read 0 registers") << hex("000100000006ff03fa100000") << hex("000100000003ff8303") << 1;
-    QTest::newRow("read 126 registers") << hex("000100000006ff03fa10007e") << hex("000100000003ff8303") << 1;
+            << hex("0001 0000 0006 ff 03 fa110006") << hex("0001 0000 0003 ff 83 02") << 1;
+    QTest::newRow("read 7 registers") << hex("0001 0000 0006 ff 03 fa100007") << hex("0001 0000 0003 ff 83 02") << 1;
+    QTest::newRow("read 0 registers") << hex("0001 0000 0006 ff 03 fa100000") << hex("0001 0000 0003 ff 83 03") << 1;
+    QTest::newRow("read 126 registers") << hex("0001 0000 0006 ff 03 fa10007e") << hex("0001 0000 0003 ff 83 03") << 1;
     QTest::newRow("write part of the block")
-            << hex("00010000000bff10fa10000204c0a80114") << hex("000100000003ff9002") << 1;
-    QTest::newRow("write the block's size elsewhere") << hex("000100000013ff1000000006"
-                                                             "0c"
-                                                             "c0a80114ffffff00c0a80101")
-                                                      << hex("000100000003ff9002") << 1;
-    QTest::newRow("write with a byte count that does not match") << hex("000100000011ff10fa100006"
-                                                                        "0a"
-                                                                        "c0a80114ffffff00c0a8")
-                                                                 << hex("000100000003ff9003") << 1;
-    QTest::newRow("write a mask with a hole") << hex("000100000013ff10fa1000060c"
-                                                     "c0a80114ff00ff00c0a80101")
-                                              << hex("000100000003ff9003") << 1;
-    QTest::newRow("write the address 0.0.0.0") << hex("000100000013ff10fa1000060c"
-                                                      "00000000ffffff00c0a80101")
-                                               << hex("000100000003ff9003") << 1;
-    QTest::newRow("write a multicast address") << hex("000100000013ff10fa1000060c"
-                                                      "e0000001ffffff00c0a80101")
-                                               << hex("000100000003ff9003") << 1;
-    QTest::newRow("function 4 on the block") << hex("000100000006ff04fa100006") << hex("000100000003ff8401") << 1;
-    QTest::newRow("function 6 on the block") << hex("000100000006ff06fa10c0a8") << hex("000100000003ff8601") << 1;
+            << hex("0001 0000 000b ff 10 fa10000204c0a80114") << hex("0001 0000 0003 ff 90 02") << 1;
+    QTest::newRow("write the block's size elsewhere")
+            << hex("0001 0000 0013 ff 10 00000006 0c c0a80114ffffff00c0a80101") << hex("0001 0000 0003 ff 90 02") << 1;
+    QTest::newRow("write with a byte count that does not match")
+            << hex("0001 0000 0011 ff 10 fa100006 0a c0a80114ffffff00c0a8") << hex("0001 0000 0003 ff 90 03") << 1;
+    QTest::newRow("write a mask with a hole")
+            << hex("0001 0000 0013 ff 10 fa1000060c c0a80114ff00ff00c0a80101") << hex("0001 0000 0003 ff 90 03") << 1;
+    QTest::newRow("write the address 0.0.0.0")
+            << hex("0001 0000 0013 ff 10 fa1000060c 00000000ffffff00c0a80101") << hex("0001 0000 0003 ff 90 03") << 1;
+    QTest::newRow("write a multicast address")
+            << hex("0001 0000 0013 ff 10 fa1000060c e0000001ffffff00c0a80101") << hex("0001 0000 0003 ff 90 03") << 1;
+    QTest::newRow("function 4 on the block")
+            << hex("0001 0000 0006 ff 04 fa100006") << hex("0001 0000 0003 ff 84 01") << 1;
+    QTest::newRow("function 6 on the block")
+            << hex("0001 0000 0006 ff 06 fa10c0a8") << hex("0001 0000 0003 ff 86 01") << 1;
     QTest::newRow("function 23 on the block")
-            << hex("00010000000fff17fa100006fa10000204c0a80114") << hex("000100000003ff9701") << 1;
-    QTest::newRow("unknown function with data, then read") << hex("000300000005ff41010203") + readBlockRequest
-                                                           << hex("000300000003ffc101") + factoryBlockResponse << 2;
+            << hex("0001 0000 000f ff 17 fa100006fa10000204c0a80114") << hex("0001 0000 0003 ff 97 01") << 1;
+    QTest::newRow("unknown function with data, then read")
+            << hex("0003 0000 0005 ff 41 010203") + readBlockRequest
+            << hex("0003 0000 0003 ff c1 01") + factoryBlockResponse << 2;
     QTest::newRow("read with a length field too long, then read")
-            << hex("000400000008ff03fa1000060000") + readBlockRequest
-            << hex("000400000003ff8303") + factoryBlockResponse << 2;
+            << hex("0004 0000 0008 ff 03 fa1000060000") + readBlockRequest
+            << hex("0004 0000 0003 ff 83 03") + factoryBlockResponse << 2;
 }
 
 void TestSensorSim::answersFrames()
@@ -372,15 +367,15 @@ void TestSensorSim::closesOnMalformedFrames_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("protocol identifier 1")
-            << hex("000100010006ff03fa100006") << QStringLiteral("protocol identifier 1");
+            << hex("0001 0001 0006 ff 03 fa100006") << QStringLiteral("protocol identifier 1");
     QTest::newRow("length field shorter than the request")
-            << hex("000100000004ff03fa100006") << QStringLiteral("length field 4");
-    QTest::newRow("length field beyond any frame") << hex("000100000100ff41") << QStringLiteral("length field 256");
+            << hex("0001 0000 0004 ff 03 fa100006") << QStringLiteral("length field 4");
+    QTest::newRow("length field beyond any frame") << hex("0001 0000 0100 ff 41") << QStringLiteral("length field 256");
     QTest::newRow("byte count beyond any frame")
-            << hex("0001000000ffff10fa100006ff") + QByteArray(240, '\0') << QStringLiteral("too long");
-    QTest::newRow("frame that stops half way") << hex("000100000006ff03fa") << QStringLiteral("incomplete frame");
+            << hex("0001 0000 00ff ff 10 fa100006ff") + QByteArray(240, '\0') << QStringLiteral("too long");
+    QTest::newRow("frame that stops half way") << hex("0001 0000 0006 ff 03 fa") << QStringLiteral("incomplete frame");
     QTest::newRow("unknown function whose data stops half way")
-            << hex("000100000008ff41") << QStringLiteral("incomplete frame");
+            << hex("0001 0000 0008 ff 41") << QStringLiteral("incomplete frame");
 }
 
 void TestSensorSim::closesOnMalformedFrames()
@@ -394,8 +389,7 @@ void TestSensorSim::closesOnMalformedFrames()
     QTRY_VERIFY2(framesSimulator->log().contains(" ended: " + reason) || framesSimulator->log().contains(reason),
                  qPrintable(framesSimulator->log().right(400)));
     // The device keeps serving.
-    QCOMPARE(exchange(framesAddress, readBlockRequest, factoryBlockResponse.size()).received.toHex(),
-             factoryBlockResponse.toHex());
+    QCOMPARE(blockReadFrom(framesAddress), factoryBlockResponse.toHex());
 }
 
 void TestSensorSim::faultKnobs_data()
@@ -411,8 +405,10 @@ void TestSensorSim::faultKnobs_data()
     QTest::newRow("byte by byte") << QStringList {"--byte-by-byte"} << factoryBlockResponse << false << 150 << 3;
     QTest::newRow("close mid-frame") << QStringList {"--close-mid-frame"} << factoryBlockResponse.left(10) << true << 0
                                      << 1;
-    QTest::newRow("exception 4") << QStringList {"--exception", "4"} << hex("000100000003ff8304") << false << 0 << 1;
-    QTest::newRow("exception 11") << QStringList {"--exception", "11"} << hex("000100000003ff830b") << false << 0 << 1;
+    QTest::newRow("exception 4") << QStringList {"--exception", "4"} << hex("0001 0000 0003 ff 83 04") << false << 0
+                                 << 1;
+    QTest::newRow("exception 11") << QStringList {"--exception", "11"} << hex("0001 0000 0003 ff 83 0b") << false << 0
+                                  << 1;
 }
 
 void TestSensorSim::faultKnobs()
@@ -470,34 +466,34 @@ void TestSensorSim::powerOffIsPromptAndClean()
     QVERIFY(!QFile::exists(pidFile));
 }
 
-void TestSensorSim::startsFromStateFileOrGivenParameters()
+void TestSensorSim::bootsWithStoredOrGivenParameters_data()
 {
+    QTest::addColumn<QByteArray>("stateFile"); // empty: there is none
+    QTest::addColumn<QByteArray>("block");
+
+    // A device fresh from the factory boots with what --parameters gives.
+    QTest::newRow("no state file") << QByteArray() << hex("7f000018 ff000000 00000000");
+    QTest::newRow("state file written by hand")
+            << QByteArray("# written by hand\naddress = 10.1.2.3\nmask=255.255.0.0\n\ngateway=10.1.0.1\n")
+            << hex("0a010203 ffff0000 0a010001");
+}
+
+void TestSensorSim::bootsWithStoredOrGivenParameters()
+{
+    QFETCH(QByteArray, stateFile);
+    QFETCH(QByteArray, block);
+
     const QString state = scratch.filePath(QStringLiteral("given-state"));
-    QFile::remove(state);
-    {
-        // No state file yet: the given parameters, as a device fresh from the factory.
-        Simulator device(onLoopback(stateAddress, {"--state", state, "--parameters", "127.0.0.24,255.0.0.0,0.0.0.0"}));
-        QVERIFY2(device.waitForBoot(), qPrintable(device.log()));
-        QCOMPARE(exchange(stateAddress, readBlockRequest, factoryBlockResponse.size()).received.toHex(),
-                 hex("00010000000fff030c"
-                     "7f000018"
-                     "ff000000"
-                     "00000000")
-                         .toHex());
-        QVERIFY(device.stop());
-    }
     QFile file(state);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("# written by hand\naddress = 10.1.2.3\nmask=255.255.0.0\n\ngateway=10.1.0.1\n");
-    file.close();
+    file.remove();
+    if (!stateFile.isEmpty()) {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(stateFile);
+        file.close();
+    }
     Simulator device(onLoopback(stateAddress, {"--state", state, "--parameters", "127.0.0.24,255.0.0.0,0.0.0.0"}));
     QVERIFY2(device.waitForBoot(), qPrintable(device.log()));
-    QCOMPARE(exchange(stateAddress, readBlockRequest, factoryBlockResponse.size()).received.toHex(),
-             hex("00010000000fff030c"
-                 "0a010203"
-                 "ffff0000"
-                 "0a010001")
-                     .toHex());
+    QCOMPARE(blockReadFrom(stateAddress), (hex("0001 0000 000f ff 03 0c") + block).toHex());
 }
 
 void TestSensorSim::refusesBadStateFile_data()
@@ -543,14 +539,12 @@ void TestSensorSim::failedStateWriteAnswersDeviceFailure()
     const QString state = scratch.filePath(QStringLiteral("no-such-folder/state"));
     Simulator device(onLoopback(stateAddress, {"--state", state}));
     QVERIFY2(device.waitForBoot(), qPrintable(device.log()));
-    const QByteArray write = hex("000200000013ff10fa1000060c"
-                                 "c0a80114ffffff00c0a80101");
-    QCOMPARE(exchange(stateAddress, write, 9).received.toHex(), hex("000200000003ff9004").toHex());
+    const QByteArray write = hex("0002 0000 0013 ff 10 fa1000060c c0a80114ffffff00c0a80101");
+    QCOMPARE(exchange(stateAddress, write, 9).received.toHex(), hex("0002 0000 0003 ff 90 04").toHex());
     // Nothing stored: a reboot brings the same parameters back.
     device.signal(SIGHUP);
     QVERIFY2(device.waitForBoot(2), qPrintable(device.log()));
-    QCOMPARE(exchange(stateAddress, readBlockRequest, factoryBlockResponse.size()).received.toHex(),
-             factoryBlockResponse.toHex());
+    QCOMPARE(blockReadFrom(stateAddress), factoryBlockResponse.toHex());
 }
 
 void TestSensorSim::refusesBadOptions_data()
