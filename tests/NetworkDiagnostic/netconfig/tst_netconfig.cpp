@@ -1,0 +1,313 @@
+// NetConfig against this machine's interfaces, and inside a network namespace
+// whose interfaces the test sets up itself: a veth end with an IPv4 /24, one
+// with none, one with an IPv4 /30 and one with an IPv6 address only.
+#include "netconfig.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QtTest>
+
+#include <algorithm>
+
+#ifdef Q_OS_LINUX
+#include <net/if.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const char childVariable[] = "MIRALTO_NETCONFIG_NAMESPACE_CHILD";
+
+QNetworkInterface loopbackInterface()
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &candidate : interfaces) {
+        if (candidate.flags().testFlag(QNetworkInterface::IsLoopBack))
+            return candidate;
+    }
+    return QNetworkInterface();
+}
+
+#ifdef Q_OS_LINUX
+// The kernel's own index of an interface, independent of Qt's enumeration.
+int kernelIndex(const char *name)
+{
+    return static_cast<int>(if_nametoindex(name));
+}
+#endif
+
+} // namespace
+
+// The host's own interfaces: only read, never changed.
+class TestNetConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listHasEveryInterfaceInPlatformOrder();
+    void indexAndNameOfEveryInterface();
+    void unknownNamesGiveIndexZero_data();
+    void unknownNamesGiveIndexZero();
+    void indexZeroHasNoName();
+    void ipv4EntryOfLoopback();
+    void ipv4EntryRefusesNullAndUnknown();
+    void loopbackSubnet_data();
+    void loopbackSubnet();
+    void namespaceInterfaces();
+};
+
+void TestNetConfig::listHasEveryInterfaceInPlatformOrder()
+{
+    NetConfig netConfig;
+    QStringList expected;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &netInterface : interfaces)
+        expected << netInterface.humanReadableName();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(netConfig.getInterfaceList(), expected);
+    // Asking again gives the same list, not a longer one.
+    QCOMPARE(netConfig.getInterfaceList(), expected);
+}
+
+void TestNetConfig::indexAndNameOfEveryInterface()
+{
+    NetConfig netConfig;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &netInterface : interfaces) {
+        const int index = netConfig.getInterfaceIndex(netInterface.humanReadableName());
+        QCOMPARE(index, netInterface.index());
+        QVERIFY(index != 0);
+        QCOMPARE(netConfig.getInterfaceName(index), netInterface.name());
+    }
+}
+
+void TestNetConfig::unknownNamesGiveIndexZero_data()
+{
+    const QString loopback = loopbackInterface().humanReadableName();
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("no such interface") << QStringLiteral("no-such-interface-0");
+    QTest::newRow("other letter case") << loopback.toUpper();
+    QTest::newRow("beginning only") << loopback.left(1);
+    QTest::newRow("trailing blank") << loopback + QLatin1Char(' ');
+}
+
+void TestNetConfig::unknownNamesGiveIndexZero()
+{
+    QFETCH(QString, name);
+    QVERIFY(loopbackInterface().isValid());
+    QCOMPARE(NetConfig().getInterfaceIndex(name), 0);
+}
+
+void TestNetConfig::indexZeroHasNoName()
+{
+    NetConfig netConfig;
+    QVERIFY(netConfig.getInterfaceName(0).isEmpty());
+    QVERIFY(netConfig.getInterfaceName(999999).isEmpty());
+}
+
+void TestNetConfig::ipv4EntryOfLoopback()
+{
+    const QNetworkInterface loopback = loopbackInterface();
+    QVERIFY(loopback.isValid());
+    QNetworkAddressEntry entry;
+    QVERIFY(NetConfig().getIpv4Entry(loopback.index(), &entry));
+    QCOMPARE(entry.ip(), QHostAddress(QHostAddress::LocalHost));
+    QCOMPARE(entry.prefixLength(), 8);
+}
+
+void TestNetConfig::ipv4EntryRefusesNullAndUnknown()
+{
+    NetConfig netConfig;
+    QVERIFY(!netConfig.getIpv4Entry(loopbackInterface().index(), nullptr));
+    QNetworkAddressEntry entry;
+    entry.setIp(QHostAddress(QStringLiteral("10.1.2.3")));
+    QVERIFY(!netConfig.getIpv4Entry(0, &entry));
+    QVERIFY(!netConfig.getIpv4Entry(999999, &entry));
+    QCOMPARE(entry.ip(), QHostAddress(QStringLiteral("10.1.2.3")));
+}
+
+void TestNetConfig::loopbackSubnet_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("inSubnet");
+    QTest::newRow("same address") << "127.0.0.1" << true;
+    QTest::newRow("elsewhere in 127/8") << "127.5.6.7" << true;
+    QTest::newRow("outside") << "10.1.2.3" << false;
+    QTest::newRow("not an address") << "127.0.0.x" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestNetConfig::loopbackSubnet()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, inSubnet);
+    QCOMPARE(NetConfig().isInInterfaceSubnet(loopbackInterface().index(), address), inSubnet);
+}
+
+// Runs TestNetConfigNamespace below in a namespace of its own and removes the
+// namespace (with its interfaces) whatever the outcome.
+void TestNetConfig::namespaceInterfaces()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("Network namespaces exist on Linux only");
+#else
+    if (geteuid() != 0)
+        QSKIP("Creating a network namespace needs root");
+
+    const QString ns = QStringLiteral("msh-netconfig-%1").arg(QCoreApplication::applicationPid());
+    auto ip = [&ns](const QString &arguments) {
+        QProcess process;
+        process.start(QStringLiteral("ip"), QStringList {QStringLiteral("-n"), ns} + arguments.split(' '));
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+                process.exitCode() == 0;
+    };
+    QVERIFY(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("add"), ns}) == 0);
+    struct Remover
+    {
+        QString ns;
+        ~Remover() { QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), ns}); }
+    } remover {ns};
+
+    QVERIFY(ip(QStringLiteral("link add mshV4 type veth peer name mshBare")));
+    QVERIFY(ip(QStringLiteral("link add mshV30 type veth peer name mshV6")));
+    for (const char *name : {"lo", "mshV4", "mshBare", "mshV30", "mshV6"})
+        QVERIFY(ip(QStringLiteral("link set %1 up").arg(QLatin1String(name))));
+    QVERIFY(ip(QStringLiteral("addr add 192.168.1.10/24 dev mshV4")));
+    QVERIFY(ip(QStringLiteral("addr add 2001:db8::5/64 dev mshV4 nodad")));
+    QVERIFY(ip(QStringLiteral("addr add 192.168.1.10/30 dev mshV30")));
+    QVERIFY(ip(QStringLiteral("addr add 2001:db8:1::5/64 dev mshV6 nodad")));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("ip"),
+                {QStringLiteral("netns"), QStringLiteral("exec"), ns, QCoreApplication::applicationFilePath()});
+    QVERIFY(child.waitForFinished(30000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("Totals:") && output.contains(" 0 failed"), output.constData());
+#endif
+}
+
+#ifdef Q_OS_LINUX
+// Inside the namespace: the interfaces are exactly those the parent created.
+class TestNetConfigNamespace : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listsOnlyTheNamespaceInterfaces();
+    void indexesMatchTheKernel();
+    void ipv4EntryOfEachInterface_data();
+    void ipv4EntryOfEachInterface();
+    void interfaceWithoutIpv4LeavesEntryAlone();
+    void subnet_data();
+    void subnet();
+};
+
+void TestNetConfigNamespace::listsOnlyTheNamespaceInterfaces()
+{
+    QStringList names = NetConfig().getInterfaceList();
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, QStringList({"lo", "mshBare", "mshV30", "mshV4", "mshV6"}));
+}
+
+void TestNetConfigNamespace::indexesMatchTheKernel()
+{
+    NetConfig netConfig;
+    for (const char *name : {"lo", "mshV4", "mshBare", "mshV30", "mshV6"}) {
+        const int index = netConfig.getInterfaceIndex(QLatin1String(name));
+        QCOMPARE(index, kernelIndex(name));
+        QCOMPARE(netConfig.getInterfaceName(index), QLatin1String(name));
+    }
+    QCOMPARE(netConfig.getInterfaceIndex(QStringLiteral("MSHV4")), 0);
+    QCOMPARE(netConfig.getInterfaceIndex(QStringLiteral("mshV")), 0);
+}
+
+void TestNetConfigNamespace::ipv4EntryOfEachInterface_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("prefixLength");
+    QTest::newRow("/24 beside an IPv6 address") << "mshV4"
+                                                << "192.168.1.10" << 24;
+    QTest::newRow("/30") << "mshV30"
+                         << "192.168.1.10" << 30;
+}
+
+void TestNetConfigNamespace::ipv4EntryOfEachInterface()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+    QFETCH(int, prefixLength);
+    NetConfig netConfig;
+    QNetworkAddressEntry entry;
+    QVERIFY(netConfig.getIpv4Entry(kernelIndex(name.toLatin1().constData()), &entry));
+    QCOMPARE(entry.ip(), QHostAddress(address));
+    QCOMPARE(entry.prefixLength(), prefixLength);
+}
+
+void TestNetConfigNamespace::interfaceWithoutIpv4LeavesEntryAlone()
+{
+    NetConfig netConfig;
+    for (const char *name : {"mshBare", "mshV6"}) {
+        QNetworkAddressEntry entry;
+        entry.setIp(QHostAddress(QStringLiteral("10.1.2.3")));
+        QVERIFY(!netConfig.getIpv4Entry(kernelIndex(name), &entry));
+        QCOMPARE(entry.ip(), QHostAddress(QStringLiteral("10.1.2.3")));
+    }
+}
+
+void TestNetConfigNamespace::subnet_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("inSubnet");
+    QTest::newRow("/24, same subnet") << "mshV4"
+                                      << "192.168.1.77" << true;
+    QTest::newRow("/24, other subnet") << "mshV4"
+                                       << "192.168.2.77" << false;
+    QTest::newRow("/30, outside the four addresses") << "mshV30"
+                                                     << "192.168.1.77" << false;
+    QTest::newRow("/30, inside") << "mshV30"
+                                 << "192.168.1.9" << true;
+    QTest::newRow("IPv6 text against IPv4 subnet") << "mshV4"
+                                                   << "2001:db8::7" << false;
+    QTest::newRow("unparsable") << "mshV4"
+                                << "192.168.1" << false;
+    QTest::newRow("no IPv4 address at all") << "mshBare"
+                                            << "10.9.9.9" << true;
+    QTest::newRow("IPv6 address only") << "mshV6"
+                                       << "10.9.9.9" << true;
+    QTest::newRow("no such interface") << ""
+                                       << "10.9.9.9" << true;
+}
+
+void TestNetConfigNamespace::subnet()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+    QFETCH(bool, inSubnet);
+    const int index = name.isEmpty() ? 999999 : kernelIndex(name.toLatin1().constData());
+    QCOMPARE(NetConfig().isInInterfaceSubnet(index, address), inSubnet);
+}
+#endif
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariableIsSet(childVariable)) {
+        TestNetConfigNamespace inNamespace;
+        return QTest::qExec(&inNamespace, argc, argv);
+    }
+#endif
+    TestNetConfig onHost;
+    return QTest::qExec(&onHost, argc, argv);
+}
+
+#include "tst_netconfig.moc"
