@@ -1,0 +1,215 @@
+#include "iproute.h"
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <net/if.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+// Only the system's own folders: with capabilities passed on, a program found
+// through the caller's PATH would run with them.
+const char *const systemFolders[] = {"/usr/sbin", "/sbin", "/usr/bin", "/bin"};
+
+// Nor does the caller's environment reach those programs (LD_PRELOAD and the like).
+char pathVariable[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+char localeVariable[] = "LC_ALL=C";
+char *fixedEnvironment[] = {pathVariable, localeVariable, nullptr};
+
+const int networkCapabilities[] = {CAP_NET_ADMIN, CAP_NET_RAW};
+
+struct Capabilities
+{
+    __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+
+    bool read() { return syscall(SYS_capget, &header, data) == 0; }
+    bool write() { return syscall(SYS_capset, &header, data) == 0; }
+    static unsigned bit(int capability) { return 1U << (static_cast<unsigned>(capability) % 32); }
+    __user_cap_data_struct &word(int capability) { return data[capability / 32]; }
+    bool permitted(int capability) { return (word(capability).permitted & bit(capability)) != 0; }
+};
+
+std::string findProgram(const std::string &name)
+{
+    for (const char *folder : systemFolders) {
+        const std::string path = std::string(folder) + '/' + name;
+        if (access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return std::string();
+}
+
+std::string describeStatus(const std::string &name, int status)
+{
+    if (WIFEXITED(status))
+        return name + " failed with exit status " + std::to_string(WEXITSTATUS(status));
+    return name + " was ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+// Runs the program and waits for it. With output, its standard output is
+// collected there; otherwise it shares this program's.
+bool runProgram(const std::string &name, const std::vector<std::string> &arguments, std::string *output,
+                std::string *error)
+{
+    const std::string path = findProgram(name);
+    if (path.empty()) {
+        *error = name + " was not found in /usr/sbin, /sbin, /usr/bin or /bin";
+        return false;
+    }
+    std::vector<std::string> words {name};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int outputPipe[2] = {-1, -1};
+    if (output && pipe2(outputPipe, O_CLOEXEC) != 0) {
+        *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (output)
+        posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
+    std::fflush(stdout);
+    pid_t pid = 0;
+    const int spawnError = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), fixedEnvironment);
+    posix_spawn_file_actions_destroy(&actions);
+    if (output) {
+        close(outputPipe[1]);
+        if (spawnError == 0) {
+            char buffer[4096];
+            ssize_t count = 0;
+            while ((count = read(outputPipe[0], buffer, sizeof buffer)) != 0) {
+                if (count > 0)
+                    output->append(buffer, static_cast<std::size_t>(count));
+                else if (errno != EINTR)
+                    break;
+            }
+        }
+        close(outputPipe[0]);
+    }
+    if (spawnError != 0) {
+        *error = "cannot run " + path + ": " + std::strerror(spawnError);
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            *error = std::string("cannot wait for ") + name + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    *error = describeStatus(name, status);
+    return false;
+}
+
+// One line of "ip -o -4 addr show", for example
+//   2: eth0@if7    inet 10.0.0.5/24 brd 10.0.0.255 scope global dynamic eth0\       valid_lft 300sec ...
+// The name comes from the interface index, since ip decorates it ("@if7").
+// The flags stand between the address and the label, which ends in a backslash.
+bool parseAddressLine(const std::string &line, Ipv4Address *entry)
+{
+    std::istringstream stream(line);
+    std::vector<std::string> tokens;
+    for (std::string token; stream >> token;)
+        tokens.push_back(token);
+    if (tokens.size() < 4 || tokens[2] != "inet")
+        return false;
+
+    char name[IF_NAMESIZE] = {};
+    const unsigned long index = std::strtoul(tokens[0].c_str(), nullptr, 10);
+    if (index == 0 || index > UINT32_MAX || !if_indextoname(static_cast<unsigned>(index), name))
+        return false;
+    const std::string &addressWithPrefix = tokens[3];
+    const std::size_t slash = addressWithPrefix.find('/');
+    if (slash == std::string::npos)
+        return false;
+    entry->interfaceName = name;
+    entry->address = addressWithPrefix.substr(0, slash);
+    entry->prefixLength = std::atoi(addressWithPrefix.c_str() + slash + 1);
+
+    std::size_t label = tokens.size() - 1;
+    for (std::size_t i = 4; i < tokens.size(); ++i) {
+        if (tokens[i].back() == '\\') {
+            label = i;
+            break;
+        }
+    }
+    entry->dynamic = false;
+    for (std::size_t i = 4; i < label; ++i)
+        entry->dynamic = entry->dynamic || tokens[i] == "dynamic";
+    return true;
+}
+
+} // namespace
+
+void passNetworkCapabilitiesToChildren()
+{
+    Capabilities capabilities;
+    if (!capabilities.read())
+        return;
+    for (const int capability : networkCapabilities) {
+        if (capabilities.permitted(capability))
+            capabilities.word(capability).inheritable |= Capabilities::bit(capability);
+    }
+    // An ambient capability must be permitted and inheritable; ip and the DHCP
+    // clients carry no file capabilities of their own, so this is how they get them.
+    if (!capabilities.write())
+        return;
+    for (const int capability : networkCapabilities) {
+        if (capabilities.permitted(capability))
+            prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, capability, 0, 0);
+    }
+}
+
+bool mayChangeAddresses()
+{
+    Capabilities capabilities;
+    return capabilities.read() && capabilities.permitted(CAP_NET_ADMIN);
+}
+
+bool listIpv4Addresses(std::vector<Ipv4Address> *addresses, std::string *error)
+{
+    std::string output;
+    if (!runProgram("ip", {"-o", "-4", "addr", "show"}, &output, error))
+        return false;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        Ipv4Address entry;
+        if (parseAddressLine(line, &entry))
+            addresses->push_back(entry);
+    }
+    return true;
+}
+
+bool runIp(const std::vector<std::string> &arguments, std::string *error)
+{
+    return runProgram("ip", arguments, nullptr, error);
+}
+
+bool startDhcpClient(const std::string &interfaceName, std::string *error)
+{
+    // Each returns at once and keeps looking after the lease in the background.
+    if (!findProgram("dhclient").empty())
+        return runProgram("dhclient", {"-nw", interfaceName}, nullptr, error);
+    if (!findProgram("dhcpcd").empty())
+        return runProgram("dhcpcd", {"-b", interfaceName}, nullptr, error);
+    *error = "no DHCP client is installed (looked for dhclient and dhcpcd); " + interfaceName +
+            " was not handed to DHCP";
+    return false;
+}
