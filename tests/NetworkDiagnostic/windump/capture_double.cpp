@@ -1,0 +1,152 @@
+// A scripted stand-in for the capture program, for the capture wrapper's tests.
+//
+// "WinDump.exe -D" prints the file listing.txt from the program's own folder.
+// "WinDump.exe ... FILTER", with FILTER an absolute path, records its arguments
+// (FILTER.args, one a line) and its process id (FILTER.pid), then, when FILTER
+// names a script file, plays it line by line:
+//   write TEXT        write TEXT at once, in one write; \n \r \t \\ \xHH escapes
+//   await NAME        wait until the file NAME exists beside the script
+//   flood COUNT TEXT  write TEXT and a line feed COUNT times, as fast as it can
+//   exit CODE         end with that exit status
+// and after the last step sleeps until it is killed. It never ends by itself
+// when its parent ends: the wrapper has to end it.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string folderOf(const std::string &path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool fileExists(const std::string &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string unescape(const std::string &text)
+{
+    std::string bytes;
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            bytes += text[i];
+            continue;
+        }
+        const char code = text[++i];
+        if (code == 'n')
+            bytes += '\n';
+        else if (code == 'r')
+            bytes += '\r';
+        else if (code == 't')
+            bytes += '\t';
+        else if (code == 'x' && i + 2 < text.size()) {
+            bytes += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else
+            bytes += code;
+    }
+    return bytes;
+}
+
+void writeAll(const std::string &bytes)
+{
+    std::string::size_type done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (written <= 0)
+            std::exit(2);
+        done += static_cast<std::string::size_type>(written);
+    }
+}
+
+void sleepForever()
+{
+    for (;;)
+        ::pause();
+}
+
+int printListing(const std::string &program)
+{
+    std::ifstream listing(folderOf(program) + "/listing.txt", std::ios::binary);
+    std::ostringstream content;
+    content << listing.rdbuf();
+    writeAll(content.str());
+    return 0;
+}
+
+void playScript(const std::string &scriptPath)
+{
+    std::ifstream script(scriptPath);
+    const std::string folder = folderOf(scriptPath);
+    std::string line;
+    while (std::getline(script, line)) {
+        const std::string::size_type blank = line.find(' ');
+        const std::string step = line.substr(0, blank);
+        const std::string argument = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        if (step == "write") {
+            writeAll(unescape(argument));
+        } else if (step == "await") {
+            while (!fileExists(folder + "/" + argument))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } else if (step == "flood") {
+            std::istringstream fields(argument);
+            long count = 0;
+            fields >> count;
+            std::string text;
+            std::getline(fields >> std::ws, text);
+            text += '\n';
+            std::string block;
+            for (long i = 0; i < count; ++i) {
+                block += text;
+                if (block.size() > 60000) {
+                    writeAll(block);
+                    block.clear();
+                }
+            }
+            writeAll(block);
+        } else if (step == "exit") {
+            std::exit(std::atoi(argument.c_str()));
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 2 && std::string(argv[1]) == "-D")
+        return printListing(argv[0]);
+    if (argc < 2)
+        return 1;
+
+    const std::string filter = argv[argc - 1];
+    if (filter.empty() || filter[0] != '/')
+        sleepForever();
+    {
+        std::ofstream arguments(filter + ".args.tmp");
+        for (int i = 1; i < argc; ++i)
+            arguments << argv[i] << '\n';
+        std::ofstream pid(filter + ".pid.tmp");
+        pid << ::getpid() << '\n';
+    }
+    // Renamed into place so that a reader never sees half a file.
+    std::rename((filter + ".args.tmp").c_str(), (filter + ".args").c_str());
+    std::rename((filter + ".pid.tmp").c_str(), (filter + ".pid").c_str());
+
+    if (fileExists(filter))
+        playScript(filter);
+    sleepForever();
+}

@@ -1,0 +1,607 @@
+// The capture wrapper against a scripted capture program (capture_double.cpp):
+// line store, announcements, capture life cycle, interface selection, and the
+// end of the capture program when the wrapper or the whole process ends.
+#include "logcapture.h"
+#include "messagereceiver.h"
+#include "netsh.h"
+#include "windump.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// A process that no longer runs: gone, or a zombie nobody has reaped yet.
+bool processEnded(qint64 pid)
+{
+    if (::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray content = stat.readAll();
+    const int close = content.lastIndexOf(')');
+    return close < 0 || content.mid(close + 2, 1) == "Z";
+}
+
+} // namespace
+
+// Receives the wrapper's announcements in the test's thread, in order.
+class EventRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit EventRecorder(Windump *windump)
+    {
+        connect(windump, &Windump::sigWindumpCaptureEvent, this, &EventRecorder::record);
+    }
+
+    QList<int> ids;
+
+public slots:
+    void record(int eventId) { ids.append(eventId); }
+};
+
+class TestWindump : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { log.reset(); }
+    void init();
+    void cleanup();
+
+    void setPathFindsProgram();
+    void setPathReportsMissingProgram();
+    void captureArguments();
+    void lineStore_data();
+    void lineStore();
+    void idsStartAgainForEachCapture();
+    void startWhileCapturingIsRefused();
+    void stopThenStartBeforeTheThreadNotices();
+    void stopWithoutCaptureOnlyLogs();
+    void notifyOnce();
+    void notifyOnceWithoutOutput();
+    void notifyLineCount();
+    void saveCaptureWritesTheLines();
+    void saveCaptureToUnwritableFile();
+    void getLineOutsideTheStore();
+    void failedStartsArePaced();
+    void programEndingByItself();
+    void manyWrappersCreatedAndDestroyed();
+    void processExitEndsCaptureProgram();
+    void selectInterface_data();
+    void selectInterface();
+    void selectInterfaceWithoutInterpreter();
+    void selectInterfaceRefusesUnquotablePath();
+
+private:
+    int logCount(const QString &line) const { return log->lines().count(line); }
+    int finishedCaptures() const;
+    QString script(const QString &name, const QStringList &steps);
+    void configure(Windump &windump, int interfaceNumber);
+    void startIdle(Windump &windump);
+    qint64 waitForPid(const QString &scriptPath);
+    void releaseStep(const QString &name);
+    static QByteArray line(Windump &windump, int index);
+    static QStringList readLinesOf(const QString &path);
+
+    std::unique_ptr<LogCapture> log;
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+// One capture for the whole run: capture threads may log until their wrapper is gone.
+void TestWindump::initTestCase()
+{
+    log = std::make_unique<LogCapture>();
+}
+
+void TestWindump::init()
+{
+    log->clear();
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    QVERIFY(QFile::link(QStringLiteral(CAPTURE_DOUBLE), folder->filePath(QStringLiteral("WinDump.exe"))));
+}
+
+// No warning from Qt either, for instance about an object used from the wrong thread.
+void TestWindump::cleanup()
+{
+    folder.reset();
+    QCOMPARE(log->warnings(), QStringList());
+}
+
+int TestWindump::finishedCaptures() const
+{
+    return logCount(QStringLiteral("[WINDUMP] Capture saved !")) +
+            logCount(QStringLiteral("[WINDUMP] Capture not saved !"));
+}
+
+QString TestWindump::script(const QString &name, const QStringList &steps)
+{
+    const QString path = folder->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(steps.join(QLatin1Char('\n')).toUtf8() + '\n');
+    return path;
+}
+
+// Stands in for a successful interface selection (tested on its own below).
+void TestWindump::configure(Windump &windump, int interfaceNumber)
+{
+    QVERIFY(windump.setPath(folder->path()));
+    const QMutexLocker lock(&windump.settingsMutex);
+    windump.interfaceNumber = interfaceNumber;
+    windump.settingsChanged.wakeAll();
+}
+
+// Configured and started: the capture thread waits for a capture.
+void TestWindump::startIdle(Windump &windump)
+{
+    configure(windump, 1);
+    windump.start();
+}
+
+// The capture program's process id, once it has started; 0 if it never does.
+qint64 TestWindump::waitForPid(const QString &scriptPath)
+{
+    QFile pidFile(scriptPath + QLatin1String(".pid"));
+    if (!QTest::qWaitFor([&] { return pidFile.exists(); }, 10000) || !pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    return pidFile.readAll().trimmed().toLongLong();
+}
+
+void TestWindump::releaseStep(const QString &name)
+{
+    QFile step(folder->filePath(name));
+    QVERIFY(step.open(QIODevice::WriteOnly));
+}
+
+QByteArray TestWindump::line(Windump &windump, int index)
+{
+    QByteArray stored("(none)");
+    windump.getLine(index, &stored);
+    return stored;
+}
+
+QStringList TestWindump::readLinesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList();
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestWindump::setPathFindsProgram()
+{
+    Windump windump;
+    QVERIFY(windump.setPath(folder->path()));
+    QCOMPARE(logCount(QStringLiteral("[WINDUMP] Set path : \"%1\"").arg(folder->path())), 1);
+}
+
+void TestWindump::setPathReportsMissingProgram()
+{
+    MessageReceiver owner;
+    auto *windump = new Windump(&owner);
+    const QString empty = folder->filePath(QStringLiteral("empty"));
+    QVERIFY(QDir().mkdir(empty));
+    QVERIFY(!windump->setPath(empty));
+    QCOMPARE(owner.messages.size(), 1);
+    QCOMPARE(owner.messages.at(0).first, 0);
+    QCOMPARE(owner.messages.at(0).second, QStringLiteral("Windump not found at ") + empty);
+    QCOMPARE(logCount(QStringLiteral("[WINDUMP] Invalid path : \"%1\"").arg(empty)), 1);
+
+    // The folder kept before stays the program folder.
+    QVERIFY(windump->setPath(folder->path()));
+    QVERIFY(!windump->setPath(empty));
+    QCOMPARE(windump->programPath(), folder->filePath(QStringLiteral("WinDump.exe")));
+}
+
+void TestWindump::captureArguments()
+{
+    Windump windump;
+    configure(windump, 12);
+    windump.start();
+    const QString filter = script(QStringLiteral("args"), {});
+    QVERIFY(windump.startCapture(nullptr, filter, Windump::NOTIFY_EACH_LINE));
+    QVERIFY(waitForPid(filter) > 0);
+    const QStringList expected {QStringLiteral("-e"),    QStringLiteral("-vv"), QStringLiteral("-n"),
+                                QStringLiteral("-i 12"), QStringLiteral("-l"),  filter};
+    QCOMPARE(readLinesOf(filter + QLatin1String(".args")), expected);
+}
+
+void TestWindump::lineStore_data()
+{
+    QTest::addColumn<QStringList>("chunks");
+    QTest::addColumn<QList<int>>("linesAfterChunk");
+    QTest::addColumn<QList<QByteArray>>("expected");
+
+    QTest::newRow("two lines in one chunk")
+            << QStringList {"A\\nB\\n"} << QList<int> {3} << QList<QByteArray> {"A\n", "B\n", "\n"};
+    QTest::newRow("chunk ends inside a line")
+            << QStringList {"A\\nB", "Z\\n"} << QList<int> {2, 4} << QList<QByteArray> {"A\n", "B", "Z\n", "\n"};
+    QTest::newRow("line in three chunks") << QStringList {"arp who", "-has 1", ".2.3.4\\n"} << QList<int> {1, 2, 4}
+                                          << QList<QByteArray> {"arp who", "-has 1", ".2.3.4\n", "\n"};
+    QTest::newRow("carriage returns dropped")
+            << QStringList {"A\\r\\nB\\r\\n"} << QList<int> {3} << QList<QByteArray> {"A\n", "B\n", "\n"};
+    QTest::newRow("empty lines kept") << QStringList {"\\n\\nC\\n"} << QList<int> {4}
+                                      << QList<QByteArray> {"\n", "\n", "C\n", "\n"};
+}
+
+void TestWindump::lineStore()
+{
+    QFETCH(QStringList, chunks);
+    QFETCH(QList<int>, linesAfterChunk);
+    QFETCH(QList<QByteArray>, expected);
+
+    QStringList steps;
+    for (int i = 0; i < chunks.size(); ++i)
+        steps << QLatin1String("write ") + chunks.at(i) << QStringLiteral("await go%1").arg(i);
+    Windump windump;
+    EventRecorder events(&windump);
+    startIdle(windump);
+    QVERIFY(windump.startCapture(nullptr, script(QStringLiteral("chunks"), steps), Windump::NOTIFY_EACH_LINE));
+
+    QList<int> expectedIds;
+    for (int i = 0; i < chunks.size(); ++i) {
+        while (expectedIds.size() < linesAfterChunk.at(i))
+            expectedIds.append(expectedIds.size());
+        QTRY_COMPARE(events.ids, expectedIds);
+        releaseStep(QStringLiteral("go%1").arg(i));
+    }
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(line(windump, i), expected.at(i));
+    QCOMPARE(line(windump, expected.size()), QByteArray("(none)"));
+}
+
+void TestWindump::idsStartAgainForEachCapture()
+{
+    Windump windump;
+    EventRecorder events(&windump);
+    startIdle(windump);
+
+    const QString first = script(QStringLiteral("first"), {"write X\\nY\\n"});
+    QVERIFY(windump.startCapture(nullptr, first, Windump::NOTIFY_EACH_LINE));
+    QTRY_COMPARE(events.ids, (QList<int> {0, 1, 2}));
+    const qint64 firstPid = waitForPid(first);
+    QVERIFY(firstPid > 0);
+    windump.stopCapture();
+    QTRY_COMPARE(finishedCaptures(), 1);
+    QTRY_VERIFY(processEnded(firstPid));
+
+    events.ids.clear();
+    const QString second = script(QStringLiteral("second"), {"write P\\n"});
+    QVERIFY(windump.startCapture(nullptr, second, Windump::NOTIFY_EACH_LINE));
+    QTRY_COMPARE(events.ids, (QList<int> {0, 1}));
+    QCOMPARE(line(windump, 0), QByteArray("P\n"));
+    QCOMPARE(line(windump, 1), QByteArray("\n"));
+    QCOMPARE(line(windump, 2), QByteArray("(none)"));
+}
+
+void TestWindump::startWhileCapturingIsRefused()
+{
+    Windump windump;
+    startIdle(windump);
+    const QString first = script(QStringLiteral("first"), {});
+    QVERIFY(windump.startCapture(nullptr, first, Windump::NOTIFY_EACH_LINE));
+    QVERIFY(waitForPid(first) > 0);
+
+    QVERIFY(!windump.startCapture(nullptr, QStringLiteral("arp"), Windump::NOTIFY_LINE_COUNT));
+    QCOMPARE(windump.pending.filter, first);
+    QCOMPARE(windump.pending.mode, Windump::NOTIFY_EACH_LINE);
+}
+
+// The capture thread is held inside an announcement while the owner stops and
+// starts again: it never sees the flag cleared, so the capture goes on.
+void TestWindump::stopThenStartBeforeTheThreadNotices()
+{
+    Windump windump;
+    EventRecorder events(&windump);
+    QSemaphore held;
+    QSemaphore resume;
+    connect(
+            &windump, &Windump::sigWindumpCaptureEvent, &windump,
+            [&](int eventId) {
+                if (eventId == 1) {
+                    held.release();
+                    resume.acquire();
+                }
+            },
+            Qt::DirectConnection);
+    startIdle(windump);
+
+    const QString first = script(QStringLiteral("first"), {"write A\\n", "await go", "write B\\n"});
+    QVERIFY(windump.startCapture(nullptr, first, Windump::NOTIFY_EACH_LINE));
+    QVERIFY(held.tryAcquire(1, 10000));
+    windump.stopCapture();
+    const QString second = script(QStringLiteral("second"), {});
+    QVERIFY(windump.startCapture(nullptr, second, Windump::NOTIFY_EACH_LINE));
+    resume.release();
+
+    releaseStep(QStringLiteral("go"));
+    QTRY_COMPARE(events.ids, (QList<int> {0, 1, 2, 3}));
+    QCOMPARE(line(windump, 0), QByteArray("A\n"));
+    QCOMPARE(line(windump, 2), QByteArray("B\n"));
+    QVERIFY(!QFile::exists(second + QLatin1String(".args")));
+
+    windump.stopCapture();
+    QTRY_COMPARE(finishedCaptures(), 1);
+    QTRY_VERIFY(processEnded(waitForPid(first)));
+    QVERIFY(!windump.running);
+    QVERIFY(!QFile::exists(second + QLatin1String(".args")));
+}
+
+void TestWindump::stopWithoutCaptureOnlyLogs()
+{
+    Windump windump;
+    startIdle(windump);
+    windump.stopCapture();
+    QCOMPARE(logCount(QStringLiteral("[WINDUMP] Stop Capture !")), 1);
+    QVERIFY(!windump.running);
+    // Still idle: a capture starts as usual afterwards.
+    const QString capture = script(QStringLiteral("capture"), {});
+    QVERIFY(windump.startCapture(nullptr, capture, Windump::NOTIFY_EACH_LINE));
+    QVERIFY(waitForPid(capture) > 0);
+}
+
+void TestWindump::notifyOnce()
+{
+    Windump windump;
+    EventRecorder events(&windump);
+    startIdle(windump);
+    const QString capture = script(QStringLiteral("once"), {"write A\\nB\\n", "await go", "write C\\n"});
+    QVERIFY(windump.startCapture(nullptr, capture, Windump::NOTIFY_ONCE));
+    QTRY_COMPARE(events.ids, QList<int> {0});
+    releaseStep(QStringLiteral("go"));
+    QTRY_COMPARE(line(windump, 4), QByteArray("\n"));
+    windump.stopCapture();
+    QTRY_COMPARE(finishedCaptures(), 1);
+    QCOMPARE(events.ids, QList<int> {0});
+}
+
+void TestWindump::notifyOnceWithoutOutput()
+{
+    Windump windump;
+    EventRecorder events(&windump);
+    startIdle(windump);
+    const QString capture = script(QStringLiteral("silent"), {});
+    QVERIFY(windump.startCapture(nullptr, capture, Windump::NOTIFY_ONCE));
+    QVERIFY(waitForPid(capture) > 0);
+    windump.stopCapture();
+    QTRY_COMPARE(finishedCaptures(), 1);
+    QTRY_COMPARE(events.ids, QList<int> {0});
+    QCOMPARE(line(windump, 0), QByteArray("(none)"));
+}
+
+void TestWindump::notifyLineCount()
+{
+    Windump windump;
+    EventRecorder events(&windump);
+    startIdle(windump);
+    const QString capture = script(QStringLiteral("count"), {"write A\\nB\\n"});
+    QVERIFY(windump.startCapture(nullptr, capture, Windump::NOTIFY_LINE_COUNT));
+    QTRY_COMPARE(line(windump, 2), QByteArray("\n"));
+    QVERIFY(events.ids.isEmpty());
+    windump.stopCapture();
+    QTRY_COMPARE(events.ids, QList<int> {3});
+}
+
+void TestWindump::saveCaptureWritesTheLines()
+{
+    Windump windump;
+    startIdle(windump);
+    QFile captureFile(folder->filePath(QStringLiteral("capture.txt")));
+
+    QVERIFY(windump.startCapture(&captureFile, script(QStringLiteral("first"), {"write A\\nB"}),
+                                 Windump::NOTIFY_EACH_LINE));
+    QTRY_COMPARE(line(windump, 1), QByteArray("B"));
+    windump.stopCapture();
+    QTRY_COMPARE(logCount(QStringLiteral("[WINDUMP] Capture saved !")), 1);
+    QVERIFY(captureFile.open(QIODevice::ReadOnly));
+    QCOMPARE(captureFile.readAll(), QByteArray("A\nB"));
+    captureFile.close();
+
+    // No file given: the one kept from before is written again.
+    QVERIFY(windump.startCapture(nullptr, script(QStringLiteral("second"), {"write C\\n"}), Windump::NOTIFY_EACH_LINE));
+    QTRY_COMPARE(line(windump, 1), QByteArray("\n"));
+    windump.stopCapture();
+    QTRY_COMPARE(logCount(QStringLiteral("[WINDUMP] Capture saved !")), 2);
+    QVERIFY(captureFile.open(QIODevice::ReadOnly));
+    QCOMPARE(captureFile.readAll(), QByteArray("C\n\n"));
+}
+
+void TestWindump::saveCaptureToUnwritableFile()
+{
+    Windump windump;
+    startIdle(windump);
+    QFile captureFile(folder->filePath(QStringLiteral("missing/capture.txt")));
+    const QString capture = script(QStringLiteral("capture"), {"write A\\n"});
+    QVERIFY(windump.startCapture(&captureFile, capture, Windump::NOTIFY_EACH_LINE));
+    QTRY_COMPARE(line(windump, 0), QByteArray("A\n"));
+    windump.stopCapture();
+    QTRY_COMPARE(logCount(QStringLiteral("[WINDUMP] Capture not saved !")), 1);
+    // The lines stay in memory until the next capture.
+    QCOMPARE(line(windump, 0), QByteArray("A\n"));
+}
+
+void TestWindump::getLineOutsideTheStore()
+{
+    Windump windump;
+    startIdle(windump);
+    QVERIFY(windump.startCapture(nullptr, script(QStringLiteral("capture"), {"write A\\n"}),
+                                 Windump::NOTIFY_EACH_LINE));
+    QTRY_COMPARE(line(windump, 1), QByteArray("\n"));
+    QByteArray untouched("kept");
+    QVERIFY(!windump.getLine(-1, &untouched));
+    QVERIFY(!windump.getLine(2, &untouched));
+    QCOMPARE(untouched, QByteArray("kept"));
+    QVERIFY(!windump.getLine(0, nullptr));
+}
+
+// A capture program that cannot be started is tried again while the capture is
+// wanted, each time after a pause rather than in a busy loop.
+void TestWindump::failedStartsArePaced()
+{
+    QVERIFY(QFile::remove(folder->filePath(QStringLiteral("WinDump.exe"))));
+    QFile notAProgram(folder->filePath(QStringLiteral("WinDump.exe")));
+    QVERIFY(notAProgram.open(QIODevice::WriteOnly));
+    notAProgram.write("not a program\n");
+    notAProgram.close();
+    QVERIFY(notAProgram.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    Windump windump;
+    EventRecorder events(&windump);
+    startIdle(windump);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(windump.startCapture(nullptr, QStringLiteral("arp"), Windump::NOTIFY_EACH_LINE));
+    QTRY_VERIFY(logCount(QStringLiteral("[WINDUMP] Start Capture !")) >= 4);
+    QVERIFY2(elapsed.elapsed() >= 250, qPrintable(QString::number(elapsed.elapsed())));
+    windump.stopCapture();
+    QVERIFY(events.ids.isEmpty());
+}
+
+void TestWindump::programEndingByItself()
+{
+    Windump windump;
+    EventRecorder events(&windump);
+    startIdle(windump);
+    QVERIFY(windump.startCapture(nullptr, script(QStringLiteral("ends"), {"write A\\n", "exit 3"}),
+                                 Windump::NOTIFY_EACH_LINE));
+    QTRY_COMPARE(events.ids, (QList<int> {0, 1}));
+    QTRY_COMPARE(logCount(QStringLiteral("[WINDUMP] Capture program ended : 3")), 1);
+    windump.stopCapture();
+    QTRY_COMPARE(finishedCaptures(), 1);
+}
+
+// Destroying a wrapper ends its thread and its capture program, whatever state
+// it is in.
+void TestWindump::manyWrappersCreatedAndDestroyed()
+{
+    for (int round = 0; round < 10; ++round) {
+        {
+            Windump unstarted;
+        }
+        {
+            Windump unconfigured;
+            unconfigured.start();
+        }
+        {
+            Windump idle;
+            startIdle(idle);
+        }
+        qint64 pid = 0;
+        {
+            Windump capturing;
+            startIdle(capturing);
+            const QString capture = script(QStringLiteral("capture%1").arg(round), {"write A\\n"});
+            QVERIFY(capturing.startCapture(nullptr, capture, Windump::NOTIFY_EACH_LINE));
+            pid = waitForPid(capture);
+            QVERIFY(pid > 0);
+        }
+        QVERIFY2(processEnded(pid), qPrintable(QString::number(pid)));
+    }
+}
+
+// The window ends the process with exit(0) without destroying anything; the
+// capture program must not outlive it.
+void TestWindump::processExitEndsCaptureProgram()
+{
+    const QString capture = script(QStringLiteral("exiting"), {"write started\\n"});
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral(EXIT_CHILD), {folder->path(), capture});
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+
+    const qint64 pid = waitForPid(capture);
+    QVERIFY(pid > 0);
+    const bool ended = QTest::qWaitFor([pid] { return processEnded(pid); }, 5000);
+    if (!ended)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    QVERIFY2(ended, "the capture program outlived the process");
+}
+
+void TestWindump::selectInterface_data()
+{
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<int>("interfaceNumber");
+
+    const QByteArray twelve = "1.eth0 (Ethernet)\n2.any (Pseudo-device)\n3.a\n4.b\n5.c\n6.d\n7.e\n8.f\n9.g\n10.h\n"
+                              "11.i\n12.lo (Loopback)\n";
+    QTest::newRow("single digit") << QByteArray("1.eth0 (x)\n2.lo (Loopback)\n") << "lo" << true << 2;
+    QTest::newRow("whole number") << twelve << "lo" << true << 12;
+    QTest::newRow("carriage returns") << QByteArray("1.eth0 (x)\r\n3.lo (Loopback)\r\n") << "lo" << true << 3;
+    QTest::newRow("unnumbered lines skipped")
+            << QByteArray("listing of lo\n.lo\n4.lo (Loopback)\n") << "lo" << true << 4;
+    QTest::newRow("no line names it") << QByteArray("1.eth0 (x)\n") << "lo" << true << 7;
+    QTest::newRow("entry names no interface") << QByteArray("1.eth0 (x)\n") << "no such interface" << false << 0;
+}
+
+void TestWindump::selectInterface()
+{
+    QFETCH(QByteArray, listing);
+    QFETCH(QString, entry);
+    QFETCH(bool, result);
+    QFETCH(int, interfaceNumber);
+
+    QFile listingFile(folder->filePath(QStringLiteral("listing.txt")));
+    QVERIFY(listingFile.open(QIODevice::WriteOnly));
+    listingFile.write(listing);
+    listingFile.close();
+    Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
+
+    Windump windump;
+    configure(windump, 7);
+    QCOMPARE(windump.selectInterface(entry), result);
+    QCOMPARE(int(windump.interfaceNumber), interfaceNumber);
+    QCOMPARE(windump.isReady(), interfaceNumber != 0);
+    QCOMPARE(logCount(QStringLiteral("[WINDUMP] Interface selected : \"%1\"").arg(entry)),
+             result && interfaceNumber != 7 ? 1 : 0);
+}
+
+void TestWindump::selectInterfaceWithoutInterpreter()
+{
+    Netsh::setInterpreterProgram(folder->filePath(QStringLiteral("no-interpreter")));
+    Windump windump;
+    configure(windump, 5);
+    QVERIFY(!windump.selectInterface(QStringLiteral("lo")));
+    QCOMPARE(int(windump.interfaceNumber), 5);
+    Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
+}
+
+void TestWindump::selectInterfaceRefusesUnquotablePath()
+{
+    const QString quoted = folder->filePath(QStringLiteral("a\"b"));
+    QVERIFY(QDir().mkdir(quoted));
+    QVERIFY(QFile::link(QStringLiteral(CAPTURE_DOUBLE), quoted + QLatin1String("/WinDump.exe")));
+    Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
+
+    Windump windump;
+    QVERIFY(windump.setPath(quoted));
+    QVERIFY(!windump.selectInterface(QStringLiteral("lo")));
+    QVERIFY(!windump.isReady());
+    // The debug stream escapes the double quote inside the path.
+    const QString logged =
+            QString(quoted + QLatin1String("/WinDump.exe")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    QCOMPARE(logCount(QStringLiteral("[WINDUMP] Capture program path cannot be quoted : \"%1\"").arg(logged)), 1);
+}
+
+QTEST_MAIN(TestWindump)
+#include "tst_windump.moc"
