@@ -200,14 +200,14 @@ bool deleteAddress(const Parameters &values, std::string *error)
 
 bool setDhcp(const Parameters &values, bool dhcp, std::string *error)
 {
-    if (!onlyKeys(values, {"name", "source"}, error))
-        return false;
     const auto source = values.find("source");
     const bool sourceDhcp = source != values.end() && lowerCase(source->second) == "dhcp";
     if ((!dhcp && !sourceDhcp) || (source != values.end() && !sourceDhcp)) {
         *error = "only set address name=... dhcp is supported by this stand-in";
         return false;
     }
+    if (!onlyKeys(values, {"name", "source"}, error))
+        return false;
     return startDhcpClient(values.at("name"), error);
 }
 
