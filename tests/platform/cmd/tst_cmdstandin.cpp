@@ -1,9 +1,10 @@
 // The command interpreter stand-in, fed command lines as Netsh feeds them and
 // running a program that records its arguments (recordingprogram.cpp).
+#include "programrun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -14,13 +15,6 @@ namespace {
 const QByteArray bannerLines = "Miralto command interpreter stand-in [POSIX]\n\n";
 const QByteArray notRecognisedText = "' is not recognized as an internal or external command,\n"
                                      "operable program or batch file.\n";
-
-struct Run
-{
-    QByteArray output;
-    QByteArray errors;
-    int exitCode = -1;
-};
 
 QByteArray quotedRecorder()
 {
@@ -48,7 +42,7 @@ private slots:
     void notRecognised();
 
 private:
-    Run run(const QByteArray &input, const QString &interpreter = QStringLiteral(CMD_STANDIN));
+    ProgramRun run(const QByteArray &input, const QString &interpreter = QStringLiteral(CMD_STANDIN));
     QByteArray recorded() const;
     QByteArray prompt() const;
 
@@ -66,28 +60,14 @@ void TestCmdStandin::cleanup()
     work.reset();
 }
 
-Run TestCmdStandin::run(const QByteArray &input, const QString &interpreter)
+ProgramRun TestCmdStandin::run(const QByteArray &input, const QString &interpreter)
 {
-    QProcess process;
-    process.setWorkingDirectory(work->path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("RECORDING_LOG"), work->filePath(QStringLiteral("log.txt")));
     // The recorder's folder on PATH: a bare word must still not find it there.
     const QString recorderFolder = QFileInfo(QStringLiteral(RECORDING_PROGRAM)).absolutePath();
     environment.insert(QStringLiteral("PATH"), recorderFolder + QLatin1Char(':') + environment.value("PATH"));
-    process.setProcessEnvironment(environment);
-    process.start(interpreter, QStringList());
-    Run result;
-    if (!process.waitForStarted(5000))
-        return result;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(10000))
-        return result;
-    result.output = process.readAllStandardOutput();
-    result.errors = process.readAllStandardError();
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return result;
+    return runProgram(interpreter, QStringList(), input, environment, work->path());
 }
 
 QByteArray TestCmdStandin::recorded() const
@@ -104,7 +84,7 @@ QByteArray TestCmdStandin::prompt() const
 void TestCmdStandin::transcript()
 {
     const QByteArray recorder = quotedRecorder();
-    const Run result = run(recorder + " a\r\nchcp \r\n");
+    const ProgramRun result = run(recorder + " a\r\nchcp \r\n");
 
     QCOMPARE(result.output,
              bannerLines + prompt() + recorder + " a\nran\n\n" + prompt() + "chcp \nActive code page: 65001\n\n" +
@@ -150,7 +130,7 @@ void TestCmdStandin::commandLines()
     QFETCH(QByteArray, recorded);
     QFETCH(int, exitCode);
 
-    const Run result = run(input.replace("REC", quotedRecorder()));
+    const ProgramRun result = run(input.replace("REC", quotedRecorder()));
     QCOMPARE(this->recorded(), recorded);
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY(!QFile::exists(work->filePath(QStringLiteral("out.txt"))));
@@ -194,7 +174,8 @@ void TestCmdStandin::netshFromOwnFolder()
     QVERIFY(QFile::copy(QStringLiteral(CMD_STANDIN), folder + QLatin1String("/cmd")));
     QVERIFY(QFile::copy(QStringLiteral(RECORDING_PROGRAM), folder + QLatin1String("/netsh")));
 
-    const Run result = run("netsh -f \"x y.txt\" \r\nNETSH interface ip dump\r\n", folder + QLatin1String("/cmd"));
+    const ProgramRun result =
+            run("netsh -f \"x y.txt\" \r\nNETSH interface ip dump\r\n", folder + QLatin1String("/cmd"));
     QCOMPARE(recorded(), QByteArray("[-f][x y.txt] stdin:0\n[interface][ip][dump] stdin:0\n"));
     QCOMPARE(result.exitCode, 0);
 }
@@ -223,7 +204,7 @@ void TestCmdStandin::notRecognised()
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, word);
 
-    const Run result = run(input);
+    const ProgramRun result = run(input);
     QCOMPARE(result.errors, "'" + word + notRecognisedText);
     QCOMPARE(result.exitCode, 1);
 }

@@ -1,11 +1,11 @@
 // The netsh stand-in, run directly. Whatever changes addresses runs in a private
 // network namespace on a veth pair that the test makes (privatenetwork.h).
 #include "privatenetwork.h"
+#include "programrun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,28 +20,6 @@ namespace {
 const QString vethA = QStringLiteral("mnsh-a");
 const QString vethB = QStringLiteral("mnsh-b");
 const QString nobody = QStringLiteral("65534");
-
-struct Run
-{
-    QByteArray output;
-    QByteArray errors;
-    int exitCode = -1;
-};
-
-Run runProgram(const QString &program, const QStringList &arguments,
-               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(10000))
-        return result;
-    result.output = process.readAllStandardOutput();
-    result.errors = process.readAllStandardError();
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return result;
-}
 
 bool addAddress(const QString &interfaceName, const QString &addressWithPrefix, bool dynamic = false)
 {
@@ -93,7 +71,7 @@ private:
     QString writeScript(const QByteArray &content);
     // A copy of the stand-in that the unprivileged user may run.
     QString publicCopy();
-    Run runAsNobody(const QString &netsh, const QString &scriptPath);
+    ProgramRun runAsNobody(const QString &netsh, const QString &scriptPath);
 
     QString whyNoPrivateNetwork;
     std::unique_ptr<QTemporaryDir> work;
@@ -143,7 +121,7 @@ QString TestNetshStandin::publicCopy()
     return QFile::copy(QStringLiteral(NETSH_STANDIN), copy) ? copy : QString();
 }
 
-Run TestNetshStandin::runAsNobody(const QString &netsh, const QString &scriptPath)
+ProgramRun TestNetshStandin::runAsNobody(const QString &netsh, const QString &scriptPath)
 {
     return runProgram(systemProgram(QStringLiteral("setpriv")),
                       {QStringLiteral("--reuid=") + nobody, QStringLiteral("--regid=") + nobody,
@@ -165,7 +143,7 @@ void TestNetshStandin::unsupportedCommandLine()
 {
     QFETCH(QStringList, arguments);
 
-    const Run result = runProgram(QStringLiteral(NETSH_STANDIN), arguments);
+    const ProgramRun result = runProgram(QStringLiteral(NETSH_STANDIN), arguments);
     QCOMPARE(result.exitCode, 1);
     QVERIFY(result.errors.contains("supported are \"netsh interface ip dump\" and \"netsh -f FILE\""));
     QCOMPARE(result.output, QByteArray());
@@ -174,7 +152,7 @@ void TestNetshStandin::unsupportedCommandLine()
 void TestNetshStandin::missingScript()
 {
     const QString path = work->filePath(QStringLiteral("missing.txt"));
-    const Run result = runProgram(QStringLiteral(NETSH_STANDIN), {QStringLiteral("-f"), path});
+    const ProgramRun result = runProgram(QStringLiteral(NETSH_STANDIN), {QStringLiteral("-f"), path});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.errors, "netsh: The system cannot find the file specified: " + QFile::encodeName(path) + "\n");
 }
@@ -243,8 +221,8 @@ void TestNetshStandin::dump()
         expected += block.text;
     expected += "\npopd\n# End of interface IP configuration\n";
 
-    const Run result = runProgram(QStringLiteral(NETSH_STANDIN),
-                                  {QStringLiteral("interface"), QStringLiteral("ip"), QStringLiteral("dump")});
+    const ProgramRun result = runProgram(QStringLiteral(NETSH_STANDIN),
+                                         {QStringLiteral("interface"), QStringLiteral("ip"), QStringLiteral("dump")});
     QCOMPARE(result.output, expected);
     QCOMPARE(result.errors, QByteArray());
     QCOMPARE(result.exitCode, 0);
@@ -265,9 +243,9 @@ void TestNetshStandin::callersPathNotUsed()
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"), work->path() + QLatin1Char(':') + environment.value("PATH"));
-    const Run result =
-            runProgram(QStringLiteral(NETSH_STANDIN),
-                       {QStringLiteral("interface"), QStringLiteral("ip"), QStringLiteral("dump")}, environment);
+    const ProgramRun result = runProgram(QStringLiteral(NETSH_STANDIN),
+                                         {QStringLiteral("interface"), QStringLiteral("ip"), QStringLiteral("dump")},
+                                         QByteArray(), environment);
     QVERIFY(result.output.contains("set address name=\"mnsh-a\" source=static address=10.5.5.5 mask=255.255.255.0\n"));
     QVERIFY(!QFile::exists(marker));
 }
@@ -366,7 +344,7 @@ void TestNetshStandin::script()
     for (const QString &address : before)
         QVERIFY(addAddress(vethA, address));
     const QString path = writeScript(script);
-    const Run result = runProgram(QStringLiteral(NETSH_STANDIN), {QStringLiteral("-f"), path});
+    const ProgramRun result = runProgram(QStringLiteral(NETSH_STANDIN), {QStringLiteral("-f"), path});
 
     QCOMPARE(PrivateNetwork::ipv4Addresses(vethA), after);
     QCOMPARE(PrivateNetwork::ipv4Addresses(vethB), QStringList());
@@ -386,7 +364,7 @@ void TestNetshStandin::dhcpWithoutClient()
     if (!systemProgram(QStringLiteral("dhclient")).isEmpty() || !systemProgram(QStringLiteral("dhcpcd")).isEmpty())
         QSKIP("a DHCP client is installed: the test would start it");
     const QString path = writeScript("pushd interface ip \r\nset address name=\"mnsh-a\" dhcp \r\npopd \r\n");
-    const Run result = runProgram(QStringLiteral(NETSH_STANDIN), {QStringLiteral("-f"), path});
+    const ProgramRun result = runProgram(QStringLiteral(NETSH_STANDIN), {QStringLiteral("-f"), path});
     QCOMPARE(result.errors,
              "netsh: " + QFile::encodeName(path) +
                      " line 2: no DHCP client is installed (looked for dhclient and dhcpcd); mnsh-a was not "
@@ -406,7 +384,7 @@ void TestNetshStandin::withoutPrivileges()
                                      "mask=255.255.255.0\npopd\n");
     QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOther));
 
-    const Run result = runAsNobody(netsh, path);
+    const ProgramRun result = runAsNobody(netsh, path);
     QCOMPARE(result.errors,
              "netsh: " + QFile::encodeName(path) +
                      " line 2: changing interface addresses needs root or CAP_NET_ADMIN (see README.md of the "
@@ -431,7 +409,7 @@ void TestNetshStandin::withFileCapability()
                                      "mask=255.255.255.0\npopd\n");
     QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOther));
 
-    const Run result = runAsNobody(netsh, path);
+    const ProgramRun result = runAsNobody(netsh, path);
     QCOMPARE(result.errors, QByteArray());
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(PrivateNetwork::ipv4Addresses(vethA), QStringList {QStringLiteral("10.9.9.17/24")});
