@@ -1,0 +1,604 @@
+// The Controller's network change and restore, and CONFIGURE DEVICE, on real
+// interfaces: the test builds two network namespaces joined by a veth pair,
+// the PC's (interface msenpc0, 192.168.0.5/24) and the devices' (libmodbus
+// test servers at 192.168.0.10 and 192.168.1.10), and re-runs itself inside
+// the PC's namespace, where netsh is the stand-in that drives iproute2.
+#include "controller.h"
+#include "logcapture.h"
+#include "modbusserverprocess.h"
+#include "netsh.h"
+#include "sensor.h"
+#include "sensortesthelpers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char childVariable[] = "MIRALTO_CONTROLLER_NETWORK_CHILD";
+const char nearRecordVariable[] = "MIRALTO_NEAR_DEVICE_RECORD";
+const char farRecordVariable[] = "MIRALTO_FAR_DEVICE_RECORD";
+
+const QString pcInterface = QStringLiteral("msenpc0");
+const QString deviceInterface = QStringLiteral("msendev0");
+const QString pcAddress = QStringLiteral("192.168.0.5/24");
+// In the PC's subnet, and outside it.
+const QString nearDevice = QStringLiteral("192.168.0.10");
+const QString farDevice = QStringLiteral("192.168.1.10");
+
+const QString mac = QStringLiteral("00:11:22:aa:bb:cc");
+const QString succeeded = QStringLiteral("Reconfiguration succeded - New IP parameters active after reboot");
+const QString changeFailed = QStringLiteral("Network change failed, please configure local address manually");
+
+// Runs ip with the arguments; true when it ended with status 0.
+bool runIp(const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), arguments);
+    if (!ip.waitForFinished(10000) || ip.exitStatus() != QProcess::NormalExit)
+        return false;
+    if (output)
+        *output = ip.readAllStandardOutput();
+    return ip.exitCode() == 0;
+}
+
+bool runIpIn(const QString &ns, const QString &arguments)
+{
+    return runIp(QStringList {QStringLiteral("-n"), ns} + arguments.split(QLatin1Char(' ')));
+}
+
+// The IPv4 addresses of the PC's interface, as "a.b.c.d/len", in kernel order.
+QStringList pcAddresses()
+{
+    QByteArray output;
+    if (!runIp({"-o", "-4", "addr", "show", "dev", pcInterface}, &output))
+        return {QStringLiteral("<ip failed>")};
+    QStringList addresses;
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        const int inet = words.indexOf("inet");
+        if (inet >= 0 && inet + 1 < words.size())
+            addresses << QString::fromLatin1(words.at(inet + 1));
+    }
+    return addresses;
+}
+
+QList<QByteArray> recordedRequests(const char *variable)
+{
+    QList<QByteArray> requests;
+    QFile record(qEnvironmentVariable(variable));
+    if (!record.open(QIODevice::ReadOnly | QIODevice::Text))
+        return requests;
+    while (!record.atEnd()) {
+        const QByteArray line = record.readLine().trimmed();
+        if (!line.isEmpty())
+            requests << QByteArray::fromHex(line);
+    }
+    return requests;
+}
+
+} // namespace
+
+// Inside the PC's namespace. The name is the one the Controller admits as a
+// friend, so that the test can pick the interface and hold the mutex.
+class TestController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void deviceInSubnetNeedsNoNetsh();
+    void deviceOutsideSubnet_data();
+    void deviceOutsideSubnet();
+    void restoreFileFromEarlierRun();
+    void secondChangeWithoutRestore();
+    void requestWhileMutexHeld();
+    void restoreWhileMutexHeld();
+    void failedChangeThenRestore();
+    void noInterfaceSelected();
+    void unknownInterface();
+    void configureWithNothingSelected_data();
+    void configureWithNothingSelected();
+    void configureReadsAndRecordsDevice();
+    void applyOutsideSubnet();
+
+private:
+    QStringList interpreterRuns() const;
+    void requestChange(Controller *controller, const QString &ip, QList<bool> *answers);
+
+    QTemporaryDir interpreterFolder;
+    QString interpreterLog;
+    std::unique_ptr<ScopedWorkingFolder> workingFolder;
+};
+
+void TestController::initTestCase()
+{
+    qRegisterMetaType<Controller::itemId>("Controller::itemId");
+    QVERIFY(interpreterFolder.isValid());
+    // The stand-in interpreter behind a recorder: every run leaves a marker
+    // line and the commands it was given.
+    interpreterLog = interpreterFolder.filePath("runs.txt");
+    const QString recorder = interpreterFolder.filePath("cmd");
+    QFile script(recorder);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho '=== run' >> '%1'\ntee -a '%1' | '%2'\n")
+                         .arg(interpreterLog, QStringLiteral(MIRALTO_CMD_STANDIN))
+                         .toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    Netsh::setInterpreterProgram(recorder);
+}
+
+void TestController::init()
+{
+    // Every test starts from the PC's one address.
+    QVERIFY(runIp({"addr", "flush", "dev", pcInterface}));
+    QVERIFY(runIp({"addr", "add", pcAddress, "dev", pcInterface}));
+    QFile::remove(interpreterLog);
+    workingFolder = std::make_unique<ScopedWorkingFolder>();
+    QVERIFY(workingFolder->isValid());
+}
+
+void TestController::cleanup()
+{
+    workingFolder.reset();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+// One entry per interpreter run: the commands it was given.
+QStringList TestController::interpreterRuns() const
+{
+    QFile log(interpreterLog);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    QStringList runs = QString::fromUtf8(log.readAll()).split(QStringLiteral("=== run\n"));
+    runs.removeFirst();
+    return runs;
+}
+
+void TestController::requestChange(Controller *controller, const QString &ip, QList<bool> *answers)
+{
+    QSignalSpy ready(controller, &Controller::sigControllerNetworkReady);
+    controller->sensorEventRequestNetworkChange(ip, QStringLiteral("255.255.255.0"));
+    for (const QList<QVariant> &answer : qAsConst(ready))
+        answers->append(answer.at(0).toBool());
+}
+
+void TestController::deviceInSubnetNeedsNoNetsh()
+{
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QList<bool> answers;
+    LogCapture log;
+    requestChange(&controller, nearDevice, &answers);
+    QCOMPARE(answers, QList<bool> {true});
+    QCOMPARE(log.linesStartingWith("[CONTROLLER]"), QStringList {"[CONTROLLER] Network change unnecessary"});
+    QVERIFY(!controller.restoreFile);
+
+    controller.sensorEventRequestNetworkRestore();
+    QCOMPARE(interpreterRuns(), QStringList());
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+    QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
+}
+
+void TestController::deviceOutsideSubnet_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("pc");
+
+    QTest::newRow("ends in 0") << farDevice << "192.168.1.17/24";
+    QTest::newRow("ends in 7") << "192.168.1.7"
+                               << "192.168.1.9/24";
+    QTest::newRow("ends in 27") << "192.168.1.27"
+                                << "192.168.1.29/24";
+}
+
+void TestController::deviceOutsideSubnet()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, pc);
+
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QList<bool> answers;
+    LogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    requestChange(&controller, device, &answers);
+    // The PC waits a second for the new address to come up.
+    QVERIFY(clock.elapsed() >= 1000);
+    QCOMPARE(answers, QList<bool> {true});
+    QCOMPARE(pcAddresses(), (QStringList {pcAddress, pc}));
+    const QString restorePath = QDir::currentPath() + "/restore.txt";
+    QCOMPARE(log.linesStartingWith("[CONTROLLER]"),
+             QStringList {"[CONTROLLER] Network change OK - restore file at: \"" + restorePath + "\""});
+    QVERIFY(QFile::exists(restorePath));
+    QCOMPARE(interpreterRuns().size(), 3);
+
+    controller.sensorEventRequestNetworkRestore();
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+    QCOMPARE(log.linesStartingWith("[CONTROLLER] Network restore"),
+             QStringList {"[CONTROLLER] Network restore : true"});
+    QVERIFY(!controller.restoreFile);
+    // The restore script stays on disk; a second restore request finds nothing to do.
+    QVERIFY(QFile::exists(restorePath));
+    controller.sensorEventRequestNetworkRestore();
+    QCOMPARE(interpreterRuns().size(), 4);
+}
+
+void TestController::restoreFileFromEarlierRun()
+{
+    QFile earlier("restore.txt");
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("left behind\n");
+    earlier.close();
+
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QList<bool> answers;
+    LogCapture log;
+    requestChange(&controller, farDevice, &answers);
+    QCOMPARE(answers, QList<bool> {true});
+    QCOMPARE(log.linesStartingWith("[CONTROLLER] Warning"),
+             QStringList {"[CONTROLLER] Warning: Restoration file detected!"});
+    QVERIFY(!fileContent("restore.txt").contains("left behind"));
+    controller.sensorEventRequestNetworkRestore();
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+}
+
+void TestController::secondChangeWithoutRestore()
+{
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QList<bool> answers;
+    requestChange(&controller, farDevice, &answers);
+    requestChange(&controller, "192.168.2.10", &answers);
+    QCOMPARE(answers, (QList<bool> {true, true}));
+    QCOMPARE(pcAddresses(), (QStringList {pcAddress, "192.168.1.17/24", "192.168.2.17/24"}));
+
+    // Only the most recent change is undone.
+    controller.sensorEventRequestNetworkRestore();
+    QCOMPARE(pcAddresses(), (QStringList {pcAddress, "192.168.1.17/24"}));
+
+    // A change that was not needed leaves nothing to restore.
+    requestChange(&controller, nearDevice, &answers);
+    QCOMPARE(answers.last(), true);
+    const int runs = interpreterRuns().size();
+    controller.sensorEventRequestNetworkRestore();
+    QCOMPARE(interpreterRuns().size(), runs);
+    QCOMPARE(pcAddresses(), (QStringList {pcAddress, "192.168.1.17/24"}));
+}
+
+void TestController::requestWhileMutexHeld()
+{
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QList<bool> answers;
+    LogCapture log;
+    // Another change or restore is in progress.
+    QVERIFY(controller.cfgMutex.tryLock());
+    requestChange(&controller, farDevice, &answers);
+    QCOMPARE(answers, QList<bool> {false});
+    QCOMPARE(log.linesStartingWith("[CONTROLLER]"), QStringList {"[CONTROLLER] Cfg mutex not available - please wait"});
+    // The mutex stays with its holder.
+    QVERIFY(!controller.cfgMutex.tryLock());
+    controller.cfgMutex.unlock();
+    QCOMPARE(interpreterRuns(), QStringList());
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+}
+
+void TestController::restoreWhileMutexHeld()
+{
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QList<bool> answers;
+    requestChange(&controller, farDevice, &answers);
+    QCOMPARE(answers, QList<bool> {true});
+    const int runs = interpreterRuns().size();
+
+    QVERIFY(controller.cfgMutex.tryLock());
+    controller.sensorEventRequestNetworkRestore();
+    controller.cfgMutex.unlock();
+    QCOMPARE(interpreterRuns().size(), runs);
+    QCOMPARE(pcAddresses(), (QStringList {pcAddress, "192.168.1.17/24"}));
+
+    // The restore is still pending.
+    controller.sensorEventRequestNetworkRestore();
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+}
+
+void TestController::failedChangeThenRestore()
+{
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    QList<bool> answers;
+    LogCapture log;
+    // The PC address would end in 257, which netsh refuses.
+    requestChange(&controller, "192.168.1.250", &answers);
+    QCOMPARE(answers, QList<bool> {false});
+    QCOMPARE(log.linesStartingWith("[CONTROLLER]"), QStringList {"[CONTROLLER] Network change failed"});
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0), (QVariantList {0, changeFailed}));
+    QVERIFY(controller.restoreFile);
+
+    // The restore script runs all the same, to undo whatever part was done.
+    controller.sensorEventRequestNetworkRestore();
+    const QStringList runs = interpreterRuns();
+    QCOMPARE(runs.size(), 1);
+    QVERIFY2(runs.at(0).contains("netsh -f \"" + QDir::currentPath() + "/restore.txt\""), qPrintable(runs.at(0)));
+    QCOMPARE(log.linesStartingWith("[CONTROLLER] Network restore").size(), 1);
+    QVERIFY(!controller.restoreFile);
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+}
+
+void TestController::noInterfaceSelected()
+{
+    Controller controller;
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    QList<bool> answers;
+    LogCapture log;
+    requestChange(&controller, farDevice, &answers);
+    QCOMPARE(answers, QList<bool> {false});
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0), (QVariantList {1, "Please select one interface"}));
+    QCOMPARE(log.linesStartingWith("[CONTROLLER]"), QStringList());
+    QCOMPARE(interpreterRuns(), QStringList());
+}
+
+void TestController::unknownInterface()
+{
+    Controller controller;
+    controller.interfaceName = QStringLiteral("msennone0");
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    QList<bool> answers;
+    requestChange(&controller, farDevice, &answers);
+    QCOMPARE(answers, QList<bool> {false});
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0), (QVariantList {0, "Invalid interface, please check that connection is up"}));
+    QCOMPARE(interpreterRuns(), QStringList());
+    // The mutex was given back.
+    QVERIFY(controller.cfgMutex.tryLock());
+    controller.cfgMutex.unlock();
+}
+
+void TestController::configureWithNothingSelected_data()
+{
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QString>("entry");
+
+    QTest::newRow("empty list, no click") << false << QString();
+    QTest::newRow("listed, no click") << true << QString();
+    QTest::newRow("entry beyond the list") << true << "1 - MAC 00:11:22:aa:bb:cd - IP 192.168.0.11";
+    QTest::newRow("after CLEAR") << true << "clear";
+}
+
+void TestController::configureWithNothingSelected()
+{
+    QFETCH(bool, listed);
+    QFETCH(QString, entry);
+
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    if (listed)
+        QVERIFY(controller.updateSensorList(mac, nearDevice));
+    if (entry == "clear") {
+        controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + nearDevice);
+        controller.mainWindowCmdHandler(Controller::CMD_CLEAR_DEVICES, QString());
+    } else if (!entry.isEmpty()) {
+        controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, entry);
+    }
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    LogCapture log;
+    controller.openSelectedDevice();
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0), (QVariantList {1, "Please select one device"}));
+    QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList());
+    QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
+    for (const Sensor *sensor : qAsConst(controller.sensorList))
+        QVERIFY(!sensor->isVisible());
+}
+
+void TestController::configureReadsAndRecordsDevice()
+{
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QVERIFY(controller.updateSensorList(mac, nearDevice));
+    controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + nearDevice);
+    const int requests = recordedRequests(nearRecordVariable).size();
+
+    controller.openSelectedDevice();
+    Sensor *sensor = controller.sensorList.at(0);
+    QVERIFY(sensor->isVisible());
+    // The device's block gives the gateway that discovery could not know.
+    QCOMPARE(fields(*sensor), (QStringList {nearDevice, "255.255.255.0", "192.168.0.2"}));
+    QCOMPARE(recordedRequests(nearRecordVariable).mid(requests),
+             QList<QByteArray> {QByteArray::fromHex("000000000006ff03fa100006")});
+    QCOMPARE(fileContent("001122aabbcc.log"), storedRecord(mac + " 192.168.0.10 255.255.255.0 192.168.0.2"));
+    QCOMPARE(interpreterRuns(), QStringList());
+}
+
+void TestController::applyOutsideSubnet()
+{
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    // Connected before the device window, so it sees the PC's addresses while
+    // the window is about to write.
+    QStringList addressesWhenReady;
+    connect(&controller, &Controller::sigControllerNetworkReady, this,
+            [&addressesWhenReady] { addressesWhenReady = pcAddresses(); });
+    QVERIFY(controller.updateSensorList(mac, farDevice));
+    controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + farDevice);
+    const int requests = recordedRequests(farRecordVariable).size();
+    QSignalSpy items(&controller, &Controller::sigControllerNewItem);
+
+    // Out of reach before the change: the window shows what discovery found.
+    controller.openSelectedDevice();
+    Sensor *sensor = controller.sensorList.at(0);
+    QVERIFY(sensor->isVisible());
+    QCOMPARE(fields(*sensor), (QStringList {farDevice, "255.255.255.0", "0.0.0.0"}));
+    const QByteArray opened = fileContent("001122aabbcc.log");
+    QCOMPARE(opened, storedRecord(mac + " 192.168.1.10 255.255.255.0 0.0.0.0"));
+
+    const QStringList newParameters {"192.168.1.20", "255.255.255.0", "192.168.1.1"};
+    for (int i = 0; i < 3; ++i) {
+        auto *field = sensor->findChild<QLineEdit *>(QStringList {"lineEdit_ip", "lineEdit_mask", "lineEdit_gw"}.at(i));
+        field->selectAll();
+        QTest::keyClicks(field, newParameters.at(i));
+    }
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+    QTest::mouseClick(sensor->findChild<QPushButton *>("pushButton_apply"), Qt::LeftButton);
+
+    QCOMPARE(addressesWhenReady, (QStringList {pcAddress, "192.168.1.17/24"}));
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+    QCOMPARE(recordedRequests(farRecordVariable).mid(requests),
+             QList<QByteArray> {QByteArray::fromHex("000000000013ff10fa1000060cc0a80114ffffff00c0a80101")});
+    QCOMPARE(QDir::current().entryList(QDir::Files),
+             (QStringList {"001122aabbcc.bak", "001122aabbcc.log", "restore.txt", "tmp.txt"}));
+    QCOMPARE(fileContent("001122aabbcc.bak"), opened);
+    QCOMPARE(fileContent("001122aabbcc.log"), storedRecord(mac + " 192.168.1.20 255.255.255.0 192.168.1.1"));
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0), (QVariantList {2, succeeded}));
+    QCOMPARE(items.count(), 1);
+    QCOMPARE(items.at(0).at(0).value<Controller::itemId>(), Controller::ITEM_CHANGED_DEVICE);
+    QCOMPARE(items.at(0).at(1).toString(), "0 - MAC " + mac + " - IP 192.168.1.10 - scan required");
+    QVERIFY(!sensor->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!controller.restoreFile);
+}
+
+// Outside: builds the namespaces and the devices, runs the tests above inside
+// the PC's namespace, and removes everything again whatever the outcome.
+class TestControllerNetwork : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void insideNamespaces();
+};
+
+namespace {
+
+// A libmodbus test server in the devices' namespace, stopped by its own id.
+bool startDevice(QProcess *server, const QString &ns, const QString &address, const QByteArray &block,
+                 const QString &record)
+{
+    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server->start(QStringLiteral("ip"),
+                  {"netns", "exec", ns, ModbusServerProcess::programPath(), "--address", address, "--block",
+                   QString::fromLatin1(block.toHex()), "--record", record});
+    while (!server->canReadLine()) {
+        if (!server->waitForReadyRead(5000))
+            return false;
+    }
+    return server->readLine().trimmed() == "ready";
+}
+
+void stopDevice(QProcess *server)
+{
+    server->terminate();
+    if (!server->waitForFinished(3000)) {
+        server->kill();
+        server->waitForFinished(3000);
+    }
+}
+
+} // namespace
+
+void TestControllerNetwork::insideNamespaces()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("Network namespaces exist on Linux only");
+#else
+    if (!runningAsRoot())
+        QSKIP("Creating network namespaces and changing addresses needs root");
+
+    const QString suffix = QString::number(QCoreApplication::applicationPid());
+    const QString pcNs = QStringLiteral("msen-pc-") + suffix;
+    const QString deviceNs = QStringLiteral("msen-dev-") + suffix;
+    struct Remover
+    {
+        QStringList namespaces;
+        ~Remover()
+        {
+            for (const QString &ns : qAsConst(namespaces))
+                runIp({"netns", "del", ns});
+        }
+    } remover;
+    for (const QString &ns : {pcNs, deviceNs}) {
+        QVERIFY(runIp({"netns", "add", ns}));
+        remover.namespaces << ns;
+    }
+    QVERIFY(runIpIn(pcNs,
+                    "link add " + pcInterface + " type veth peer name " + deviceInterface + " netns " + deviceNs));
+    QVERIFY(runIpIn(pcNs, "addr add " + pcAddress + " dev " + pcInterface));
+    QVERIFY(runIpIn(deviceNs, "addr add " + nearDevice + "/24 dev " + deviceInterface));
+    QVERIFY(runIpIn(deviceNs, "addr add " + farDevice + "/24 dev " + deviceInterface));
+    for (const QString &ns : {pcNs, deviceNs})
+        QVERIFY(runIpIn(ns, "link set lo up"));
+    QVERIFY(runIpIn(pcNs, "link set " + pcInterface + " up"));
+    QVERIFY(runIpIn(deviceNs, "link set " + deviceInterface + " up"));
+
+    QTemporaryDir records;
+    QVERIFY(records.isValid());
+    QProcess nearServer;
+    QProcess farServer;
+    struct Stopper
+    {
+        QProcess *near;
+        QProcess *far;
+        ~Stopper()
+        {
+            stopDevice(near);
+            stopDevice(far);
+        }
+    } stopper {&nearServer, &farServer};
+    QVERIFY(startDevice(&nearServer, deviceNs, nearDevice, QByteArray::fromHex("c0a8000a ffffff00 c0a80002"),
+                        records.filePath("near.txt")));
+    QVERIFY(startDevice(&farServer, deviceNs, farDevice, QByteArray::fromHex("c0a8010a ffffff00 c0a80101"),
+                        records.filePath("far.txt")));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
+    environment.insert(QLatin1String(nearRecordVariable), records.filePath("near.txt"));
+    environment.insert(QLatin1String(farRecordVariable), records.filePath("far.txt"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("ip"), {"netns", "exec", pcNs, QCoreApplication::applicationFilePath()});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray output = child.readAll();
+    // The inner test's own report, test by test.
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("PASS") || line.startsWith("FAIL") || line.startsWith("SKIP") ||
+            line.startsWith("Totals") || line.startsWith("   "))
+            qInfo("%s", line.constData());
+    }
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("Totals:") && output.contains(" 0 failed"), output.constData());
+#endif
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    if (qEnvironmentVariableIsSet(childVariable)) {
+        TestController inside;
+        return QTest::qExec(&inside, argc, argv);
+    }
+    TestControllerNetwork outside;
+    return QTest::qExec(&outside, argc, argv);
+}
+
+#include "tst_controllernetwork.moc"
