@@ -2,6 +2,7 @@
 // answers from files prepared here (see fakeinterpreter.cpp).
 #include "logcapture.h"
 #include "netsh.h"
+#include "readfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,12 +37,6 @@ QByteArray onDisk(QByteArray lines)
     lines.replace("\n", "\r\n");
 #endif
     return lines;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "logcapture.h"
 #include "netsh.h"
 #include "privatenetwork.h"
+#include "readfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +16,6 @@ namespace {
 
 const QString vethStatic = QStringLiteral("mnsh-e0");
 const QString vethDynamic = QStringLiteral("mnsh-e1");
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
