@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "messagereceiver.h"
 #include "netsh.h"
+#include "processstate.h"
 #include "windump.h"
 
 #include <QDir>
@@ -14,27 +15,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <unistd.h>
-
-namespace {
-
-// A process that no longer runs: gone, or a zombie nobody has reaped yet.
-bool processEnded(qint64 pid)
-{
-    if (::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH)
-        return true;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray content = stat.readAll();
-    const int close = content.lastIndexOf(')');
-    return close < 0 || content.mid(close + 2, 1) == "Z";
-}
-
-} // namespace
 
 // Receives the wrapper's announcements in the test's thread, in order.
 class EventRecorder : public QObject

@@ -1,0 +1,79 @@
+#ifndef NETNSPAIR_H
+#define NETNSPAIR_H
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Gratuitous ARP requests from the device side, one a second, for as long as
+// the object lives: for waiting until a capture that has just been started
+// sees frames.
+class Announcer
+{
+public:
+    explicit Announcer(const QString &address);
+    ~Announcer();
+
+    Announcer(const Announcer &) = delete;
+    Announcer &operator=(const Announcer &) = delete;
+
+    bool isRunning() const { return process.state() == QProcess::Running; }
+
+private:
+    QProcess process;
+};
+
+// Two network namespaces joined by a veth pair, for tests that capture real
+// frames without touching the host's interfaces: "mcap-pc-<pid>" holds the PC
+// side, "mcap-dev-<pid>" the device side, whose interface starts with the MAC
+// address 00:11:22:xx:xx:xx.
+//
+// A test program runs itself inside the PC namespace:
+//     const int status = NetnsPair::runInside(argc, argv);
+//     if (status >= 0)
+//         return status;          // this was the outer run
+//     ... QTest::qExec(...)       // inside, or skipped: see skipReason()
+// The outer run creates the pair, runs the same program with the same
+// arguments inside the PC namespace and removes the pair again, also when the
+// inner run fails.
+class NetnsPair
+{
+public:
+    // Outer run: the exit status of the inner run. Inner run or no pair
+    // possible: -1, and the caller goes on as usual.
+    static int runInside(int argc, char *argv[]);
+
+    // Why live tests cannot run here; empty inside the PC namespace.
+    static QString skipReason();
+
+    static QString pcNamespace();
+    static QString deviceNamespace();
+    static QString pcInterface();
+    static QString deviceInterface();
+    static QString pcAddress() { return QStringLiteral("10.77.0.1"); }
+    static QString deviceAddress() { return QStringLiteral("10.77.0.2"); }
+
+    // Gives the device side's interface another MAC address.
+    static bool setDeviceMac(const QString &mac);
+    // The device announces address once by a gratuitous ARP request (arping,
+    // which takes a second); true when it was sent.
+    static bool announce(const QString &address);
+    static QStringList announceCommand(const QString &address, int count);
+    // Runs a program to its end; its exit status, -1 when it could not run.
+    static int run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
+
+private:
+    static bool create(qint64 owner);
+    static void remove(qint64 owner);
+    static void removeStale();
+};
+
+// In a test function: skip it, with the reason, unless it runs inside the pair.
+#define SKIP_UNLESS_INSIDE_NAMESPACE_PAIR()                                                                            \
+    do {                                                                                                               \
+        if (!NetnsPair::skipReason().isEmpty())                                                                        \
+            QSKIP(qPrintable(NetnsPair::skipReason()));                                                                \
+    } while (false)
+
+#endif // NETNSPAIR_H

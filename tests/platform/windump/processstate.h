@@ -1,0 +1,24 @@
+#ifndef PROCESSSTATE_H
+#define PROCESSSTATE_H
+
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
+#include <csignal>
+
+// Whether a process no longer runs: gone, or a zombie that nobody has reaped
+// (an orphan's new parent in a container may never reap it).
+inline bool processEnded(qint64 pid)
+{
+    if (::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray content = stat.readAll();
+    const int nameEnd = content.lastIndexOf(')');
+    return nameEnd < 0 || content.mid(nameEnd + 2, 1) == "Z";
+}
+
+#endif // PROCESSSTATE_H
