@@ -1,4 +1,5 @@
 #include "deviceinterface.h"
+#include "bytes.h"
 
 #include <arpa/inet.h>
 #include <linux/if_packet.h>
@@ -11,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -51,16 +51,15 @@ void putAddress(sockaddr *target, std::uint32_t address)
     std::memcpy(target, &in, sizeof in);
 }
 
-void put16(std::uint8_t *at, std::uint16_t value)
+bool interfaceControl(int fd, unsigned long request, ifreq *settings)
 {
-    at[0] = static_cast<std::uint8_t>(value >> 8);
-    at[1] = static_cast<std::uint8_t>(value);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): ioctl is how the kernel takes interface settings
+    return ioctl(fd, request, settings) == 0;
 }
 
-void put32(std::uint8_t *at, std::uint32_t value)
+void appendBytes(Bytes &frame, const std::array<std::uint8_t, 6> &bytes)
 {
-    put16(at, static_cast<std::uint16_t>(value >> 16));
-    put16(at + 2, static_cast<std::uint16_t>(value));
+    frame.insert(frame.end(), bytes.begin(), bytes.end());
 }
 } // namespace
 
@@ -82,7 +81,7 @@ bool DeviceInterface::open(std::string *error)
     Socket control(AF_INET, SOCK_DGRAM, 0);
     ifreq request {};
     std::memcpy(request.ifr_name, interfaceName.c_str(), interfaceName.size());
-    if (control.get() < 0 || ioctl(control.get(), SIOCGIFHWADDR, &request) != 0) {
+    if (control.get() < 0 || !interfaceControl(control.get(), SIOCGIFHWADDR, &request)) {
         *error = failure("hardware address of " + interfaceName);
         return false;
     }
@@ -106,21 +105,21 @@ bool DeviceInterface::assign(const IpParameters &parameters, std::string *error)
     // SIOCSIFADDR replaces the interface's primary address, so the address of the
     // previous boot goes away in the same step.
     putAddress(&request.ifr_addr, parameters.address);
-    if (ioctl(control.get(), SIOCSIFADDR, &request) != 0) {
+    if (!interfaceControl(control.get(), SIOCSIFADDR, &request)) {
         *error = failure("address " + addressText(parameters.address) + " on " + interfaceName);
         return false;
     }
     putAddress(&request.ifr_netmask, parameters.mask);
-    if (ioctl(control.get(), SIOCSIFNETMASK, &request) != 0) {
+    if (!interfaceControl(control.get(), SIOCSIFNETMASK, &request)) {
         *error = failure("mask " + addressText(parameters.mask) + " on " + interfaceName);
         return false;
     }
-    if (ioctl(control.get(), SIOCGIFFLAGS, &request) != 0) {
+    if (!interfaceControl(control.get(), SIOCGIFFLAGS, &request)) {
         *error = failure("flags of " + interfaceName);
         return false;
     }
     request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-    if (ioctl(control.get(), SIOCSIFFLAGS, &request) != 0) {
+    if (!interfaceControl(control.get(), SIOCSIFFLAGS, &request)) {
         *error = failure("bringing up " + interfaceName);
         return false;
     }
@@ -131,21 +130,20 @@ bool DeviceInterface::announce(std::uint32_t address, std::string *error)
 {
     // Ethernet header (destination, source, type) and an ARP request for IPv4 over
     // Ethernet (RFC 826): 14 + 28 bytes.
-    std::array<std::uint8_t, 42> frame {};
-    std::uint8_t *const ethernet = frame.data();
-    std::memset(ethernet, 0xFF, 6);
-    std::memcpy(ethernet + 6, mac.data(), mac.size());
-    put16(ethernet + 12, ETH_P_ARP);
-    std::uint8_t *const arp = frame.data() + 14;
-    put16(arp, ARPHRD_ETHER);
-    put16(arp + 2, ETH_P_IP);
-    arp[4] = 6; // hardware address length
-    arp[5] = 4; // protocol address length
-    put16(arp + 6, ARPOP_REQUEST);
-    std::memcpy(arp + 8, mac.data(), mac.size()); // sender MAC
-    put32(arp + 14, address); // sender address
-    // Target MAC (offset 18) stays zero: it is what a request asks for.
-    put32(arp + 24, address); // target address: the device asks for its own
+    const std::array<std::uint8_t, 6> broadcast {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    Bytes frame;
+    appendBytes(frame, broadcast);
+    appendBytes(frame, mac);
+    appendWord(frame, ETH_P_ARP);
+    appendWord(frame, ARPHRD_ETHER);
+    appendWord(frame, ETH_P_IP);
+    frame.push_back(6); // hardware address length
+    frame.push_back(4); // protocol address length
+    appendWord(frame, ARPOP_REQUEST);
+    appendBytes(frame, mac); // sender MAC
+    appendLong(frame, address); // sender address
+    appendBytes(frame, {}); // target MAC: unknown, it is what a request asks for
+    appendLong(frame, address); // target address: the device asks for its own
 
     Socket raw(AF_PACKET, SOCK_RAW, htons(ETH_P_ARP));
     sockaddr_ll link {};
@@ -153,10 +151,11 @@ bool DeviceInterface::announce(std::uint32_t address, std::string *error)
     link.sll_protocol = htons(ETH_P_ARP);
     link.sll_ifindex = index;
     link.sll_halen = 6;
-    std::memset(link.sll_addr, 0xFF, 6);
+    std::memcpy(link.sll_addr, broadcast.data(), broadcast.size());
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's address type
+    const auto *to = reinterpret_cast<const sockaddr *>(&link);
     if (raw.get() < 0 ||
-        sendto(raw.get(), frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr *>(&link), sizeof link) !=
-                static_cast<ssize_t>(frame.size())) {
+        sendto(raw.get(), frame.data(), frame.size(), 0, to, sizeof link) != static_cast<ssize_t>(frame.size())) {
         *error = failure("ARP request on " + interfaceName);
         return false;
     }
@@ -165,8 +164,9 @@ bool DeviceInterface::announce(std::uint32_t address, std::string *error)
 
 std::string DeviceInterface::macText() const
 {
-    char text[18];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    std::string text;
+    for (const std::uint8_t byte : mac)
+        text.append(text.empty() ? "" : ":").append(hexText(byte, 2, false));
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "eventlog.h"
 
+#include <array>
 #include <ctime>
 
 namespace sim {
@@ -31,9 +32,12 @@ void EventLog::line(const std::string &text)
     clock_gettime(CLOCK_REALTIME, &now);
     tm local {};
     localtime_r(&now.tv_sec, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    std::fprintf(out, "%s.%03ld %s\n", stamp, now.tv_nsec / 1000000, text.c_str());
+    std::array<char, 32> stamp {};
+    std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d %H:%M:%S", &local);
+    const std::string milliseconds = std::to_string(1000 + now.tv_nsec / 1000000);
+    std::string line(stamp.data());
+    line.append(".").append(milliseconds.substr(1)).append(" ").append(text).append("\n");
+    std::fputs(line.c_str(), out);
 }
 
 } // namespace sim

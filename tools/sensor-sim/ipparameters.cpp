@@ -1,10 +1,11 @@
 #include "ipparameters.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -17,7 +18,7 @@ constexpr std::uint32_t limitedBroadcast = 0xFFFFFFFFU;
 // 224.0.0.0 and above: multicast (224/4) and reserved (240/4), never a host's address.
 constexpr std::uint32_t firstMulticast = 0xE0000000U;
 
-const char *const stateKeys[] = {"address", "mask", "gateway"};
+const std::array<const char *, 3> stateKeys {"address", "mask", "gateway"};
 
 std::uint32_t *fieldForKey(IpParameters *parameters, const std::string &key)
 {
@@ -54,9 +55,9 @@ std::string addressText(std::uint32_t address)
 {
     in_addr raw {};
     raw.s_addr = htonl(address);
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &raw, text, sizeof text);
-    return text;
+    std::array<char, INET_ADDRSTRLEN> text {};
+    inet_ntop(AF_INET, &raw, text.data(), text.size());
+    return text.data();
 }
 
 std::optional<std::uint32_t> parseAddress(const std::string &text)
@@ -89,7 +90,7 @@ std::string parametersText(const IpParameters &parameters)
 RegisterBytes toRegisterBytes(const IpParameters &parameters)
 {
     RegisterBytes bytes {};
-    const std::uint32_t values[] = {parameters.address, parameters.mask, parameters.gateway};
+    const std::array<std::uint32_t, 3> values {parameters.address, parameters.mask, parameters.gateway};
     std::size_t at = 0;
     for (const std::uint32_t value : values) {
         for (int shift = 24; shift >= 0; shift -= 8)
@@ -181,20 +182,19 @@ bool saveState(const std::string &path, const IpParameters &parameters, std::str
             addressText(parameters.address) + "\nmask=" + addressText(parameters.mask) +
             "\ngateway=" + addressText(parameters.gateway) + "\n";
     const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    std::FILE *file = std::fopen(temporary.c_str(), "we");
+    if (file == nullptr) {
         *error = systemError("cannot write", temporary);
         return false;
     }
-    const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
     // The data must be on disk before the rename makes it the state file.
-    const bool synced = written && ::fsync(fd) == 0;
-    if (!synced)
+    const bool written = std::fputs(content.c_str(), file) >= 0 && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    if (!written)
         *error = systemError("cannot write", temporary);
-    ::close(fd);
-    if (!synced || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        if (synced)
-            *error = systemError("cannot replace", path);
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        if (written)
+            *error = systemError(closed ? "cannot replace" : "cannot write", closed ? path : temporary);
         ::unlink(temporary.c_str());
         return false;
     }

@@ -12,19 +12,23 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 constexpr int announcementCount = 3;
 constexpr int announcementIntervalMs = 200;
 constexpr int maxDelayMs = 600000;
 
-const char usage[] = R"(Usage: sensor-sim (--interface IFACE | --no-interface --address ADDR) [options]
+const char *const usage = R"(Usage: sensor-sim (--interface IFACE | --no-interface --address ADDR) [options]
 
 A simulated network sensor device: Modbus TCP server on port 502 that holds its IP
 address, mask and gateway in the holding registers 0xFA10-0xFA15 and announces its
@@ -62,14 +66,17 @@ struct Options
     sim::FaultKnobs knobs;
 };
 
-std::optional<int> parseNumber(const char *text, int low, int high)
+std::optional<int> parseNumber(const std::string &text, int low, int high)
 {
-    char *end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 0);
-    if (errno != 0 || end == text || *end != '\0' || value < low || value > high)
-        return std::nullopt;
-    return static_cast<int>(value);
+    std::size_t end = 0;
+    try {
+        const int value = std::stoi(text, &end, 0);
+        if (end == text.size() && value >= low && value <= high)
+            return value;
+    } catch (const std::logic_error &) {
+        // not a number, or out of int's range: refused below
+    }
+    return std::nullopt;
 }
 
 // Returns the options, or nothing after printing why they are wrong.
@@ -88,27 +95,29 @@ std::optional<Options> parseOptions(int argc, char **argv)
         CloseMid,
         Exception
     };
-    const option longOptions[] = {{"interface", required_argument, nullptr, Interface},
-                                  {"no-interface", no_argument, nullptr, NoInterface},
-                                  {"address", required_argument, nullptr, Address},
-                                  {"state", required_argument, nullptr, State},
-                                  {"parameters", required_argument, nullptr, Parameters},
-                                  {"log", required_argument, nullptr, Log},
-                                  {"pid-file", required_argument, nullptr, PidFile},
-                                  {"delay-ms", required_argument, nullptr, Delay},
-                                  {"byte-by-byte", no_argument, nullptr, ByteByByte},
-                                  {"close-mid-frame", no_argument, nullptr, CloseMid},
-                                  {"exception", required_argument, nullptr, Exception},
-                                  {"help", no_argument, nullptr, 'h'},
-                                  {nullptr, 0, nullptr, 0}};
+    const std::array<option, 13> longOptions {{{"interface", required_argument, nullptr, Interface},
+                                               {"no-interface", no_argument, nullptr, NoInterface},
+                                               {"address", required_argument, nullptr, Address},
+                                               {"state", required_argument, nullptr, State},
+                                               {"parameters", required_argument, nullptr, Parameters},
+                                               {"log", required_argument, nullptr, Log},
+                                               {"pid-file", required_argument, nullptr, PidFile},
+                                               {"delay-ms", required_argument, nullptr, Delay},
+                                               {"byte-by-byte", no_argument, nullptr, ByteByByte},
+                                               {"close-mid-frame", no_argument, nullptr, CloseMid},
+                                               {"exception", required_argument, nullptr, Exception},
+                                               {"help", no_argument, nullptr, 'h'},
+                                               {nullptr, 0, nullptr, 0}}};
     Options options;
     const auto fail = [](const std::string &why) {
-        std::fprintf(stderr, "sensor-sim: %s\nTry sensor-sim --help\n", why.c_str());
+        std::cerr << "sensor-sim: " << why << "\nTry sensor-sim --help\n";
         return std::nullopt;
     };
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): main's argument vector
+    const std::vector<std::string> arguments(argv, argv + argc);
     opterr = 0; // the reasons are reported below, once
     int option = 0;
-    while ((option = getopt_long(argc, argv, "h", longOptions, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, "h", longOptions.data(), nullptr)) != -1) {
         const std::string value = optarg != nullptr ? optarg : "";
         switch (option) {
         case Interface:
@@ -129,7 +138,7 @@ std::optional<Options> parseOptions(int argc, char **argv)
             const auto parameters = sim::parseParameterList(value);
             std::string problem = "expected IP,MASK,GATEWAY";
             if (!parameters || !sim::isUsable(*parameters, &problem))
-                return fail("--parameters \"" + value + "\": " + problem);
+                return fail(std::string("--parameters \"").append(value).append("\": ").append(problem));
             options.initial = *parameters;
             break;
         }
@@ -140,7 +149,7 @@ std::optional<Options> parseOptions(int argc, char **argv)
             options.pidPath = value;
             break;
         case Delay: {
-            const auto delay = parseNumber(optarg, 0, maxDelayMs);
+            const auto delay = parseNumber(value, 0, maxDelayMs);
             if (!delay)
                 return fail("--delay-ms needs a number of milliseconds from 0 to " + std::to_string(maxDelayMs));
             options.knobs.delayMs = *delay;
@@ -153,7 +162,7 @@ std::optional<Options> parseOptions(int argc, char **argv)
             options.knobs.closeMidFrame = true;
             break;
         case Exception: {
-            const auto code = parseNumber(optarg, 1, 255);
+            const auto code = parseNumber(value, 1, 255);
             if (!code)
                 return fail("--exception needs an exception code from 1 to 255");
             options.knobs.exceptionCode = *code;
@@ -163,11 +172,12 @@ std::optional<Options> parseOptions(int argc, char **argv)
             std::fputs(usage, stdout);
             std::exit(EXIT_SUCCESS);
         default:
-            return fail(std::string("unknown option or missing value in \"") + argv[optind - 1] + "\"");
+            return fail(std::string("unknown option or missing value in \"") +
+                        arguments.at(static_cast<std::size_t>(optind - 1)) + "\"");
         }
     }
     if (optind < argc)
-        return fail(std::string("unexpected argument \"") + argv[optind] + "\"");
+        return fail(std::string("unexpected argument \"") + arguments.at(static_cast<std::size_t>(optind)) + "\"");
     if (options.noInterface == !options.interfaceName.empty())
         return fail("give either --interface IFACE or --no-interface");
     if (options.noInterface && options.address.empty())
@@ -179,16 +189,19 @@ std::optional<Options> parseOptions(int argc, char **argv)
 
 std::string knobsText(const sim::FaultKnobs &knobs)
 {
-    std::string text;
+    std::vector<std::string> knobsOn;
     if (knobs.delayMs > 0)
-        text += " delay " + std::to_string(knobs.delayMs) + " ms;";
+        knobsOn.push_back("delay " + std::to_string(knobs.delayMs) + " ms");
     if (knobs.byteByByte)
-        text += " byte by byte;";
+        knobsOn.emplace_back("byte by byte");
     if (knobs.closeMidFrame)
-        text += " close mid-frame;";
+        knobsOn.emplace_back("close mid-frame");
     if (knobs.exceptionCode != 0)
-        text += " exception " + std::to_string(knobs.exceptionCode) + ";";
-    return text.empty() ? text : "fault knobs:" + text.substr(0, text.size() - 1);
+        knobsOn.push_back("exception " + std::to_string(knobs.exceptionCode));
+    std::string text;
+    for (const std::string &knob : knobsOn)
+        text.append(text.empty() ? "fault knobs: " : "; ").append(knob);
+    return text;
 }
 
 int cannotStart(sim::EventLog &log, const Options &options, const std::string &error)
@@ -196,7 +209,7 @@ int cannotStart(sim::EventLog &log, const Options &options, const std::string &e
     log.line("cannot start: " + error);
     // Whoever started the simulator should see why, also when the log goes to a file.
     if (!options.logPath.empty())
-        std::fprintf(stderr, "sensor-sim: cannot start: %s\n", error.c_str());
+        std::cerr << "sensor-sim: cannot start: " << error << "\n";
     return EXIT_FAILURE;
 }
 
@@ -220,12 +233,14 @@ bool boot(int number, const Options &options, sim::SensorDevice &device, sim::De
     }
     log.line(prefix + ": parameters " + sim::parametersText(current) + "; Modbus TCP on " + serving + ":502");
     if (interface != nullptr) {
+        bool sentAll = true;
         for (int sent = 0; sent < announcementCount; ++sent) {
-            if (!interface->announce(current.address, &error))
-                log.line(prefix + ": " + error);
+            sentAll = interface->announce(current.address, &error) && sentAll;
             if (sent + 1 < announcementCount && sim::SignalWatch::waitMs(announcementIntervalMs))
                 break;
         }
+        if (!sentAll)
+            log.line(prefix + ": " + error);
         log.line(prefix + ": announced who-has " + sim::addressText(current.address) + " tell " +
                  sim::addressText(current.address) + " from " + interface->macText() + " on " + interface->name());
     }

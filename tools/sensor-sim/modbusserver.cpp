@@ -1,4 +1,5 @@
 #include "modbusserver.h"
+#include "bytes.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,9 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace sim {
 
@@ -32,44 +33,34 @@ constexpr std::size_t mbapSize = 7;
 constexpr std::size_t maxLengthField = 254;
 constexpr std::size_t lengthFieldBase = 6;
 
-std::uint16_t wordAt(const std::vector<std::uint8_t> &frame, std::size_t at)
-{
-    return static_cast<std::uint16_t>(frame.at(at) << 8 | frame.at(at + 1));
-}
-
-void appendWord(std::vector<std::uint8_t> &frame, std::uint16_t value)
-{
-    frame.push_back(static_cast<std::uint8_t>(value >> 8));
-    frame.push_back(static_cast<std::uint8_t>(value));
-}
-
 std::string peerText(int fd)
 {
     sockaddr_in peer {};
     socklen_t size = sizeof peer;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's address type
     if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) != 0)
         return "unknown peer";
     return addressText(ntohl(peer.sin_addr.s_addr)) + ":" + std::to_string(ntohs(peer.sin_port));
 }
 
-bool sendAll(int fd, const std::uint8_t *data, std::size_t size)
+// Sends bytes [from, to) of frame.
+bool sendAll(int fd, const Bytes &frame, std::size_t from, std::size_t to)
 {
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+    while (from < to) {
+        const ssize_t sent = ::send(fd, &frame.at(from), to - from, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent <= 0)
             return false;
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
+        from += static_cast<std::size_t>(sent);
     }
     return true;
 }
 
 // Reads count more bytes of a frame, each within frameGapMs of the one before.
-bool receiveMore(int fd, std::vector<std::uint8_t> &frame, std::size_t count)
+bool receiveMore(int fd, Bytes &frame, std::size_t count)
 {
-    std::array<std::uint8_t, maxLengthField> buffer {};
+    Bytes buffer(count);
     while (count > 0) {
         pollfd watch {fd, POLLIN, 0};
         if (poll(&watch, 1, frameGapMs) <= 0)
@@ -77,7 +68,7 @@ bool receiveMore(int fd, std::vector<std::uint8_t> &frame, std::size_t count)
         const ssize_t got = ::recv(fd, buffer.data(), count, 0);
         if (got <= 0)
             return false;
-        frame.insert(frame.end(), buffer.begin(), buffer.begin() + got);
+        frame.insert(frame.end(), buffer.begin(), std::next(buffer.begin(), got));
         count -= static_cast<std::size_t>(got);
     }
     return true;
@@ -187,7 +178,7 @@ void ModbusServer::acceptClient()
     // Byte-by-byte answers must leave as separate segments.
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    const timeval sendTimeout {0, sendTimeoutMs * 1000};
+    const timeval sendTimeout {0, static_cast<suseconds_t>(sendTimeoutMs) * 1000};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
     clients.push_back({fd, peer, Clock::now()});
     log.line("connection from " + peer);
@@ -202,9 +193,9 @@ void ModbusServer::drop(std::size_t at, const std::string &why)
 
 std::optional<std::string> ModbusServer::serveRequest(Client &client)
 {
-    std::array<std::uint8_t, MODBUS_TCP_MAX_ADU_LENGTH> buffer {};
+    Bytes frame(MODBUS_TCP_MAX_ADU_LENGTH);
     modbus_set_socket(context, client.fd);
-    const int received = modbus_receive(context, buffer.data());
+    const int received = modbus_receive(context, frame.data());
     if (received < 0)
         return receiveError(errno);
     if (static_cast<std::size_t>(received) <= mbapSize)
@@ -212,7 +203,7 @@ std::optional<std::string> ModbusServer::serveRequest(Client &client)
     client.lastActivity = Clock::now();
 
     // libmodbus frames a request by its function code; the MBAP header must agree.
-    std::vector<std::uint8_t> frame(buffer.begin(), buffer.begin() + received);
+    frame.resize(static_cast<std::size_t>(received));
     const std::uint16_t protocol = wordAt(frame, 2);
     const std::size_t lengthField = wordAt(frame, 4);
     const std::size_t framedLength = frame.size() - lengthFieldBase;
@@ -227,10 +218,9 @@ std::optional<std::string> ModbusServer::serveRequest(Client &client)
     return respond(client, frame, lengthField == framedLength);
 }
 
-std::optional<std::string> ModbusServer::respond(Client &client, const std::vector<std::uint8_t> &frame,
-                                                 bool lengthAgrees)
+std::optional<std::string> ModbusServer::respond(Client &client, const Bytes &frame, bool lengthAgrees)
 {
-    const std::vector<std::uint8_t> pdu(frame.begin() + mbapSize, frame.end());
+    const Bytes pdu(frame.begin() + mbapSize, frame.end());
     const std::uint8_t function = pdu.at(0);
     Answer answer;
     if (knobs.exceptionCode != 0) {
@@ -239,7 +229,7 @@ std::optional<std::string> ModbusServer::respond(Client &client, const std::vect
     } else
         answer = device.answer(pdu, lengthAgrees);
 
-    std::vector<std::uint8_t> response;
+    Bytes response;
     appendWord(response, wordAt(frame, 0)); // transaction identifier, echoed
     appendWord(response, 0); // protocol identifier: Modbus
     appendWord(response, static_cast<std::uint16_t>(answer.pdu.size() + 1));
@@ -258,13 +248,13 @@ std::optional<std::string> ModbusServer::respond(Client &client, const std::vect
     return std::nullopt;
 }
 
-bool ModbusServer::send(const Client &client, const std::vector<std::uint8_t> &frame)
+bool ModbusServer::send(const Client &client, const Bytes &frame)
 {
     const std::size_t size = knobs.closeMidFrame ? frame.size() / 2 : frame.size();
     if (!knobs.byteByByte)
-        return sendAll(client.fd, frame.data(), size);
+        return sendAll(client.fd, frame, 0, size);
     for (std::size_t at = 0; at < size; ++at) {
-        if (!sendAll(client.fd, frame.data() + at, 1))
+        if (!sendAll(client.fd, frame, at, at + 1))
             return false;
         if (at + 1 < size && SignalWatch::waitMs(byteByBytePauseMs))
             return false;

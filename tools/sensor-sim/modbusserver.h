@@ -2,6 +2,7 @@
 // with libmodbus, lets the SensorDevice answer them, and misbehaves on request.
 #pragma once
 
+#include "bytes.h"
 #include "eventlog.h"
 #include "sensordevice.h"
 #include "signalwatch.h"
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace sim {
 
@@ -51,9 +51,9 @@ private:
     void acceptClient();
     // Answers one request; the reason when the connection is to be closed.
     std::optional<std::string> serveRequest(Client &client);
-    std::optional<std::string> respond(Client &client, const std::vector<std::uint8_t> &frame, bool lengthAgrees);
+    std::optional<std::string> respond(Client &client, const Bytes &frame, bool lengthAgrees);
     // Sends the response as the fault knobs say; false when the device went down meanwhile.
-    bool send(const Client &client, const std::vector<std::uint8_t> &frame);
+    bool send(const Client &client, const Bytes &frame);
     void drop(std::size_t at, const std::string &why);
 
     EventLog &log;

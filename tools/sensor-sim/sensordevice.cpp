@@ -1,7 +1,7 @@
 #include "sensordevice.h"
+#include "bytes.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 namespace sim {
@@ -25,16 +25,9 @@ constexpr std::uint16_t maxWriteQuantity = 123;
 constexpr std::size_t readRequestSize = 5;
 constexpr std::size_t writeHeaderSize = 6;
 
-std::uint16_t wordAt(const std::vector<std::uint8_t> &pdu, std::size_t at)
-{
-    return static_cast<std::uint16_t>(pdu.at(at) << 8 | pdu.at(at + 1));
-}
-
 std::string rangeText(std::uint16_t start, std::uint16_t quantity)
 {
-    char text[48];
-    std::snprintf(text, sizeof text, " address 0x%04X quantity %u", start, quantity);
-    return text;
+    return " address 0x" + hexText(start, 4) + " quantity " + std::to_string(quantity);
 }
 
 bool isBlock(std::uint16_t start, std::uint16_t quantity)
@@ -56,9 +49,9 @@ bool SensorDevice::load(std::string *error)
 
 Answer SensorDevice::exception(std::uint8_t function, std::uint8_t code, const std::string &why)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "exception %02u (", code);
-    return {{static_cast<std::uint8_t>(function | exceptionFlag), code}, {}, text + why + ")"};
+    return {{static_cast<std::uint8_t>(function | exceptionFlag), code},
+            {},
+            "exception " + std::string(code < 10 ? "0" : "") + std::to_string(code) + " (" + why + ")"};
 }
 
 Answer SensorDevice::answer(const std::vector<std::uint8_t> &pdu, bool lengthAgrees)
@@ -106,7 +99,7 @@ Answer SensorDevice::writeBlock(const std::vector<std::uint8_t> &pdu, bool lengt
     const std::uint16_t quantity = wordAt(pdu, 3);
     const std::size_t byteCount = pdu.at(5);
     Answer result;
-    if (quantity == 0 || quantity > maxWriteQuantity || byteCount != 2U * quantity ||
+    if (quantity == 0 || quantity > maxWriteQuantity || byteCount != std::size_t {2} * quantity ||
         pdu.size() != writeHeaderSize + byteCount)
         result = exception(writeMultipleRegisters, illegalDataValue, "illegal data value: quantity or byte count");
     else if (!isBlock(start, quantity))

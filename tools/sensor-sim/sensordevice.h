@@ -2,11 +2,11 @@
 // with (current) and the ones it will boot with next (pending).
 #pragma once
 
+#include "bytes.h"
 #include "ipparameters.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace sim {
 
@@ -16,7 +16,7 @@ constexpr std::uint16_t blockQuantity = 6;
 // Function code and data of a Modbus response, and how the request went, for the log.
 struct Answer
 {
-    std::vector<std::uint8_t> pdu;
+    Bytes pdu;
     std::string range; // " address 0x.... quantity n" where the request names one
     std::string summary;
 };
@@ -39,14 +39,14 @@ public:
 
     // pdu: the request's function code and data. lengthAgrees is false when the MBAP
     // length field disagrees with the length the function code implies.
-    Answer answer(const std::vector<std::uint8_t> &pdu, bool lengthAgrees);
+    Answer answer(const Bytes &pdu, bool lengthAgrees);
 
     // The exception response to a request with this function code.
     static Answer exception(std::uint8_t function, std::uint8_t code, const std::string &why);
 
 private:
-    Answer readBlock(const std::vector<std::uint8_t> &pdu, bool lengthAgrees) const;
-    Answer writeBlock(const std::vector<std::uint8_t> &pdu, bool lengthAgrees);
+    Answer readBlock(const Bytes &pdu, bool lengthAgrees) const;
+    Answer writeBlock(const Bytes &pdu, bool lengthAgrees);
 
     IpParameters currentParameters;
     IpParameters pendingParameters;

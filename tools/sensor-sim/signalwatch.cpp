@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,71 +12,73 @@
 namespace sim {
 
 namespace {
-int wakeRead = -1;
-int wakeWrite = -1;
-volatile std::sig_atomic_t rebootRequested = 0;
-volatile std::sig_atomic_t powerOffRequested = 0;
+// What the handlers share with the loops: a signal handler reaches nothing but globals.
+struct Shared
+{
+    int wakeRead = -1;
+    int wakeWrite = -1;
+    volatile std::sig_atomic_t rebootRequested = 0;
+    volatile std::sig_atomic_t powerOffRequested = 0;
+};
+Shared shared; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): see above
 
 void onSignal(int number)
 {
     const int savedErrno = errno;
     if (number == SIGHUP)
-        rebootRequested = 1;
+        shared.rebootRequested = 1;
     else
-        powerOffRequested = 1;
+        shared.powerOffRequested = 1;
     const char wake = 0;
     // A full pipe already wakes the loop; the flags carry the request.
-    [[maybe_unused]] const ssize_t written = write(wakeWrite, &wake, 1);
+    [[maybe_unused]] const ssize_t written = write(shared.wakeWrite, &wake, 1);
     errno = savedErrno;
 }
 
 void drain()
 {
-    char buffer[64];
-    while (read(wakeRead, buffer, sizeof buffer) > 0) { }
+    std::array<char, 64> buffer {};
+    while (read(shared.wakeRead, buffer.data(), buffer.size()) > 0) { }
+}
+
+bool setAction(int number, void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: blocking calls return on a signal
+    return sigaction(number, &action, nullptr) == 0;
 }
 } // namespace
 
 bool SignalWatch::install()
 {
-    int ends[2];
-    if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0)
+    std::array<int, 2> ends {};
+    if (pipe2(ends.data(), O_NONBLOCK | O_CLOEXEC) != 0)
         return false;
-    wakeRead = ends[0];
-    wakeWrite = ends[1];
-
-    struct sigaction action
-    {
-    };
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    struct sigaction ignore
-    {
-    };
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    return sigaction(SIGHUP, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0 &&
-            sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGPIPE, &ignore, nullptr) == 0;
+    shared.wakeRead = ends[0];
+    shared.wakeWrite = ends[1];
+    return setAction(SIGHUP, onSignal) && setAction(SIGTERM, onSignal) && setAction(SIGINT, onSignal) &&
+            setAction(SIGPIPE, SIG_IGN);
 }
 
 int SignalWatch::fd()
 {
-    return wakeRead;
+    return shared.wakeRead;
 }
 
 bool SignalWatch::pending()
 {
-    return rebootRequested != 0 || powerOffRequested != 0;
+    return shared.rebootRequested != 0 || shared.powerOffRequested != 0;
 }
 
 Request SignalWatch::take()
 {
     drain();
-    if (powerOffRequested != 0)
+    if (shared.powerOffRequested != 0)
         return Request::PowerOff;
-    if (rebootRequested != 0) {
-        rebootRequested = 0;
+    if (shared.rebootRequested != 0) {
+        shared.rebootRequested = 0;
         return Request::Reboot;
     }
     return Request::None;
@@ -89,7 +92,7 @@ bool SignalWatch::waitMs(int timeoutMs)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return false;
-        pollfd watch {wakeRead, POLLIN, 0};
+        pollfd watch {shared.wakeRead, POLLIN, 0};
         poll(&watch, 1, static_cast<int>(left));
     }
     return true;
