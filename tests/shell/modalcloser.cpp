@@ -1,0 +1,39 @@
+#include "modalcloser.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+
+ModalCloser::ModalCloser(Inspector inspect, int pollMs)
+    : inspect(std::move(inspect))
+{
+    timer.setInterval(pollMs);
+    connect(&timer, &QTimer::timeout, this, &ModalCloser::closeActiveModal);
+    timer.start();
+}
+
+void ModalCloser::closeActiveModal()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) {
+        seen = nullptr;
+        return;
+    }
+    // Only a dialog already open at the previous poll is closed, so a slow
+    // closer never takes a dialog that a quick one is about to answer.
+    if (modal != seen) {
+        seen = modal;
+        return;
+    }
+    seen = nullptr;
+    ++closed;
+    auto *box = qobject_cast<QMessageBox *>(modal);
+    if (box)
+        closedTexts << box->text();
+    if (inspect)
+        inspect(modal);
+    if (box)
+        box->accept();
+    else if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible())
+        dialog->reject();
+}

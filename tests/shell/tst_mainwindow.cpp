@@ -1,0 +1,1084 @@
+// The main window: its form, the commands it sends, the items and messages it
+// shows, the about and licence dialogs, and the exit actions (in a child
+// process, since they end the process).
+#include "aboutdialog.h"
+#include "controller.h"
+#include "mainwindow.h"
+#include "modalcloser.h"
+#include "netconfig.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char exitChildVariable[] = "MIRALTO_SHELL_EXIT_CHILD";
+
+const QString scanningText = QStringLiteral("<span style=\" font-weight:bold; color:#0A79C9;\">Scanning</span>");
+const QString stoppedText = QStringLiteral("<span style=\" font-weight:bold;\">Stopped</span>");
+
+using Command = QPair<Controller::cmdId, QString>;
+
+// A resource's text as the window reads it: text mode, the locale's codec.
+QString resourceText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QStringLiteral("<missing>");
+    return QTextStream(&file).readAll();
+}
+
+// The colour an entry shows: "red", "black", or "" while none was set.
+QString foregroundName(const QListWidgetItem *entry)
+{
+    const QVariant brush = entry->data(Qt::ForegroundRole);
+    if (!brush.isValid())
+        return QString();
+    const QColor colour = brush.value<QBrush>().color();
+    if (colour == QColor(Qt::red))
+        return QStringLiteral("red");
+    if (colour == QColor(Qt::black))
+        return QStringLiteral("black");
+    return colour.name();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // The form.
+    void formWidgets_data();
+    void formWidgets();
+    void formLayoutPlaces_data();
+    void formLayoutPlaces();
+    void formLayoutSpacingAndMargins_data();
+    void formLayoutSpacingAndMargins();
+    void formSpacers();
+    void formSettings();
+    void formMenus();
+    void titleAndInitialState();
+
+    // Commands.
+    void scanShowsScanningBeforeCommand();
+    void stopScanSendsCommandBeforeStopped();
+    void scanWithoutInterfaceReturnsToStopped();
+    void clearEmptiesList();
+    void clearWithoutDevices();
+    void configureDeviceStopsScanThenWarns();
+    void entryClickSelectsDevice();
+    void interfaceChoiceSendsEachTime();
+    void loadDeviceProposesDeviceLogAndCancels();
+    void loadDeviceSendsChosenPath();
+
+    // Items.
+    void appendItems();
+    void replaceEntries_data();
+    void replaceEntries();
+    void redThenBlack();
+    void scanStoppedItem();
+    void unknownItemIgnored();
+
+    // Messages.
+    void messageLevels_data();
+    void messageLevels();
+    void messagesOneAfterTheOther();
+
+    // About and licence dialogs.
+    void aboutTwiceOpensTwoDialogs();
+    void licenceTexts_data();
+    void licenceTexts();
+    void okHidesDialog();
+    void winPcapTextUsesLocaleCodec_data();
+    void winPcapTextUsesLocaleCodec();
+    void aboutTextNamesVersions();
+
+    // Exit.
+    void exitEndsProcessWithStatusZero_data();
+    void exitEndsProcessWithStatusZero();
+
+private:
+    template<class T> T *widget(const char *name) const { return window->findChild<T *>(QLatin1String(name)); }
+    // Commands then no longer reach the Controller; the spy still sees them.
+    void detachController();
+    QList<Command> commands() const;
+    void addEntries(const QStringList &entries);
+    QList<AboutDialog *> aboutDialogs() const { return window->findChildren<AboutDialog *>(); }
+
+    QTemporaryDir workingFolder;
+    std::unique_ptr<Controller> controller;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<QSignalSpy> commandSpy;
+    // A test's own closer answers its dialogs first; this one only keeps a
+    // dialog that no test expected from blocking the run.
+    std::unique_ptr<ModalCloser> unexpectedDialogs;
+};
+
+void TestMainWindow::initTestCase()
+{
+    Q_INIT_RESOURCE(images);
+    Q_INIT_RESOURCE(licences);
+    // The Controller finds no config.xml here, and Load Device proposes this folder.
+    QVERIFY(workingFolder.isValid());
+    QVERIFY(QDir::setCurrent(workingFolder.path()));
+}
+
+void TestMainWindow::init()
+{
+    controller = std::make_unique<Controller>();
+    window = std::make_unique<MainWindow>(controller.get());
+    commandSpy = std::make_unique<QSignalSpy>(window.get(), &MainWindow::sigMainWindowCmd);
+    unexpectedDialogs = std::make_unique<ModalCloser>(ModalCloser::Inspector(), 1000);
+}
+
+void TestMainWindow::cleanup()
+{
+    QCOMPARE(unexpectedDialogs->closedCount(), 0);
+    unexpectedDialogs.reset();
+    commandSpy.reset();
+    window.reset();
+    controller.reset();
+}
+
+void TestMainWindow::detachController()
+{
+    QVERIFY(QObject::disconnect(window.get(), &MainWindow::sigMainWindowCmd, controller.get(), nullptr));
+}
+
+QList<Command> TestMainWindow::commands() const
+{
+    QList<Command> sent;
+    for (const QList<QVariant> &arguments : qAsConst(*commandSpy))
+        sent << Command(arguments.at(0).value<Controller::cmdId>(), arguments.at(1).toString());
+    return sent;
+}
+
+void TestMainWindow::addEntries(const QStringList &entries)
+{
+    for (const QString &entry : entries)
+        emit controller->sigControllerNewItem(Controller::ITEM_NEW_DEVICE, entry);
+}
+
+void TestMainWindow::formWidgets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("styleSheet");
+
+    const QString white = QStringLiteral("background-color: rgb(255, 255, 255);");
+    QTest::newRow("centralWidget") << "centralWidget"
+                                   << "QWidget"
+                                   << ""
+                                   << "";
+    QTest::newRow("frame") << "frame"
+                           << "QFrame"
+                           << "" << white;
+    QTest::newRow("label_Logo")
+            << "label_Logo"
+            << "QLabel"
+            << "<html><head/><body><p><img src=\":/Images/Logo_Doravel_4cm.jpg\"/></p></body></html>"
+            << "";
+    QTest::newRow("label_Title") << "label_Title"
+                                 << "QLabel"
+                                 << "<html><head/><body><p align=\"center\"><span style=\" "
+                                    "font-family:'arial,sans-serif'; font-size:18pt; font-weight:600; "
+                                    "color:#0a79c9;\">Miralto </span></p></body></html>"
+                                 << white;
+    QTest::newRow("frame_NetInterfaceSelector") << "frame_NetInterfaceSelector"
+                                                << "QFrame"
+                                                << ""
+                                                << "";
+    QTest::newRow("label_NetInterfaceSelector") << "label_NetInterfaceSelector"
+                                                << "QLabel"
+                                                << "Please select a network interface"
+                                                << "";
+    QTest::newRow("comboBox_NetInterfaceSelector") << "comboBox_NetInterfaceSelector"
+                                                   << "QComboBox"
+                                                   << "" << white;
+    QTest::newRow("frame_Scan") << "frame_Scan"
+                                << "QFrame"
+                                << ""
+                                << "";
+    QTest::newRow("pushButton_Scan") << "pushButton_Scan"
+                                     << "QPushButton"
+                                     << "SCAN"
+                                     << "";
+    QTest::newRow("pushButton_StopScan") << "pushButton_StopScan"
+                                         << "QPushButton"
+                                         << "STOP SCAN"
+                                         << "";
+    QTest::newRow("pushButton_Clear") << "pushButton_Clear"
+                                      << "QPushButton"
+                                      << "CLEAR"
+                                      << "";
+    QTest::newRow("pushButton_ConfigDevice") << "pushButton_ConfigDevice"
+                                             << "QPushButton"
+                                             << "CONFIGURE DEVICE"
+                                             << "";
+    QTest::newRow("scrollArea_ScanResults") << "scrollArea_ScanResults"
+                                            << "QScrollArea"
+                                            << "" << white;
+    QTest::newRow("scrollAreaWidgetContents") << "scrollAreaWidgetContents"
+                                              << "QWidget"
+                                              << ""
+                                              << "";
+    QTest::newRow("listWidget_ScanResults") << "listWidget_ScanResults"
+                                            << "QListWidget"
+                                            << ""
+                                            << "";
+    QTest::newRow("progressBar_capturing") << "progressBar_capturing"
+                                           << "QProgressBar"
+                                           << ""
+                                           << "QProgressBar::chunk {background-color: #0a79c9;}";
+    QTest::newRow("label_capturing")
+            << "label_capturing"
+            << "QLabel"
+            << "<html><head/><body><p><span style=\" font-weight:bold;\">Stopped</span></p></body></html>"
+            << "";
+    QTest::newRow("pushButton_Exit") << "pushButton_Exit"
+                                     << "QPushButton"
+                                     << "EXIT"
+                                     << "";
+    QTest::newRow("label_Copyright") << "label_Copyright"
+                                     << "QLabel"
+                                     << "<html><head/><body><p align=\"right\">\u00a9 2026 Doravel</p></body></html>"
+                                     << "";
+    QTest::newRow("menuBar") << "menuBar"
+                             << "QMenuBar"
+                             << ""
+                             << "";
+    QTest::newRow("menuFile") << "menuFile"
+                              << "QMenu"
+                              << "File"
+                              << "";
+    QTest::newRow("menuHelp") << "menuHelp"
+                              << "QMenu"
+                              << "Help"
+                              << "";
+    QTest::newRow("statusBar") << "statusBar"
+                               << "QStatusBar"
+                               << ""
+                               << "";
+    QTest::newRow("actionLoadSensor") << "actionLoadSensor"
+                                      << "QAction"
+                                      << "Load Device"
+                                      << "";
+    QTest::newRow("actionExit") << "actionExit"
+                                << "QAction"
+                                << "Exit"
+                                << "";
+    QTest::newRow("actionAbout") << "actionAbout"
+                                 << "QAction"
+                                 << "About"
+                                 << "";
+    QTest::newRow("actionLicenseQt") << "actionLicenseQt"
+                                     << "QAction"
+                                     << "About Qt"
+                                     << "";
+    QTest::newRow("actionLicenseWinDump") << "actionLicenseWinDump"
+                                          << "QAction"
+                                          << "About WinDump"
+                                          << "";
+    QTest::newRow("actionLicenseWinPcap") << "actionLicenseWinPcap"
+                                          << "QAction"
+                                          << "About WinPcap"
+                                          << "";
+}
+
+void TestMainWindow::formWidgets()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QString, text);
+    QFETCH(QString, styleSheet);
+
+    const QList<QObject *> found = window->findChildren<QObject *>(name);
+    QCOMPARE(found.size(), 1);
+    QObject *object = found.constFirst();
+    QCOMPARE(QString::fromLatin1(object->metaObject()->className()), className);
+
+    QString shownText;
+    if (auto *label = qobject_cast<QLabel *>(object))
+        shownText = label->text();
+    else if (auto *button = qobject_cast<QPushButton *>(object))
+        shownText = button->text();
+    else if (auto *menu = qobject_cast<QMenu *>(object))
+        shownText = menu->title();
+    else if (auto *action = qobject_cast<QAction *>(object))
+        shownText = action->text();
+    QCOMPARE(shownText, text);
+
+    if (auto *widget = qobject_cast<QWidget *>(object))
+        QCOMPARE(widget->styleSheet(), styleSheet);
+}
+
+void TestMainWindow::formLayoutPlaces_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("rowSpan");
+    QTest::addColumn<int>("columnSpan");
+
+    QTest::newRow("frame") << "gridLayout_2"
+                           << "frame" << 0 << 0 << 1 << 1;
+    QTest::newRow("interface frame") << "gridLayout_2"
+                                     << "frame_NetInterfaceSelector" << 1 << 0 << 1 << 1;
+    QTest::newRow("scan frame") << "gridLayout_2"
+                                << "frame_Scan" << 2 << 0 << 1 << 1;
+    QTest::newRow("copyright") << "gridLayout_2"
+                               << "label_Copyright" << 3 << 0 << 1 << 1;
+    QTest::newRow("SCAN") << "gridLayout"
+                          << "pushButton_Scan" << 0 << 0 << 1 << 2;
+    QTest::newRow("STOP SCAN") << "gridLayout"
+                               << "pushButton_StopScan" << 0 << 2 << 1 << 1;
+    QTest::newRow("CLEAR") << "gridLayout"
+                           << "pushButton_Clear" << 0 << 3 << 1 << 1;
+    QTest::newRow("CONFIGURE DEVICE") << "gridLayout"
+                                      << "pushButton_ConfigDevice" << 0 << 5 << 1 << 2;
+    QTest::newRow("results") << "gridLayout"
+                             << "scrollArea_ScanResults" << 1 << 0 << 1 << 7;
+    QTest::newRow("progress bar") << "gridLayout"
+                                  << "progressBar_capturing" << 2 << 0 << 1 << 7;
+    QTest::newRow("scan state") << "gridLayout"
+                                << "label_capturing" << 3 << 0 << 1 << 1;
+    QTest::newRow("EXIT") << "gridLayout"
+                          << "pushButton_Exit" << 3 << 6 << 1 << 1;
+}
+
+void TestMainWindow::formLayoutPlaces()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, name);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, rowSpan);
+    QFETCH(int, columnSpan);
+
+    auto *grid = window->findChild<QGridLayout *>(layout);
+    QVERIFY(grid);
+    auto *placed = window->findChild<QWidget *>(name);
+    QVERIFY(placed);
+    const int index = grid->indexOf(placed);
+    QVERIFY(index >= 0);
+    int placedRow = -1;
+    int placedColumn = -1;
+    int placedRowSpan = -1;
+    int placedColumnSpan = -1;
+    grid->getItemPosition(index, &placedRow, &placedColumn, &placedRowSpan, &placedColumnSpan);
+    QCOMPARE(placedRow, row);
+    QCOMPARE(placedColumn, column);
+    QCOMPARE(placedRowSpan, rowSpan);
+    QCOMPARE(placedColumnSpan, columnSpan);
+}
+
+void TestMainWindow::formLayoutSpacingAndMargins_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<QStringList>("widgets");
+
+    QTest::newRow("gridLayout_2") << "gridLayout_2"
+                                  << "QGridLayout"
+                                  << "centralWidget" << 11
+                                  << QStringList {"frame", "frame_NetInterfaceSelector", "frame_Scan",
+                                                  "label_Copyright"};
+    QTest::newRow("horizontalLayout_2") << "horizontalLayout_2"
+                                        << "QHBoxLayout"
+                                        << "frame" << 11 << QStringList {"label_Logo", "label_Title"};
+    QTest::newRow("verticalLayout") << "verticalLayout"
+                                    << "QVBoxLayout"
+                                    << "frame_NetInterfaceSelector" << 11
+                                    << QStringList {"label_NetInterfaceSelector", "comboBox_NetInterfaceSelector"};
+    QTest::newRow("gridLayout") << "gridLayout"
+                                << "QGridLayout"
+                                << "frame_Scan" << 11 << QStringList();
+    QTest::newRow("horizontalLayout") << "horizontalLayout"
+                                      << "QHBoxLayout"
+                                      << "scrollAreaWidgetContents" << 0 << QStringList {"listWidget_ScanResults"};
+}
+
+void TestMainWindow::formLayoutSpacingAndMargins()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, className);
+    QFETCH(QString, owner);
+    QFETCH(int, margin);
+    QFETCH(QStringList, widgets);
+
+    auto *found = window->findChild<QLayout *>(layout);
+    QVERIFY(found);
+    QCOMPARE(QString::fromLatin1(found->metaObject()->className()), className);
+    QCOMPARE(found->parentWidget()->objectName(), owner);
+    QCOMPARE(found->spacing(), 6);
+    QCOMPARE(found->contentsMargins(), QMargins(margin, margin, margin, margin));
+    // Box layouts hold exactly these widgets, in this order.
+    if (!widgets.isEmpty()) {
+        QStringList held;
+        for (int i = 0; i < found->count(); ++i) {
+            if (QWidget *child = found->itemAt(i)->widget())
+                held << child->objectName();
+        }
+        QCOMPARE(held, widgets);
+    }
+}
+
+void TestMainWindow::formSpacers()
+{
+    auto *grid = widget<QGridLayout>("gridLayout");
+    QVERIFY(grid);
+    struct Expected
+    {
+        int row, column, columnSpan, width;
+    };
+    for (const Expected &expected : {Expected {0, 4, 1, 59}, Expected {3, 1, 5, 333}}) {
+        QLayoutItem *item = grid->itemAtPosition(expected.row, expected.column);
+        QVERIFY(item);
+        QSpacerItem *spacer = item->spacerItem();
+        QVERIFY(spacer);
+        QCOMPARE(spacer->sizeHint(), QSize(expected.width, 20));
+        QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+        int row = -1;
+        int column = -1;
+        int rowSpan = -1;
+        int columnSpan = -1;
+        grid->getItemPosition(grid->indexOf(item), &row, &column, &rowSpan, &columnSpan);
+        QCOMPARE(columnSpan, expected.columnSpan);
+    }
+    QCOMPARE(grid->rowCount(), 4);
+    QCOMPARE(grid->columnCount(), 7);
+}
+
+void TestMainWindow::formSettings()
+{
+    QCOMPARE(window->size(), QSize(503, 475));
+    QCOMPARE(window->styleSheet(), QStringLiteral("background-color: rgb(234, 234, 234);"));
+
+    auto *frame = widget<QFrame>("frame");
+    QCOMPARE(frame->frameShape(), QFrame::StyledPanel);
+    QCOMPARE(frame->frameShadow(), QFrame::Raised);
+    auto *interfaceFrame = widget<QFrame>("frame_NetInterfaceSelector");
+    QCOMPARE(interfaceFrame->frameShape(), QFrame::Box);
+    QCOMPARE(interfaceFrame->frameShadow(), QFrame::Raised);
+    QCOMPARE(interfaceFrame->lineWidth(), 1);
+    QCOMPARE(interfaceFrame->midLineWidth(), 0);
+    auto *scanFrame = widget<QFrame>("frame_Scan");
+    QCOMPARE(scanFrame->frameShape(), QFrame::StyledPanel);
+    QCOMPARE(scanFrame->frameShadow(), QFrame::Raised);
+
+    QVERIFY(!widget<QLabel>("label_Title")->hasScaledContents());
+
+    auto *scrollArea = widget<QScrollArea>("scrollArea_ScanResults");
+    QVERIFY(!scrollArea->autoFillBackground());
+    QVERIFY(scrollArea->widgetResizable());
+    QCOMPARE(scrollArea->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+    QCOMPARE(scrollArea->widget(), widget<QWidget>("scrollAreaWidgetContents"));
+
+    auto *progressBar = widget<QProgressBar>("progressBar_capturing");
+    QCOMPARE(progressBar->minimum(), 0);
+    QCOMPARE(progressBar->maximum(), 10);
+    QCOMPARE(progressBar->value(), 0);
+    QVERIFY(!progressBar->isTextVisible());
+
+    auto *capturing = widget<QLabel>("label_capturing");
+    QCOMPARE(capturing->frameShape(), QFrame::NoFrame);
+    QCOMPARE(capturing->lineWidth(), 2);
+    QCOMPARE(widget<QLabel>("label_Copyright")->lineWidth(), 1);
+
+    QCOMPARE(window->centralWidget(), widget<QWidget>("centralWidget"));
+    QCOMPARE(window->menuBar(), widget<QMenuBar>("menuBar"));
+    QCOMPARE(window->statusBar(), widget<QStatusBar>("statusBar"));
+    QVERIFY(window->statusBar()->currentMessage().isEmpty());
+}
+
+void TestMainWindow::formMenus()
+{
+    auto actionNames = [](const QList<QAction *> &actions) {
+        QStringList names;
+        for (const QAction *action : actions)
+            names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+        return names;
+    };
+    QStringList menus;
+    const QList<QAction *> barActions = window->menuBar()->actions();
+    for (const QAction *action : barActions)
+        menus << action->menu()->objectName();
+    QCOMPARE(menus, QStringList({"menuFile", "menuHelp"}));
+    QCOMPARE(actionNames(widget<QMenu>("menuFile")->actions()), QStringList({"actionLoadSensor", "-", "actionExit"}));
+    QCOMPARE(actionNames(widget<QMenu>("menuHelp")->actions()),
+             QStringList({"actionAbout", "-", "actionLicenseQt", "actionLicenseWinDump", "actionLicenseWinPcap"}));
+}
+
+void TestMainWindow::titleAndInitialState()
+{
+    QCOMPARE(window->windowTitle(), QStringLiteral("Miralto"));
+
+    // Filled from the Controller's answer to the constructor's CMD_LIST_INTERFACES.
+    auto *combo = widget<QComboBox>("comboBox_NetInterfaceSelector");
+    QStringList listed;
+    for (int i = 0; i < combo->count(); ++i)
+        listed << combo->itemText(i);
+    QCOMPARE(listed, NetConfig().getInterfaceList());
+    QCOMPARE(combo->currentIndex(), 0);
+
+    QCOMPARE(widget<QListWidget>("listWidget_ScanResults")->count(), 0);
+    QCOMPARE(widget<QProgressBar>("progressBar_capturing")->maximum(), 10);
+}
+
+void TestMainWindow::scanShowsScanningBeforeCommand()
+{
+    detachController();
+    auto *capturing = widget<QLabel>("label_capturing");
+    auto *progressBar = widget<QProgressBar>("progressBar_capturing");
+    QString labelAtCommand;
+    int maximumAtCommand = -1;
+    connect(window.get(), &MainWindow::sigMainWindowCmd, this, [&] {
+        labelAtCommand = capturing->text();
+        maximumAtCommand = progressBar->maximum();
+    });
+
+    widget<QPushButton>("pushButton_Scan")->click();
+
+    QCOMPARE(commands(), QList<Command> {Command(Controller::CMD_START_SCAN, QString())});
+    QVERIFY(!commands().constFirst().second.isNull());
+    QCOMPARE(labelAtCommand, scanningText);
+    QCOMPARE(maximumAtCommand, 0);
+    QCOMPARE(capturing->text(), scanningText);
+    QCOMPARE(progressBar->minimum(), 0);
+    QCOMPARE(progressBar->maximum(), 0);
+}
+
+void TestMainWindow::stopScanSendsCommandBeforeStopped()
+{
+    detachController();
+    widget<QPushButton>("pushButton_Scan")->click();
+    auto *capturing = widget<QLabel>("label_capturing");
+    QString labelAtCommand;
+    connect(window.get(), &MainWindow::sigMainWindowCmd, this, [&] { labelAtCommand = capturing->text(); });
+
+    widget<QPushButton>("pushButton_StopScan")->click();
+
+    QCOMPARE(commands().constLast(), Command(Controller::CMD_STOP_SCAN, QString()));
+    QCOMPARE(labelAtCommand, scanningText);
+    QCOMPARE(capturing->text(), stoppedText);
+    QCOMPARE(widget<QProgressBar>("progressBar_capturing")->maximum(), 10);
+    QCOMPARE(widget<QProgressBar>("progressBar_capturing")->value(), 0);
+}
+
+void TestMainWindow::scanWithoutInterfaceReturnsToStopped()
+{
+    auto *capturing = widget<QLabel>("label_capturing");
+    QString labelAtWarning;
+    ModalCloser closer([&](QWidget *) { labelAtWarning = capturing->text(); });
+
+    widget<QPushButton>("pushButton_Scan")->click();
+
+    QCOMPARE(closer.texts(), QStringList {"WARNING: Please select one interface"});
+    // ITEM_SCAN_STOPPED arrived before the warning.
+    QCOMPARE(labelAtWarning, stoppedText);
+    QCOMPARE(capturing->text(), stoppedText);
+    QCOMPARE(widget<QProgressBar>("progressBar_capturing")->maximum(), 10);
+}
+
+void TestMainWindow::clearEmptiesList()
+{
+    detachController();
+    addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10", "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11"});
+
+    widget<QPushButton>("pushButton_Clear")->click();
+
+    QCOMPARE(commands(), QList<Command> {Command(Controller::CMD_CLEAR_DEVICES, QString())});
+    QCOMPARE(widget<QListWidget>("listWidget_ScanResults")->count(), 0);
+}
+
+void TestMainWindow::clearWithoutDevices()
+{
+    // The window's list holds entries the Controller does not know of.
+    addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10"});
+    ModalCloser closer;
+
+    widget<QPushButton>("pushButton_Clear")->click();
+
+    QCOMPARE(widget<QListWidget>("listWidget_ScanResults")->count(), 0);
+    QCOMPARE(closer.closedCount(), 0);
+}
+
+void TestMainWindow::configureDeviceStopsScanThenWarns()
+{
+    auto *capturing = widget<QLabel>("label_capturing");
+    QList<Command> commandsAtWarning;
+    QString labelAtWarning;
+    ModalCloser closer([&](QWidget *) {
+        commandsAtWarning = commands();
+        labelAtWarning = capturing->text();
+    });
+    capturing->setText(scanningText);
+
+    widget<QPushButton>("pushButton_ConfigDevice")->click();
+
+    QCOMPARE(closer.texts(), QStringList {"WARNING: Please select one device"});
+    QCOMPARE(commandsAtWarning, QList<Command> {Command(Controller::CMD_STOP_SCAN, QString())});
+    QCOMPARE(labelAtWarning, stoppedText);
+    QCOMPARE(commands(), commandsAtWarning);
+}
+
+void TestMainWindow::entryClickSelectsDevice()
+{
+    detachController();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10", "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11"});
+    auto *list = widget<QListWidget>("listWidget_ScanResults");
+
+    const QRect second = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+
+    QCOMPARE(commands(),
+             QList<Command> {Command(Controller::CMD_SELECT_DEVICE, "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11")});
+}
+
+void TestMainWindow::interfaceChoiceSendsEachTime()
+{
+    detachController();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *combo = widget<QComboBox>("comboBox_NetInterfaceSelector");
+    combo->clear();
+    emit controller->sigControllerNewItem(Controller::ITEM_INTERFACE, QStringLiteral("Ethernet"));
+    emit controller->sigControllerNewItem(Controller::ITEM_INTERFACE, QStringLiteral("Ethernet 2"));
+    QCOMPARE(combo->currentIndex(), 0);
+
+    // A programmatic change is no user choice.
+    combo->setCurrentIndex(1);
+    combo->setCurrentIndex(0);
+    QVERIFY(commandSpy->isEmpty());
+
+    // The keyboard picks the next entry; the popup then confirms the one shown.
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    combo->showPopup();
+    QTRY_VERIFY(combo->view()->isVisible());
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+
+    QCOMPARE(commands(),
+             QList<Command>({Command(Controller::CMD_SELECT_INTERFACE, QStringLiteral("Ethernet 2")),
+                             Command(Controller::CMD_SELECT_INTERFACE, QStringLiteral("Ethernet 2"))}));
+}
+
+void TestMainWindow::loadDeviceProposesDeviceLogAndCancels()
+{
+    detachController();
+    QString title;
+    QStringList proposed;
+    QStringList filters;
+    ModalCloser closer([&](QWidget *dialog) {
+        auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(fileDialog);
+        title = fileDialog->windowTitle();
+        proposed = fileDialog->selectedFiles();
+        filters = fileDialog->nameFilters();
+        QCOMPARE(fileDialog->parentWidget(), window.get());
+    });
+
+    widget<QAction>("actionLoadSensor")->trigger();
+
+    QCOMPARE(closer.closedCount(), 1);
+    QCOMPARE(title, QStringLiteral("Load Device"));
+    QCOMPARE(proposed, QStringList {QDir::currentPath() + QStringLiteral("/device.log")});
+    QCOMPARE(filters, QStringList({"Log Files (*.log)", "All Files (*)"}));
+    QVERIFY(commandSpy->isEmpty());
+}
+
+void TestMainWindow::loadDeviceSendsChosenPath()
+{
+    detachController();
+    const QString path = QDir::currentPath() + QStringLiteral("/001122000001.log");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    ModalCloser closer([&](QWidget *dialog) {
+        auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(fileDialog);
+        // Typed as a user would: selectFile() leaves a focused name field alone.
+        auto *nameField = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameField);
+        nameField->setText(path);
+        // QDialog::accept is public and reaches the file dialog's own accept().
+        static_cast<QDialog *>(fileDialog)->accept();
+    });
+
+    widget<QAction>("actionLoadSensor")->trigger();
+
+    QCOMPARE(closer.closedCount(), 1);
+    QCOMPARE(commands(), QList<Command> {Command(Controller::CMD_LOAD_DEVICE, path)});
+}
+
+void TestMainWindow::appendItems()
+{
+    auto *combo = widget<QComboBox>("comboBox_NetInterfaceSelector");
+    const int interfaces = combo->count();
+    emit controller->sigControllerNewItem(Controller::ITEM_INTERFACE, QStringLiteral("Ethernet 3"));
+    QCOMPARE(combo->count(), interfaces + 1);
+    QCOMPARE(combo->itemText(interfaces), QStringLiteral("Ethernet 3"));
+    QVERIFY(combo->itemIcon(interfaces).isNull());
+    QVERIFY(!combo->itemData(interfaces).isValid());
+
+    addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10", "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11"});
+    auto *list = widget<QListWidget>("listWidget_ScanResults");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(1)->text(), QStringLiteral("1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11"));
+    QVERIFY(commandSpy->isEmpty());
+}
+
+void TestMainWindow::replaceEntries_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<Controller::itemId>("item");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("colours");
+
+    const QString one = QStringLiteral("1 - MAC 00:11:22:00:00:01 - IP 192.168.0.10");
+    const QString twelve = QStringLiteral("12 - MAC 00:11:22:00:00:0c - IP 192.168.0.22");
+    QTest::newRow("12 is not 1") << QStringList {one, twelve} << Controller::ITEM_UPDATED_DEVICE
+                                 << "12 - MAC 00:11:22:00:00:0c - IP 10.0.0.22"
+                                 << QStringList {one, "12 - MAC 00:11:22:00:00:0c - IP 10.0.0.22"}
+                                 << QStringList {"", "black"};
+    QTest::newRow("1 is not 12") << QStringList {twelve, one} << Controller::ITEM_CHANGED_DEVICE
+                                 << "1 - MAC 00:11:22:00:00:01 - IP 10.0.0.10 - scan required"
+                                 << QStringList {twelve, "1 - MAC 00:11:22:00:00:01 - IP 10.0.0.10 - scan required"}
+                                 << QStringList {"", "red"};
+    QTest::newRow("two entries with one number")
+            << QStringList {"3 - A", "4 - B", "3 - C"} << Controller::ITEM_CHANGED_DEVICE << "3 - D - scan required"
+            << QStringList {"3 - D - scan required", "4 - B", "3 - D - scan required"}
+            << QStringList {"red", "", "red"};
+    QTest::newRow("letter-led text ignored")
+            << QStringList {one} << Controller::ITEM_UPDATED_DEVICE << "MAC 00:11:22:00:00:01 - IP 1.2.3.4"
+            << QStringList {one} << QStringList {""};
+    QTest::newRow("empty text ignored") << QStringList {one} << Controller::ITEM_CHANGED_DEVICE << ""
+                                        << QStringList {one} << QStringList {""};
+    QTest::newRow("no match adds nothing")
+            << QStringList {one} << Controller::ITEM_UPDATED_DEVICE << "5 - MAC 00:11:22:00:00:05 - IP 1.2.3.4"
+            << QStringList {one} << QStringList {""};
+    QTest::newRow("entry without a number skipped")
+            << QStringList {"x - A", "2 - B"} << Controller::ITEM_UPDATED_DEVICE << "2 - C"
+            << QStringList {"x - A", "2 - C"} << QStringList {"", "black"};
+}
+
+void TestMainWindow::replaceEntries()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(Controller::itemId, item);
+    QFETCH(QString, name);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, colours);
+
+    addEntries(entries);
+    emit controller->sigControllerNewItem(item, name);
+
+    auto *list = widget<QListWidget>("listWidget_ScanResults");
+    QStringList shownTexts;
+    QStringList shownColours;
+    for (int row = 0; row < list->count(); ++row) {
+        shownTexts << list->item(row)->text();
+        shownColours << foregroundName(list->item(row));
+    }
+    QCOMPARE(shownTexts, texts);
+    QCOMPARE(shownColours, colours);
+}
+
+void TestMainWindow::redThenBlack()
+{
+    addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10"});
+    auto *entry = widget<QListWidget>("listWidget_ScanResults")->item(0);
+
+    emit controller->sigControllerNewItem(Controller::ITEM_CHANGED_DEVICE,
+                                          "0 - MAC 00:11:22:00:00:01 - IP 10.0.0.10 - scan required");
+    QCOMPARE(foregroundName(entry), QStringLiteral("red"));
+
+    emit controller->sigControllerNewItem(Controller::ITEM_UPDATED_DEVICE, "0 - MAC 00:11:22:00:00:01 - IP 10.0.0.10");
+    QCOMPARE(foregroundName(entry), QStringLiteral("black"));
+    QCOMPARE(entry->text(), QStringLiteral("0 - MAC 00:11:22:00:00:01 - IP 10.0.0.10"));
+}
+
+void TestMainWindow::scanStoppedItem()
+{
+    detachController();
+    widget<QPushButton>("pushButton_Scan")->click();
+    commandSpy->clear();
+
+    emit controller->sigControllerNewItem(Controller::ITEM_SCAN_STOPPED, QString());
+
+    QCOMPARE(widget<QLabel>("label_capturing")->text(), stoppedText);
+    QCOMPARE(widget<QProgressBar>("progressBar_capturing")->maximum(), 10);
+    QVERIFY(commandSpy->isEmpty());
+}
+
+void TestMainWindow::unknownItemIgnored()
+{
+    addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10"});
+    auto *combo = widget<QComboBox>("comboBox_NetInterfaceSelector");
+    const int interfaces = combo->count();
+    const QString label = widget<QLabel>("label_capturing")->text();
+
+    for (int value : {5, 99, -1})
+        emit controller->sigControllerNewItem(static_cast<Controller::itemId>(value),
+                                              QStringLiteral("0 - MAC 00:11:22:00:00:01 - IP 1.2.3.4"));
+
+    QCOMPARE(combo->count(), interfaces);
+    auto *list = widget<QListWidget>("listWidget_ScanResults");
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10"));
+    QCOMPARE(widget<QLabel>("label_capturing")->text(), label);
+}
+
+void TestMainWindow::messageLevels_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("error") << 0 << "Windump not found at C:/Miralto"
+                           << "ERROR: Windump not found at C:/Miralto";
+    QTest::newRow("warning") << 1 << "Please select one device"
+                             << "WARNING: Please select one device";
+    QTest::newRow("information") << 2 << "Scanning started, please reboot the device"
+                                 << "INFO: Scanning started, please reboot the device";
+}
+
+void TestMainWindow::messageLevels()
+{
+    QFETCH(int, level);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+
+    bool ownedByWindow = false;
+    bool plainDefaults = false;
+    ModalCloser closer([&](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        ownedByWindow = box->parentWidget() == window.get();
+        plainDefaults = box->icon() == QMessageBox::NoIcon && box->buttons().size() == 1 &&
+                box->standardButtons() == QMessageBox::Ok;
+    });
+
+    // The way every lower module's message takes: through the Controller.
+    controller->messageFromLowerLayer(level, text);
+
+    QCOMPARE(closer.texts(), QStringList {shown});
+    QVERIFY(ownedByWindow);
+    QVERIFY(plainDefaults);
+}
+
+void TestMainWindow::messagesOneAfterTheOther()
+{
+    QList<int> visibleBoxes;
+    ModalCloser closer([&](QWidget *) {
+        int visible = 0;
+        const QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
+        for (const QMessageBox *box : boxes)
+            visible += box->isVisible() ? 1 : 0;
+        visibleBoxes << visible;
+    });
+
+    controller->messageFromLowerLayer(1, QStringLiteral("first"));
+    controller->messageFromLowerLayer(2, QStringLiteral("second"));
+
+    QCOMPARE(closer.texts(), QStringList({"WARNING: first", "INFO: second"}));
+    QCOMPARE(visibleBoxes, QList<int>({1, 1}));
+    // Each message had a box of its own, kept by the window.
+    QCOMPARE(window->findChildren<QMessageBox *>().size(), 2);
+}
+
+void TestMainWindow::aboutTwiceOpensTwoDialogs()
+{
+    widget<QAction>("actionAbout")->trigger();
+    widget<QAction>("actionAbout")->trigger();
+
+    const QList<AboutDialog *> dialogs = aboutDialogs();
+    QCOMPARE(dialogs.size(), 2);
+    const QString expected = resourceText(QStringLiteral(":/Licences/General.txt"));
+    for (AboutDialog *dialog : dialogs) {
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isModal());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("About"));
+        QCOMPARE(dialog->size(), QSize(400, 300));
+        auto *browser = dialog->findChild<QTextBrowser *>(QStringLiteral("textBrowser_about"));
+        QCOMPARE(browser->toPlainText(), expected);
+        QCOMPARE(browser->styleSheet(), QStringLiteral("QTextBrowser { background-color: white;}"));
+    }
+    QVERIFY(dialogs.at(0) != dialogs.at(1));
+    // The window stays usable: no dialog blocks it.
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestMainWindow::licenceTexts_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QString>("sample");
+    QTest::newRow("About") << "actionAbout"
+                           << ":/Licences/General.txt"
+                           << "Doravel";
+    QTest::newRow("About Qt") << "actionLicenseQt"
+                              << ":/Licences/Qt.txt"
+                              << "GNU LESSER GENERAL PUBLIC LICENSE\n                       Version 2.1, February 1999";
+    QTest::newRow("About WinDump") << "actionLicenseWinDump"
+                                   << ":/Licences/WinDump.txt"
+                                   << "Bill Fenner\t\t\t<fenner@research.att.com>";
+    QTest::newRow("About WinPcap") << "actionLicenseWinPcap"
+                                   << ":/Licences/WinPcap.txt"
+                                   << "THIS SOFTWARE IS PROVIDED ``AS IS'' AND WITHOUT ANY EXPRESS OR";
+}
+
+// Plain text, line by line: angle brackets and tabs survive, and every line of
+// the file is one paragraph of the browser.
+void TestMainWindow::licenceTexts()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, resource);
+    QFETCH(QString, sample);
+
+    widget<QAction>(action.toLatin1().constData())->trigger();
+
+    QCOMPARE(aboutDialogs().size(), 1);
+    AboutDialog *dialog = aboutDialogs().constFirst();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("About"));
+    auto *browser = dialog->findChild<QTextBrowser *>(QStringLiteral("textBrowser_about"));
+    QVERIFY(browser->isReadOnly());
+    const QString expected = resourceText(resource);
+    QVERIFY(!expected.contains(QLatin1Char('\r')));
+    QVERIFY(expected.contains(sample));
+    QCOMPARE(browser->toPlainText(), expected);
+    QCOMPARE(browser->document()->blockCount(), expected.count(QLatin1Char('\n')) + 1);
+}
+
+void TestMainWindow::okHidesDialog()
+{
+    widget<QAction>("actionLicenseQt")->trigger();
+    QPointer<AboutDialog> dialog = aboutDialogs().constFirst();
+    dialog->findChild<QPushButton *>(QStringLiteral("pushButton_ok"))->click();
+    QVERIFY(!dialog->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!dialog.isNull());
+    QCOMPARE(dialog->parentWidget(), window.get());
+}
+
+void TestMainWindow::winPcapTextUsesLocaleCodec_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << QString::fromUtf8("Love H\u00f6rnquist-\u00c5strand");
+    // Another codec reads the same bytes as other characters.
+    QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1")
+                                << QString::fromLatin1("Love H\xc3\xb6rnquist-\xc3\x85strand");
+}
+
+void TestMainWindow::winPcapTextUsesLocaleCodec()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QString, name);
+
+    QTextCodec *previous = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName(codec));
+    widget<QAction>("actionLicenseWinPcap")->trigger();
+    QTextCodec::setCodecForLocale(previous);
+
+    auto *browser = aboutDialogs().constFirst()->findChild<QTextBrowser *>(QStringLiteral("textBrowser_about"));
+    QVERIFY2(browser->toPlainText().contains(name), qPrintable(name));
+}
+
+void TestMainWindow::aboutTextNamesVersions()
+{
+    const QString about = resourceText(QStringLiteral(":/Licences/General.txt"));
+    QVERIFY(about.startsWith(QStringLiteral("Miralto 1.0.0\n")));
+    QVERIFY(about.contains(QStringLiteral("Built with Qt ") + QLatin1String(QT_VERSION_STR)));
+    QVERIFY(about.contains(QStringLiteral("Packet capture: WinDump")));
+    QVERIFY(about.contains(QStringLiteral("Doravel")));
+    QVERIFY(about.contains(QStringLiteral("without warranty")));
+    // The file itself keeps CR LF line ends.
+    QFile raw(QStringLiteral(":/Licences/General.txt"));
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(raw.readAll().contains("Miralto 1.0.0\r\n"));
+}
+
+void TestMainWindow::exitEndsProcessWithStatusZero_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("EXIT button") << "pushButton_Exit";
+    QTest::newRow("File > Exit") << "actionExit";
+}
+
+void TestMainWindow::exitEndsProcessWithStatusZero()
+{
+    QFETCH(QString, action);
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(exitChildVariable), action);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(30000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(output.contains("exit child ready"), output.constData());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit, output.constData());
+    QVERIFY2(child.exitCode() == 0, output.constData());
+}
+
+// The child: a window on a Controller, as at start-up; the chosen exit action
+// must end the process before control returns to the code that triggered it.
+static int runExitChild(const QString &action)
+{
+    Controller controller;
+    MainWindow window(&controller);
+    window.show();
+    QTimer::singleShot(0, &window, [&window, action] {
+        fputs("exit child ready\n", stdout);
+        fflush(stdout);
+        if (auto *button = window.findChild<QPushButton *>(action))
+            button->click();
+        else if (auto *menuAction = window.findChild<QAction *>(action))
+            menuAction->trigger();
+        QCoreApplication::exit(3);
+    });
+    return QCoreApplication::exec();
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    const QString exitAction = qEnvironmentVariable(exitChildVariable);
+    if (!exitAction.isEmpty())
+        return runExitChild(exitAction);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
