@@ -1,0 +1,202 @@
+// Start-up: the German translation as the build stages it, the locale's
+// fallback to the language alone, and the real program starting in a working
+// folder with and without translations.
+#include "controller.h"
+#include "mainwindow.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTranslator>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString stagedTranslations = QStringLiteral(MIRALTO_RUN_DIR "/translations");
+
+struct Message
+{
+    QString context;
+    QString source;
+    QString comment;
+    QString translation;
+    bool finished;
+};
+
+// Every message of a Qt Linguist file.
+QList<Message> readMessages(const QString &path)
+{
+    QList<Message> messages;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return messages;
+    QXmlStreamReader xml(&file);
+    QString context;
+    Message message;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("message")) {
+            message = Message {context, QString(), QString(), QString(), true};
+        } else if (xml.name() == QLatin1String("source")) {
+            message.source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("comment")) {
+            message.comment = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            message.finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+            message.translation = xml.readElementText();
+            messages << message;
+        }
+    }
+    return messages;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void localeFallsBackToLanguage();
+    void windowSpeaksGerman();
+    void withoutTranslationWindowSpeaksEnglish();
+    void everyTextTranslated();
+    void programStarts_data();
+    void programStarts();
+
+private:
+    QTemporaryDir workingFolder;
+};
+
+void TestStartup::initTestCase()
+{
+    Q_INIT_RESOURCE(images);
+    Q_INIT_RESOURCE(licences);
+    QVERIFY(workingFolder.isValid());
+    QVERIFY(QDir::setCurrent(workingFolder.path()));
+}
+
+// The build stages de.qm only; the locale de_DE must find it.
+void TestStartup::localeFallsBackToLanguage()
+{
+    QVERIFY(!QFile::exists(stagedTranslations + QStringLiteral("/de_DE.qm")));
+    QTranslator translator;
+    QVERIFY(translator.load(QLocale(QStringLiteral("de_DE")).name(), stagedTranslations));
+    QCOMPARE(translator.filePath(), stagedTranslations + QStringLiteral("/de.qm"));
+    QCOMPARE(translator.language(), QStringLiteral("de"));
+
+    QTranslator other;
+    QVERIFY(!other.load(QLocale(QStringLiteral("fr_FR")).name(), stagedTranslations));
+}
+
+void TestStartup::windowSpeaksGerman()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral("de_DE"), stagedTranslations));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    Controller controller;
+    MainWindow window(&controller);
+
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("label_NetInterfaceSelector"))->text(),
+             QStringLiteral("Bitte eine Netzwerkschnittstelle auswählen"));
+    QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("pushButton_Scan"))->text(), QStringLiteral("SUCHEN"));
+    QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("pushButton_Exit"))->text(), QStringLiteral("BEENDEN"));
+    QCOMPARE(window.findChild<QMenu *>(QStringLiteral("menuFile"))->title(), QStringLiteral("Datei"));
+    QCOMPARE(window.findChild<QAction *>(QStringLiteral("actionLoadSensor"))->text(), QStringLiteral("Gerät laden"));
+    // The lower modules' messages and the message prefixes, too.
+    QCOMPARE(QCoreApplication::translate("Controller", "Please select one interface"),
+             QStringLiteral("Bitte eine Schnittstelle auswählen"));
+    QCOMPARE(QCoreApplication::translate("MainWindow", "ERROR: ", "Text on ERROR pop ups"), QStringLiteral("FEHLER: "));
+    QCoreApplication::removeTranslator(&translator);
+}
+
+void TestStartup::withoutTranslationWindowSpeaksEnglish()
+{
+    // What the program installs when the working folder has no translations.
+    QTranslator translator;
+    QVERIFY(!translator.load(QStringLiteral("de_DE"), QDir::currentPath() + QStringLiteral("/translations")));
+    QCoreApplication::installTranslator(&translator);
+    Controller controller;
+    MainWindow window(&controller);
+
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("label_NetInterfaceSelector"))->text(),
+             QStringLiteral("Please select a network interface"));
+    QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("pushButton_Scan"))->text(), QStringLiteral("SCAN"));
+    QCoreApplication::removeTranslator(&translator);
+}
+
+// Every message in de.ts is translated, and the staged de.qm holds it.
+void TestStartup::everyTextTranslated()
+{
+    const QList<Message> messages = readMessages(QStringLiteral(MIRALTO_SOURCE_DIR "/translations/de.ts"));
+    QVERIFY(messages.size() > 50);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral("de"), stagedTranslations));
+    for (const Message &message : messages) {
+        const QString where = message.context + QStringLiteral(": ") + message.source;
+        QVERIFY2(message.finished, qPrintable(where));
+        QVERIFY2(!message.translation.isEmpty(), qPrintable(where));
+        const QByteArray comment = message.comment.toUtf8();
+        QCOMPARE(translator.translate(message.context.toUtf8().constData(), message.source.toUtf8().constData(),
+                                      comment.isEmpty() ? nullptr : comment.constData()),
+                 message.translation);
+    }
+}
+
+void TestStartup::programStarts_data()
+{
+    QTest::addColumn<bool>("withTranslations");
+    QTest::newRow("no translations folder") << false;
+    QTest::newRow("German translation") << true;
+}
+
+// The program itself, started as the technician starts it, runs its start-up
+// through to the Controller's thread; it is then ended by its process id.
+void TestStartup::programStarts()
+{
+    QFETCH(bool, withTranslations);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (withTranslations) {
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("translations")));
+        QVERIFY(QFile::copy(stagedTranslations + QStringLiteral("/de.qm"),
+                            folder.filePath(QStringLiteral("translations/de.qm"))));
+    }
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    environment.remove(QStringLiteral("LC_ALL"));
+    environment.remove(QStringLiteral("LC_MESSAGES"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder.path());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(MIRALTO_PROGRAM), QStringList());
+    QVERIFY(program.waitForStarted(10000));
+
+    QByteArray output;
+    // Without the capture program in the folder, its wrapper reports the folder.
+    const QByteArray reported = "[WINDUMP] Invalid path : \"" + folder.path().toUtf8() + '"';
+    QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains(reported), 20000);
+    QVERIFY(output.contains("[CONTROLLER] Thread started !"));
+    QCOMPARE(program.state(), QProcess::Running);
+    program.kill();
+    QVERIFY(program.waitForFinished(10000));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
