@@ -74,7 +74,7 @@
     <message>
         <location filename="../src/mainwindow.ui" line="167"/>
         <source>STOP SCAN</source>
-        <translation>SUCHE STOPPEN</translation>
+        <translation>STOPPEN</translation>
     </message>
     <message>
         <location filename="../src/mainwindow.ui" line="174"/>
@@ -84,7 +84,7 @@
     <message>
         <location filename="../src/mainwindow.ui" line="197"/>
         <source>CONFIGURE DEVICE</source>
-        <translation>GERÄT KONFIGURIEREN</translation>
+        <translation>GERÄT EINRICHTEN</translation>
     </message>
     <message>
         <location filename="../src/mainwindow.ui" line="275"/>
