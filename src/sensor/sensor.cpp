@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QRegularExpression>
-#include <QtEndian>
 
 namespace {
 
@@ -56,16 +55,20 @@ bool parseTriple(const QString &ip, const QString &mask, const QString &gateway,
     return true;
 }
 
+// Four bytes, most significant first: 192.168.0.10 is C0 A8 00 0A.
 void appendAddress(QByteArray *block, const QHostAddress &address)
 {
-    char bytes[addressBytes];
-    qToBigEndian<quint32>(address.toIPv4Address(), bytes);
-    block->append(bytes, addressBytes);
+    const quint32 value = address.toIPv4Address();
+    for (int shift = 8 * (addressBytes - 1); shift >= 0; shift -= 8)
+        block->append(static_cast<char>((value >> shift) & 0xff));
 }
 
-QHostAddress decodeAddress(const char *bytes)
+QHostAddress decodeAddress(const QByteArray &block, int offset)
 {
-    return QHostAddress(qFromBigEndian<quint32>(bytes));
+    quint32 value = 0;
+    for (int i = 0; i < addressBytes; ++i)
+        value = (value << 8) | static_cast<quint8>(block.at(offset + i));
+    return QHostAddress(value);
 }
 
 } // namespace
@@ -73,11 +76,11 @@ QHostAddress decodeAddress(const char *bytes)
 Sensor::Sensor(const QString &deviceMac, QObject *controller, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::Sensor)
+    , mac(deviceMac)
+    , hasController(controller != nullptr)
 {
-    mac = deviceMac;
     qDebug() << "[SENSOR] New sensor:" << mac;
 
-    hasController = controller != nullptr;
     if (hasController) {
         connect(this, SIGNAL(sigSensorRequestNetworkChange(QString, QString)), controller,
                 SLOT(sensorEventRequestNetworkChange(QString, QString)));
@@ -144,17 +147,17 @@ bool Sensor::getConfigFromSensor(bool update)
         modbus.close();
         return false;
     }
-    // The first byte is the byte count; a shorter block holds no complete triple.
+    // A block shorter than its 12 bytes holds no complete triple.
     if (reply.size() - 1 < parameterBlockBytes) {
         qDebug() << "[SENSOR] Incomplete parameter block, bytes:" << qMax(0, reply.size() - 1);
         modbus.close();
         return false;
     }
 
-    const char *block = reply.constData() + 1;
-    const QHostAddress ip = decodeAddress(block);
-    const QHostAddress mask = decodeAddress(block + addressBytes);
-    const QHostAddress gateway = decodeAddress(block + 2 * addressBytes);
+    // Byte 0 is the byte count.
+    const QHostAddress ip = decodeAddress(reply, 1);
+    const QHostAddress mask = decodeAddress(reply, 1 + addressBytes);
+    const QHostAddress gateway = decodeAddress(reply, 1 + 2 * addressBytes);
     if (update) {
         currentIp = ip;
         currentMask = mask;

@@ -21,9 +21,9 @@
 
 namespace {
 
-const char childVariable[] = "MIRALTO_CONTROLLER_NETWORK_CHILD";
-const char nearRecordVariable[] = "MIRALTO_NEAR_DEVICE_RECORD";
-const char farRecordVariable[] = "MIRALTO_FAR_DEVICE_RECORD";
+const char *const childVariable = "MIRALTO_CONTROLLER_NETWORK_CHILD";
+const char *const nearRecordVariable = "MIRALTO_NEAR_DEVICE_RECORD";
+const char *const farRecordVariable = "MIRALTO_FAR_DEVICE_RECORD";
 
 const QString pcInterface = QStringLiteral("msenpc0");
 const QString deviceInterface = QStringLiteral("msendev0");

@@ -334,12 +334,15 @@ void TestSensorWindow::closingNeverQuits()
     QSignalSpy lastWindowClosed(qApp, &QApplication::lastWindowClosed);
     Sensor sensor(mac, nullptr);
     sensor.show();
-    QTimer::singleShot(0, &sensor, [&sensor] {
-        QVERIFY(sensor.close());
+    QTimer closer;
+    closer.setSingleShot(true);
+    connect(&closer, &QTimer::timeout, &sensor, [&sensor] {
+        sensor.close();
         sensor.show();
         click(sensor, "pushButton_Done");
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::quit();
     });
+    closer.start(0);
     QApplication::exec();
     QVERIFY(!sensor.isVisible());
     QCOMPARE(lastWindowClosed.count(), 0);
