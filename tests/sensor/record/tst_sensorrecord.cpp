@@ -258,7 +258,7 @@ void TestSensorRecord::readLoggedConfig_data()
     QTest::newRow("MAC and address only") << QByteArray("00:11:22:aa:bb:cc 192.168.1.20\r\n") << false << unchanged;
     QTest::newRow("three parts") << QByteArray("00:11:22:aa:bb:cc 192.168.1.20 255.255.255.0") << false << unchanged;
     QTest::newRow("empty file") << QByteArray() << false << unchanged;
-    QTest::newRow("binary junk") << QByteArray("\xff\xfe\x00 \x01 \x02 \x03 ", 12) << false << unchanged;
+    QTest::newRow("binary junk") << QByteArray::fromHex("fffe0020012002200320") << false << unchanged;
 }
 
 void TestSensorRecord::readLoggedConfig()
