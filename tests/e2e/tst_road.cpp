@@ -1,0 +1,422 @@
+// The road of one device, from scan to new parameters, through the real program:
+// the main window and the device window driven by their widgets, the capture
+// stand-in on the lab's veth, the command interpreter and netsh stand-ins changing
+// the pc namespace's addresses, and Modbus to the simulated device.
+//
+// run_road.sh brings the lab up, copies the staged working folder and runs one case
+// of this test inside the lab's pc namespace; the case is the test function's name.
+
+#include "controller.h"
+#include "logcapture.h"
+#include "mainwindow.h"
+#include "modalcloser.h"
+#include "netsh.h"
+#include "sensor.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextStream>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+const QString deviceMac = QStringLiteral("00:11:22:33:44:55");
+const QString logName = QStringLiteral("001122334455.log");
+const QString backupName = QStringLiteral("001122334455.bak");
+// Booting, the simulated device announces itself within a second; the capture
+// reaches the list within about 100 ms after that.
+constexpr int announcementWaitMs = 10000;
+
+// Step timings go straight to the test's output: the log capture takes the debug stream.
+void report(const QString &text)
+{
+    QTextStream(stdout) << "TIMING: " << text << Qt::endl;
+}
+
+QString environment(const char *name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+QString readFile(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+// The IPv4 addresses of an interface as "address/prefix".
+QStringList ipv4Addresses(const QString &interfaceName)
+{
+    QStringList addresses;
+    const QList<QNetworkAddressEntry> entries = QNetworkInterface::interfaceFromName(interfaceName).addressEntries();
+    for (const QNetworkAddressEntry &entry : entries) {
+        if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+            addresses << entry.ip().toString() + QLatin1Char('/') + QString::number(entry.prefixLength());
+    }
+    return addresses;
+}
+
+} // namespace
+
+class TestRoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void outside();
+    void inside();
+    void gone();
+
+private:
+    struct Road;
+
+    // Steps 1 to 5 of the road, common to every case: opens the device window.
+    void scanAndOpen(Road &road, Sensor **sensor);
+    void rebootDevice();
+    void stopDevice();
+    bool lab(const QString &command);
+    QString simulatorLog() const;
+    void screenshot(QWidget *widget, const QString &name);
+
+    QString workFolder;
+    QString veth;
+    QString originalFolder;
+};
+
+// The program as main() builds it, plus what the test watches on the way.
+struct TestRoad::Road
+{
+    Road()
+        : window(&controller)
+    {
+        controller.start(QThread::InheritPriority);
+        window.show();
+        QObject::connect(&controller, &Controller::sigControllerNewItem, &controller,
+                         [this](Controller::itemId item, const QString &) {
+                             if (item == Controller::ITEM_NEW_DEVICE || item == Controller::ITEM_UPDATED_DEVICE)
+                                 lastEntryAt = QDateTime::currentDateTime();
+                         });
+    }
+
+    template<typename T> T *child(const char *name) const { return window.findChild<T *>(QLatin1String(name)); }
+
+    QListWidget *list() const { return child<QListWidget>("listWidget_ScanResults"); }
+
+    // The moment the last announcement was captured, from the stand-in's time stamp.
+    QDateTime lastAnnouncementCaptured() const
+    {
+        static const QRegularExpression stamp(
+                QStringLiteral(R"(^\[WINDUMP\] Line "(\d\d:\d\d:\d\d\.\d{6}) \S+ > .* arp who-has (\S+) tell \2)"));
+        QDateTime captured;
+        for (const QString &line : log.linesStartingWith(QStringLiteral("[WINDUMP] Line"))) {
+            const QRegularExpressionMatch match = stamp.match(line);
+            if (match.hasMatch())
+                captured = QDateTime(QDate::currentDate(),
+                                     QTime::fromString(match.captured(1).left(12), QStringLiteral("hh:mm:ss.zzz")));
+        }
+        return captured;
+    }
+
+    LogCapture log;
+    Controller controller;
+    MainWindow window;
+    // Runs while a message box is open, before it is closed.
+    std::function<void()> onMessage;
+    ModalCloser closer {[this](QWidget *) {
+        if (onMessage)
+            onMessage();
+    }};
+    QDateTime lastEntryAt;
+};
+
+void TestRoad::initTestCase()
+{
+    workFolder = environment("MIRALTO_E2E_WORKDIR");
+    veth = environment("LAB_PC_IFACE");
+    if (workFolder.isEmpty() || veth.isEmpty() || environment("MIRALTO_LAB").isEmpty())
+        QSKIP("runs inside the lab only: use run_road.sh");
+    originalFolder = QDir::currentPath();
+    // The program finds config.xml, WinDump.exe and its scripts in the working folder,
+    // and the command interpreter stand-in beside itself.
+    QVERIFY(QDir::setCurrent(workFolder));
+    Netsh::setInterpreterProgram(workFolder + QLatin1String("/cmd"));
+    QVERIFY(readFile(QStringLiteral("config.xml")).contains(QLatin1String("<macfilter>00:11:22</macfilter>")));
+}
+
+void TestRoad::init()
+{
+    for (const QString &name : {logName, backupName, QStringLiteral("restore.txt"), QStringLiteral("tmp.txt")})
+        QFile::remove(name);
+}
+
+void TestRoad::cleanup()
+{
+    // The device windows are top-level widgets of their own; the Controller deletes them.
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+bool TestRoad::lab(const QString &command)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(environment("MIRALTO_LAB"), {command});
+    if (!process.waitForFinished(30000))
+        return false;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+void TestRoad::rebootDevice()
+{
+    QVERIFY2(lab(QStringLiteral("reboot-device")), "the lab could not reboot the simulated device");
+}
+
+// Ends the simulated device by its process id, as a power cut would.
+void TestRoad::stopDevice()
+{
+    const QString pidFile = environment("MIRALTO_LAB_STATE_DIR") + QLatin1String("/sensor-sim.pid");
+    bool ok = false;
+    const qint64 pid = readFile(pidFile).trimmed().toLongLong(&ok);
+    QVERIFY2(ok && pid > 0, qPrintable(QLatin1String("no simulator pid in ") + pidFile));
+    QCOMPARE(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QLatin1String("/proc/") + QString::number(pid)), 5000);
+}
+
+QString TestRoad::simulatorLog() const
+{
+    return readFile(environment("MIRALTO_LAB_STATE_DIR") + QLatin1String("/sensor-sim.log"));
+}
+
+void TestRoad::screenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = environment("MIRALTO_E2E_SCREENSHOTS");
+    if (!folder.isEmpty())
+        QVERIFY(widget->grab().save(folder + QLatin1Char('/') + name));
+}
+
+void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
+{
+    // 1. The interface box lists the lab's veth.
+    auto *interfaces = road.child<QComboBox>("comboBox_NetInterfaceSelector");
+    const int vethAt = interfaces->findText(veth);
+    QVERIFY2(vethAt >= 0, qPrintable(veth + QLatin1String(" is not in the interface box")));
+
+    // 2. The technician picks the veth with the keyboard (each key activates an entry);
+    //    the capture program's device listing gives its capture number.
+    interfaces->setFocus();
+    if (interfaces->currentIndex() == vethAt)
+        QTest::keyClick(interfaces, vethAt + 1 < interfaces->count() ? Qt::Key_Down : Qt::Key_Up);
+    while (interfaces->currentIndex() < vethAt)
+        QTest::keyClick(interfaces, Qt::Key_Down);
+    while (interfaces->currentIndex() > vethAt)
+        QTest::keyClick(interfaces, Qt::Key_Up);
+    QVERIFY2(road.log.lines().contains(QStringLiteral("[WINDUMP] Interface selected : \"%1\"").arg(veth)),
+             "the capture program's device listing gave the veth no number");
+
+    // 3. SCAN.
+    QTest::mouseClick(road.child<QPushButton>("pushButton_Scan"), Qt::LeftButton);
+    QCOMPARE(road.closer.texts(), QStringList("INFO: Scanning started, please reboot the device"));
+    QVERIFY(road.child<QLabel>("label_capturing")->text().contains(QLatin1String("Scanning")));
+
+    // 4. The device reboots and announces itself.
+    rebootDevice();
+    QListWidget *list = road.list();
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, announcementWaitMs);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("0 - MAC %1 - IP 192.168.0.10").arg(deviceMac));
+    const QDateTime captured = road.lastAnnouncementCaptured();
+    QVERIFY(captured.isValid());
+    report(QStringLiteral("ARP to entry: %1 ms (captured %2, listed %3)")
+                   .arg(captured.msecsTo(road.lastEntryAt))
+                   .arg(captured.toString(QStringLiteral("hh:mm:ss.zzz")),
+                        road.lastEntryAt.toString(QStringLiteral("hh:mm:ss.zzz"))));
+    screenshot(&road.window, QStringLiteral("main-window-device.png"));
+
+    // 5. Select the entry and open it: the scan stops, the device window opens.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(road.child<QPushButton>("pushButton_ConfigDevice"), Qt::LeftButton);
+    QVERIFY(road.log.lines().contains(QStringLiteral("[WINDUMP] Stop Capture !")));
+    QVERIFY(road.child<QLabel>("label_capturing")->text().contains(QLatin1String("Stopped")));
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<Sensor *>(widget); window && window->isVisible())
+            *sensor = window;
+    }
+    QVERIFY2(*sensor, "no device window opened");
+    QVERIFY(QFile::exists(logName));
+}
+
+namespace {
+
+QLineEdit *field(Sensor *sensor, const char *name)
+{
+    return sensor->findChild<QLineEdit *>(QLatin1String(name));
+}
+
+QStringList fields(Sensor *sensor)
+{
+    return {field(sensor, "lineEdit_ip")->text(), field(sensor, "lineEdit_mask")->text(),
+            field(sensor, "lineEdit_gw")->text()};
+}
+
+void enter(Sensor *sensor, const char *name, const QString &text)
+{
+    QLineEdit *edit = field(sensor, name);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+void enterNewParameters(Sensor *sensor)
+{
+    enter(sensor, "lineEdit_ip", QStringLiteral("192.168.1.20"));
+    enter(sensor, "lineEdit_mask", QStringLiteral("255.255.255.0"));
+    enter(sensor, "lineEdit_gw", QStringLiteral("192.168.1.1"));
+    QVERIFY(sensor->findChild<QCheckBox *>(QStringLiteral("checkBox_autoconfig"))->isChecked());
+}
+
+QString record(const QString &ip, const QString &mask, const QString &gateway)
+{
+    return QStringLiteral("%1 %2 %3 %4 \r\n\n").arg(deviceMac, ip, mask, gateway);
+}
+
+} // namespace
+
+void TestRoad::outside()
+{
+    Road road;
+    Sensor *sensor = nullptr;
+    scanAndOpen(road, &sensor);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The device lies outside the PC's subnet, so the read fails and the window keeps
+    // what discovery found; the device log file records it.
+    QCOMPARE(fields(sensor), QStringList({"192.168.0.10", "255.255.255.0", "0.0.0.0"}));
+    QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "0.0.0.0"));
+    screenshot(sensor, QStringLiteral("device-window.png"));
+
+    // 6. New parameters, Apply with automatic configuration.
+    enterNewParameters(sensor);
+    QStringList addressesDuringWrite;
+    QString restoreScript;
+    QString changeScript;
+    QString simulatorAfterWrite;
+    QElapsedTimer apply;
+    qint64 messageAfterMs = -1;
+    // The success message comes after the write and before the restore.
+    road.onMessage = [&] {
+        messageAfterMs = apply.elapsed();
+        addressesDuringWrite = ipv4Addresses(veth);
+        restoreScript = readFile(QStringLiteral("restore.txt"));
+        changeScript = readFile(QStringLiteral("tmp.txt"));
+        simulatorAfterWrite = simulatorLog();
+    };
+    apply.start();
+    QTest::mouseClick(sensor->findChild<QPushButton *>(QStringLiteral("pushButton_apply")), Qt::LeftButton);
+    report(QStringLiteral("Apply to success message: %1 ms; with the restore: %2 ms")
+                   .arg(messageAfterMs)
+                   .arg(apply.elapsed()));
+
+    QVERIFY2(addressesDuringWrite.contains(QLatin1String("192.168.0.17/24")),
+             qPrintable(addressesDuringWrite.join(' ')));
+    QCOMPARE(restoreScript,
+             QStringLiteral("pushd interface ip \r\ndelete address name=\"%1\" addr=192.168.0.17\r\npopd \r\n")
+                     .arg(veth));
+    QCOMPARE(changeScript,
+             QStringLiteral(
+                     "pushd interface ip \r\nadd address name=\"%1\" addr=192.168.0.17 mask=255.255.255.0\r\npopd \r\n")
+                     .arg(veth));
+    // The simulator decodes the 12 bytes of the block it was sent, and nothing else was written.
+    QCOMPARE(simulatorAfterWrite.count(QLatin1String("stored pending")), 1);
+    QVERIFY(simulatorAfterWrite.contains(QLatin1String("stored pending 192.168.1.20 255.255.255.0 192.168.1.1")));
+
+    // 7. Hidden window, success message, entry marked, address removed, files rotated.
+    QVERIFY(!sensor->isVisible());
+    QCOMPARE(road.closer.texts().value(1),
+             QStringLiteral("INFO: Reconfiguration succeded - New IP parameters active after reboot"));
+    road.onMessage = nullptr;
+    QListWidgetItem *item = road.list()->item(0);
+    QCOMPARE(item->text(), QStringLiteral("0 - MAC %1 - IP 192.168.0.10 - scan required").arg(deviceMac));
+    QCOMPARE(item->foreground().color(), QColor(Qt::red));
+    QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
+    QCOMPARE(readFile(backupName), record("192.168.0.10", "255.255.255.0", "0.0.0.0"));
+    QCOMPARE(readFile(logName), record("192.168.1.20", "255.255.255.0", "192.168.1.1"));
+
+    // A new scan, a reboot: the device announces its new address; the entry is black again.
+    QTest::mouseClick(road.child<QPushButton>("pushButton_Scan"), Qt::LeftButton);
+    rebootDevice();
+    QTRY_COMPARE_WITH_TIMEOUT(item->text(), QStringLiteral("0 - MAC %1 - IP 192.168.1.20").arg(deviceMac),
+                              announcementWaitMs);
+    QCOMPARE(item->foreground().color(), QColor(Qt::black));
+    QCOMPARE(road.list()->count(), 1);
+    report(QStringLiteral("ARP to updated entry: %1 ms")
+                   .arg(road.lastAnnouncementCaptured().msecsTo(road.lastEntryAt)));
+}
+
+void TestRoad::inside()
+{
+    Road road;
+    Sensor *sensor = nullptr;
+    scanAndOpen(road, &sensor);
+    if (QTest::currentTestFailed())
+        return;
+
+    // In the PC's subnet the read succeeds: the device's own mask and gateway.
+    QCOMPARE(fields(sensor), QStringList({"192.168.0.10", "255.255.255.0", "192.168.0.2"}));
+    QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
+
+    enterNewParameters(sensor);
+    QTest::mouseClick(sensor->findChild<QPushButton *>(QStringLiteral("pushButton_apply")), Qt::LeftButton);
+    QVERIFY(road.log.lines().contains(QStringLiteral("[CONTROLLER] Network change unnecessary")));
+    QVERIFY(!QFile::exists(QStringLiteral("restore.txt")));
+    QVERIFY(!QFile::exists(QStringLiteral("tmp.txt")));
+    QCOMPARE(ipv4Addresses(veth), QStringList("192.168.0.5/24"));
+    QVERIFY(road.closer.texts().contains(
+            QLatin1String("INFO: Reconfiguration succeded - New IP parameters active after reboot")));
+    QVERIFY(simulatorLog().contains(QLatin1String("stored pending 192.168.1.20 255.255.255.0 192.168.1.1")));
+    QCOMPARE(readFile(logName), record("192.168.1.20", "255.255.255.0", "192.168.1.1"));
+}
+
+void TestRoad::gone()
+{
+    Road road;
+    Sensor *sensor = nullptr;
+    scanAndOpen(road, &sensor);
+    if (QTest::currentTestFailed())
+        return;
+
+    stopDevice();
+    enterNewParameters(sensor);
+    QTest::mouseClick(sensor->findChild<QPushButton *>(QStringLiteral("pushButton_apply")), Qt::LeftButton);
+
+    QVERIFY(!sensor->isVisible());
+    QVERIFY2(road.closer.texts().contains(QLatin1String("ERROR: Reconfiguration failed")),
+             qPrintable(road.closer.texts().join(QLatin1String(" | "))));
+    QVERIFY(road.log.lines().contains(QStringLiteral("[CONTROLLER] Network restore : true")));
+    QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
+    // Nothing was written: the device log file still holds what the window was opened with.
+    QVERIFY(!QFile::exists(backupName));
+    QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "0.0.0.0"));
+}
+
+QTEST_MAIN(TestRoad)
+#include "tst_road.moc"
