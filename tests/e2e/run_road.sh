@@ -6,7 +6,6 @@
 # Usage: run_road.sh TEST_BINARY BUILD_DIR [CASE ...]
 # Cases: outside (device outside the PC's subnet), inside (device in it), gone
 # (device stopped before Apply). Without cases, all three run.
-# Set MIRALTO_E2E_SCREENSHOTS=DIR to save window pictures on the way.
 set -euo pipefail
 
 SKIP=77

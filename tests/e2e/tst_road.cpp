@@ -96,7 +96,6 @@ private:
     void stopDevice();
     bool lab(const QString &command);
     QString simulatorLog() const;
-    void screenshot(QWidget *widget, const QString &name);
 
     QString workFolder;
     QString veth;
@@ -206,13 +205,6 @@ QString TestRoad::simulatorLog() const
     return readFile(environment("MIRALTO_LAB_STATE_DIR") + QLatin1String("/sensor-sim.log"));
 }
 
-void TestRoad::screenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = environment("MIRALTO_E2E_SCREENSHOTS");
-    if (!folder.isEmpty())
-        QVERIFY(widget->grab().save(folder + QLatin1Char('/') + name));
-}
-
 void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
 {
     // 1. The interface box lists the lab's veth.
@@ -248,7 +240,6 @@ void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
                    .arg(captured.msecsTo(road.lastEntryAt))
                    .arg(captured.toString(QStringLiteral("hh:mm:ss.zzz")),
                         road.lastEntryAt.toString(QStringLiteral("hh:mm:ss.zzz"))));
-    screenshot(&road.window, QStringLiteral("main-window-device.png"));
 
     // 5. Select the entry and open it: the scan stops, the device window opens.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
@@ -312,7 +303,6 @@ void TestRoad::outside()
     // what discovery found; the device log file records it.
     QCOMPARE(fields(sensor), QStringList({"192.168.0.10", "255.255.255.0", "0.0.0.0"}));
     QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "0.0.0.0"));
-    screenshot(sensor, QStringLiteral("device-window.png"));
 
     // 6. New parameters, Apply with automatic configuration.
     enterNewParameters(sensor);
