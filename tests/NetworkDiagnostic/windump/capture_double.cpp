@@ -1,9 +1,11 @@
 // A scripted stand-in for the capture program, for the capture wrapper's tests.
 //
 // "WinDump.exe -D" prints the file listing.txt from the program's own folder.
-// "WinDump.exe ... FILTER", with FILTER an absolute path, records its arguments
-// (FILTER.args, one a line) and its process id (FILTER.pid), then, when FILTER
-// names a script file, plays it line by line:
+// "WinDump.exe ... FILTER" plays a script: FILTER itself when it is an absolute
+// path (the wrapper's tests pass scripts as filters), otherwise script.txt in
+// the program's own folder (for callers that build real filters). It records
+// its arguments (SCRIPT.args, one a line) and its process id (SCRIPT.pid),
+// then plays the script, if it exists, line by line:
 //   write TEXT        write TEXT at once, in one write; \n \r \t \\ \xHH escapes
 //   await NAME        wait until the file NAME exists beside the script
 //   flood COUNT TEXT  write TEXT and a line feed COUNT times, as fast as it can
@@ -133,20 +135,19 @@ int main(int argc, char *argv[])
         return 1;
 
     const std::string filter = argv[argc - 1];
-    if (filter.empty() || filter[0] != '/')
-        sleepForever();
+    const std::string script = !filter.empty() && filter[0] == '/' ? filter : folderOf(argv[0]) + "/script.txt";
     {
-        std::ofstream arguments(filter + ".args.tmp");
+        std::ofstream arguments(script + ".args.tmp");
         for (int i = 1; i < argc; ++i)
             arguments << argv[i] << '\n';
-        std::ofstream pid(filter + ".pid.tmp");
+        std::ofstream pid(script + ".pid.tmp");
         pid << ::getpid() << '\n';
     }
     // Renamed into place so that a reader never sees half a file.
-    std::rename((filter + ".args.tmp").c_str(), (filter + ".args").c_str());
-    std::rename((filter + ".pid.tmp").c_str(), (filter + ".pid").c_str());
+    std::rename((script + ".args.tmp").c_str(), (script + ".args").c_str());
+    std::rename((script + ".pid.tmp").c_str(), (script + ".pid").c_str());
 
-    if (fileExists(filter))
-        playScript(filter);
+    if (fileExists(script))
+        playScript(script);
     sleepForever();
 }

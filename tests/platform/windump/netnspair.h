@@ -29,14 +29,10 @@ private:
 // side, "mcap-dev-<pid>" the device side, whose interface starts with the MAC
 // address 00:11:22:xx:xx:xx.
 //
-// A test program runs itself inside the PC namespace:
-//     const int status = NetnsPair::runInside(argc, argv);
-//     if (status >= 0)
-//         return status;          // this was the outer run
-//     ... QTest::qExec(...)       // inside, or skipped: see skipReason()
-// The outer run creates the pair, runs the same program with the same
-// arguments inside the PC namespace and removes the pair again, also when the
-// inner run fails.
+// A test program runs itself inside the PC namespace (NETNS_PAIR_TEST_MAIN
+// below does it for a Qt test): the outer run creates the pair, runs the same
+// program with the same arguments inside the PC namespace and removes the pair
+// again, also when the inner run fails.
 class NetnsPair
 {
 public:
@@ -75,5 +71,26 @@ private:
         if (!NetnsPair::skipReason().isEmpty())                                                                        \
             QSKIP(qPrintable(NetnsPair::skipReason()));                                                                \
     } while (false)
+
+// QTEST_MAIN for tests whose live cases need the pair: they run inside it, or,
+// where no pair can be made, skip with SKIP_UNLESS_INSIDE_NAMESPACE_PAIR().
+// Like QTEST_MAIN, it takes QApplication when the test links Qt Widgets.
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+#define NETNS_PAIR_APPLICATION QApplication
+#else
+#include <QCoreApplication>
+#define NETNS_PAIR_APPLICATION QCoreApplication
+#endif
+#define NETNS_PAIR_TEST_MAIN(TestObject)                                                                               \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        const int outerStatus = NetnsPair::runInside(argc, argv);                                                      \
+        if (outerStatus >= 0)                                                                                          \
+            return outerStatus;                                                                                        \
+        NETNS_PAIR_APPLICATION application(argc, argv);                                                                \
+        TestObject test;                                                                                               \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
 
 #endif // NETNSPAIR_H

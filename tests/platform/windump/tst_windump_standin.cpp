@@ -410,14 +410,5 @@ void TestWindumpStandIn::liveEndsWhenOutputCloses()
     QCOMPARE(status, QByteArray("0\n"));
 }
 
-int main(int argc, char *argv[])
-{
-    const int outerStatus = NetnsPair::runInside(argc, argv);
-    if (outerStatus >= 0)
-        return outerStatus;
-    QCoreApplication application(argc, argv);
-    TestWindumpStandIn test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+NETNS_PAIR_TEST_MAIN(TestWindumpStandIn)
 #include "tst_windump_standin.moc"

@@ -1,0 +1,126 @@
+// Real announcements on a wire: inside a namespace pair of its own, the device
+// side announces its address with arping; the Controller, the real capture
+// wrapper and the capture program stand-in must list it, unless config.xml
+// keeps its MAC prefix out.
+#include "controller.h"
+#include "itemrecorder.h"
+#include "logcapture.h"
+#include "netnspair.h"
+#include "netsh.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Item = ItemRecorder::Item;
+// A MAC address the device side takes, and whether the scan must list it.
+using Sighting = QPair<QString, bool>;
+
+} // namespace
+
+class TestDeviceListLive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { log.reset(); }
+    void init();
+    void cleanup();
+    void announcements_data();
+    void announcements();
+
+private:
+    std::unique_ptr<LogCapture> log;
+    std::unique_ptr<QTemporaryDir> folder;
+    QString previousFolder;
+};
+
+void TestDeviceListLive::initTestCase()
+{
+    SKIP_UNLESS_INSIDE_NAMESPACE_PAIR();
+    log = std::make_unique<LogCapture>();
+    Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
+}
+
+// A working folder of its own: the staged capture program and the row's config.xml.
+void TestDeviceListLive::init()
+{
+    log->clear();
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder->path()));
+    QVERIFY(QFile::link(QStringLiteral(MIRALTO_RUN_DIR "/WinDump.exe"), QStringLiteral("WinDump.exe")));
+}
+
+void TestDeviceListLive::cleanup()
+{
+    QDir::setCurrent(previousFolder);
+    folder.reset();
+}
+
+void TestDeviceListLive::announcements_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QList<Sighting>>("sightings");
+
+    // A MAC that must not be listed is announced between two that must: the
+    // capture is open when it is sent, and a frame of it would come first.
+    QTest::newRow("without config.xml") << QByteArray() << QList<Sighting> {{"00:11:22:00:00:01", true}};
+    QTest::newRow("prefix that matches") << QByteArray("<config>\n  <macfilter>00:11:22</macfilter>\n</config>\n")
+                                         << QList<Sighting> {{"00:11:22:00:00:01", true},
+                                                             {"00:33:44:00:00:01", false},
+                                                             {"00:11:22:00:00:02", true}};
+    QTest::newRow("prefix that does not match")
+            << QByteArray("<config>\n  <macfilter>00:33:44</macfilter>\n</config>\n")
+            << QList<Sighting> {{"00:33:44:00:00:01", true}, {"00:11:22:00:00:01", false}, {"00:33:44:00:00:02", true}};
+}
+
+void TestDeviceListLive::announcements()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QList<Sighting>, sightings);
+
+    if (!config.isEmpty()) {
+        QFile configFile(QStringLiteral("config.xml"));
+        QVERIFY(configFile.open(QIODevice::WriteOnly));
+        configFile.write(config);
+    }
+
+    Controller controller;
+    ItemRecorder recorder(&controller);
+    controller.start();
+    QTRY_COMPARE(log->linesStartingWith(QStringLiteral("[WINDUMP] Set path")).size(), 1);
+    controller.mainWindowCmdHandler(Controller::CMD_SELECT_INTERFACE, NetnsPair::pcInterface());
+    controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
+    // Not refused for want of an interface.
+    QCOMPARE(recorder.items, QList<Item> {});
+
+    QStringList listed;
+    for (const Sighting &sighting : qAsConst(sightings)) {
+        QVERIFY(NetnsPair::setDeviceMac(sighting.first));
+        if (sighting.second) {
+            const Announcer announcer(NetnsPair::deviceAddress());
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.lists(sighting.first), 15000);
+            listed << sighting.first;
+        } else {
+            QVERIFY(NetnsPair::announce(NetnsPair::deviceAddress()));
+        }
+    }
+
+    QList<Item> expected;
+    for (int i = 0; i < listed.size(); ++i)
+        expected << Item(Controller::ITEM_NEW_DEVICE,
+                         QStringLiteral("%1 - MAC %2 - IP %3").arg(i).arg(listed.at(i), NetnsPair::deviceAddress()));
+    QCOMPARE(recorder.items, expected);
+    controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
+}
+
+NETNS_PAIR_TEST_MAIN(TestDeviceListLive)
+#include "tst_devicelist_live.moc"
