@@ -1,0 +1,272 @@
+// Benchmark, not a test: inside a namespace pair of its own (root), the time
+// from an ARP announcement on the wire (the kernel's capture time stamp that
+// the capture program prints) to its entry in the Controller's device list,
+// beside the time until a reader of the capture program's own output has the
+// line. Both capture programs are the stand-in, capturing the same frames.
+//
+//   bench_capture_latency [ANNOUNCEMENTS] [--log]
+//
+// ANNOUNCEMENTS (default 40) go out 100 ms apart, each for another address,
+// so that each one changes the device's entry.
+#include "controller.h"
+#include "netnspair.h"
+#include "netsh.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString standIn = QStringLiteral(MIRALTO_RUN_DIR "/WinDump.exe");
+const int spacingMs = 100;
+const int waitLimitMs = 30000;
+const qint64 microsecondsADay = 86400LL * 1000000LL;
+
+bool keepLog = false;
+std::atomic<bool> pathSet {false};
+
+void handleMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.startsWith(QLatin1String("[WINDUMP] Set path")))
+        pathSet = true;
+    if (keepLog)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// Now, in microseconds since midnight UTC: the capture program prints its time
+// stamps as the time of day, and runs here with TZ=UTC.
+qint64 timeOfDayNow()
+{
+    struct timespec now
+    {
+    };
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (now.tv_sec % 86400) * 1000000LL + now.tv_nsec / 1000;
+}
+
+// "HH:MM:SS.uuuuuu" at the head of a capture line, in microseconds; -1 if none.
+qint64 timeOfDayOf(const QString &line)
+{
+    static const QRegularExpression stamp(QStringLiteral("^(\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d{6}) "));
+    const QRegularExpressionMatch match = stamp.match(line);
+    if (!match.hasMatch())
+        return -1;
+    return ((match.captured(1).toLongLong() * 60 + match.captured(2).toLongLong()) * 60 +
+            match.captured(3).toLongLong()) *
+            1000000LL +
+            match.captured(4).toLongLong();
+}
+
+qint64 since(qint64 stamp, qint64 now)
+{
+    const qint64 difference = now - stamp;
+    return difference < 0 ? difference + microsecondsADay : difference;
+}
+
+template<typename Condition> bool waitFor(Condition done)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.elapsed() > waitLimitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+void printFigures(const char *what, std::vector<qint64> microseconds)
+{
+    if (microseconds.empty()) {
+        std::printf("%-46s no figures\n", what);
+        return;
+    }
+    std::sort(microseconds.begin(), microseconds.end());
+    const auto at = [&](double share) {
+        return static_cast<double>(
+                       microseconds.at(static_cast<size_t>(share * static_cast<double>(microseconds.size() - 1)))) /
+                1000.0;
+    };
+    std::printf("%-46s median %7.2f ms, p90 %7.2f ms, max %7.2f ms (%zu frames)\n", what, at(0.5), at(0.9), at(1.0),
+                microseconds.size());
+}
+
+int capturedNumberOf(const QString &interfaceName)
+{
+    QProcess listing;
+    listing.start(standIn, {QStringLiteral("-D")});
+    listing.waitForFinished();
+    const QList<QByteArray> lines = listing.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        const int dot = line.indexOf('.');
+        if (dot > 0 && line.mid(dot + 1).split(' ').constFirst() == interfaceName.toUtf8())
+            return line.left(dot).toInt();
+    }
+    return 0;
+}
+
+// The stand-in run directly: when each announcement's line reached its reader.
+class DirectReader : public QObject
+{
+public:
+    struct Sighting
+    {
+        qint64 onWire;
+        qint64 read;
+    };
+    QHash<QString, Sighting> sightings;
+
+    bool start(int number)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        connect(&process, &QProcess::readyReadStandardOutput, this, [this] {
+            const qint64 now = timeOfDayNow();
+            while (process.canReadLine()) {
+                const QString line = QString::fromUtf8(process.readLine()).trimmed();
+                static const QRegularExpression announcement(QStringLiteral("arp who-has (\\S+) tell (\\S+)$"));
+                const QRegularExpressionMatch match = announcement.match(line);
+                if (match.hasMatch() && match.captured(1) == match.captured(2) &&
+                    !sightings.contains(match.captured(1)))
+                    sightings.insert(match.captured(1), Sighting {timeOfDayOf(line), now});
+            }
+        });
+        process.start(standIn,
+                      {QStringLiteral("-e"), QStringLiteral("-vv"), QStringLiteral("-n"),
+                       QStringLiteral("-i %1").arg(number), QStringLiteral("-l"), QStringLiteral("arp")});
+        return process.waitForStarted();
+    }
+
+    ~DirectReader() override
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+
+private:
+    QProcess process;
+};
+
+QString announcedAddress(int round)
+{
+    return QStringLiteral("10.77.%1.%2").arg(1 + round / 200).arg(10 + round % 200);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int outerStatus = NetnsPair::runInside(argc, argv);
+    if (outerStatus >= 0)
+        return outerStatus;
+    if (!NetnsPair::skipReason().isEmpty()) {
+        std::fprintf(stderr, "cannot run: %s\n", qPrintable(NetnsPair::skipReason()));
+        return 1;
+    }
+    qputenv("TZ", "UTC");
+    tzset();
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    keepLog = arguments.contains(QStringLiteral("--log"));
+    int rounds = 40;
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument.toInt() > 0)
+            rounds = argument.toInt();
+    }
+    qInstallMessageHandler(handleMessage);
+
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QDir::setCurrent(folder.path()) || !QFile::link(standIn, QStringLiteral("WinDump.exe"))) {
+        std::fprintf(stderr, "cannot prepare the working folder\n");
+        return 1;
+    }
+    Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
+    for (int round = 0; round < rounds; ++round) {
+        NetnsPair::run(QStringLiteral("ip"),
+                       {QStringLiteral("-n"), NetnsPair::deviceNamespace(), QStringLiteral("addr"),
+                        QStringLiteral("add"), announcedAddress(round) + QLatin1String("/32"), QStringLiteral("dev"),
+                        NetnsPair::deviceInterface()});
+    }
+
+    Controller controller;
+    QHash<QString, qint64> listedAt;
+    QObject::connect(&controller, &Controller::sigControllerNewItem, &controller,
+                     [&](Controller::itemId, const QString &name) {
+                         const qint64 now = timeOfDayNow();
+                         const QString address = name.section(QLatin1String(" - IP "), 1);
+                         if (!listedAt.contains(address))
+                             listedAt.insert(address, now);
+                     });
+    controller.start();
+    DirectReader reader;
+    if (!waitFor([] { return pathSet.load(); }) || !reader.start(capturedNumberOf(NetnsPair::pcInterface()))) {
+        std::fprintf(stderr, "the capture could not be set up\n");
+        return 1;
+    }
+    controller.mainWindowCmdHandler(Controller::CMD_SELECT_INTERFACE, NetnsPair::pcInterface());
+    controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
+
+    // Both captures are open once both have seen the device.
+    {
+        const Announcer announcer(NetnsPair::deviceAddress());
+        if (!waitFor([&] {
+                return listedAt.contains(NetnsPair::deviceAddress()) &&
+                        reader.sightings.contains(NetnsPair::deviceAddress());
+            })) {
+            std::fprintf(stderr, "the device was never listed\n");
+            return 1;
+        }
+    }
+
+    std::vector<std::unique_ptr<QProcess>> senders;
+    QTimer pace;
+    int sent = 0;
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        auto sender = std::make_unique<QProcess>();
+        sender->start(QStringLiteral("ip"), NetnsPair::announceCommand(announcedAddress(sent), 1));
+        senders.push_back(std::move(sender));
+        if (++sent == rounds)
+            pace.stop();
+    });
+    pace.start(spacingMs);
+    waitFor([&] {
+        for (int round = 0; round < rounds; ++round) {
+            if (!listedAt.contains(announcedAddress(round)) || !reader.sightings.contains(announcedAddress(round)))
+                return false;
+        }
+        return true;
+    });
+    controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
+    for (const std::unique_ptr<QProcess> &sender : senders)
+        sender->waitForFinished();
+
+    std::vector<qint64> toEntry;
+    std::vector<qint64> toLine;
+    for (int round = 0; round < rounds; ++round) {
+        const QString address = announcedAddress(round);
+        if (!reader.sightings.contains(address))
+            continue;
+        const DirectReader::Sighting sighting = reader.sightings.value(address);
+        toLine.push_back(since(sighting.onWire, sighting.read));
+        if (listedAt.contains(address))
+            toEntry.push_back(since(sighting.onWire, listedAt.value(address)));
+    }
+    std::printf("%d announcements, %d ms apart, in namespace pair %s / %s\n", rounds, spacingMs,
+                qPrintable(NetnsPair::pcNamespace()), qPrintable(NetnsPair::deviceNamespace()));
+    printFigures("wire -> line read from the stand-in", toLine);
+    printFigures("wire -> entry in the device list", toEntry);
+    return 0;
+}
