@@ -46,8 +46,17 @@ bool windowsIsAfterXp()
 
 // Set by tests and the lab before any run; the mutex keeps a late change safe
 // for a thread that is about to start the interpreter.
-QMutex interpreterMutex;
-QString interpreterOverride;
+struct InterpreterSetting
+{
+    QMutex mutex;
+    QString program;
+};
+
+InterpreterSetting &interpreterSetting()
+{
+    static InterpreterSetting setting;
+    return setting;
+}
 
 // Four decimal numbers 0..255 without leading zeros: a leading zero reads as
 // octal to some Windows address parsers and is refused by others.
@@ -253,14 +262,16 @@ bool Netsh::runUtf8Command(const QString &command, QByteArray *output)
 
 QString Netsh::interpreterProgram()
 {
-    const QMutexLocker locker(&interpreterMutex);
-    return interpreterOverride.isEmpty() ? defaultInterpreterProgram() : interpreterOverride;
+    InterpreterSetting &setting = interpreterSetting();
+    const QMutexLocker locker(&setting.mutex);
+    return setting.program.isEmpty() ? defaultInterpreterProgram() : setting.program;
 }
 
 void Netsh::setInterpreterProgram(const QString &program)
 {
-    const QMutexLocker locker(&interpreterMutex);
-    interpreterOverride = program;
+    InterpreterSetting &setting = interpreterSetting();
+    const QMutexLocker locker(&setting.mutex);
+    setting.program = program;
 }
 
 bool Netsh::isQuotable(const QString &text)

@@ -9,31 +9,29 @@
 // variables) changes which program runs or what it is given. Words split at
 // blanks; double quotes group and are removed. Characters that the real
 // interpreter would treat as pipes or redirections are refused outside quotes.
-#include "standintext.h"
+#include "standincommon.h"
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
-const char banner[] = "Miralto command interpreter stand-in [POSIX]";
-const char notRecognised[] = "' is not recognized as an internal or external command,\n"
-                             "operable program or batch file.";
+constexpr std::string_view banner = "Miralto command interpreter stand-in [POSIX]";
+constexpr std::string_view notRecognised = "' is not recognized as an internal or external command,\n"
+                                           "operable program or batch file.";
 
 using Words = std::vector<std::string>;
-
-std::string codePage = "65001";
 
 // Splits a line into commands joined by "&&", each a list of words. False, with
 // the reason in error, for what this stand-in does not run as the real one would.
@@ -88,36 +86,47 @@ bool parseLine(const std::string &line, std::vector<Words> *commands, std::strin
 
 std::string ownFolder()
 {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::array<char, PATH_MAX> path {};
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
     if (length <= 0)
         return ".";
-    const std::string exe(path, static_cast<std::size_t>(length));
+    const std::string exe(path.data(), static_cast<std::size_t>(length));
     return exe.substr(0, exe.rfind('/'));
 }
 
 std::string currentFolder()
 {
-    char path[PATH_MAX];
-    return getcwd(path, sizeof path) ? std::string(path) : std::string("?");
+    std::array<char, PATH_MAX> path {};
+    return getcwd(path.data(), path.size()) ? std::string(path.data()) : std::string("?");
 }
 
-bool changeCodePage(const Words &words)
+// The console's code page, which only chcp shows.
+class CodePage
+{
+public:
+    // chcp, or chcp N.
+    bool change(const Words &words);
+
+private:
+    std::string number = "65001";
+};
+
+bool CodePage::change(const Words &words)
 {
     if (words.size() == 2) {
-        const std::string &number = words[1];
-        const bool digits =
-                !number.empty() && number.size() <= 5 && number.find_first_not_of("0123456789") == std::string::npos;
-        if (!digits || std::stoul(number) == 0 || std::stoul(number) > 65535) {
+        const std::string &requested = words[1];
+        const bool digits = !requested.empty() && requested.size() <= 5 &&
+                requested.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || std::stoul(requested) == 0 || std::stoul(requested) > 65535) {
             std::cerr << "Invalid code page" << std::endl;
             return false;
         }
-        codePage = std::to_string(std::stoul(number));
+        number = std::to_string(std::stoul(requested));
     } else if (words.size() > 2) {
         std::cerr << "Parameter format not correct - " << words[2] << std::endl;
         return false;
     }
-    std::cout << "Active code page: " << codePage << std::endl;
+    std::cout << "Active code page: " << number << std::endl;
     return true;
 }
 
@@ -140,10 +149,7 @@ bool runProgram(const Words &words)
         return false;
     }
     Words arguments = words;
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = execList(arguments);
 
     // The program gets no share of the interpreter's input: that holds the
     // command lines still to come.
@@ -170,10 +176,10 @@ bool runProgram(const Words &words)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool runCommand(const Words &words)
+bool runCommand(const Words &words, CodePage *codePage)
 {
     if (lowerCase(words[0]) == "chcp")
-        return changeCodePage(words);
+        return codePage->change(words);
     return runProgram(words);
 }
 
@@ -182,6 +188,7 @@ bool runCommand(const Words &words)
 int main()
 {
     std::cout << banner << "\n\n";
+    CodePage codePage;
     bool succeeded = true;
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -196,7 +203,7 @@ int main()
             succeeded = false;
         } else if (!commands.front().empty()) {
             for (const Words &command : commands) {
-                succeeded = runCommand(command);
+                succeeded = runCommand(command, &codePage);
                 if (!succeeded)
                     break;
             }

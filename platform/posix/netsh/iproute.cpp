@@ -1,4 +1,5 @@
 #include "iproute.h"
+#include "standincommon.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -9,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -18,31 +22,36 @@ namespace {
 
 // Only the system's own folders: with capabilities passed on, a program found
 // through the caller's PATH would run with them.
-const char *const systemFolders[] = {"/usr/sbin", "/sbin", "/usr/bin", "/bin"};
+constexpr std::array<const char *, 4> systemFolders {"/usr/sbin", "/sbin", "/usr/bin", "/bin"};
 
 // Nor does the caller's environment reach those programs (LD_PRELOAD and the like).
-char pathVariable[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
-char localeVariable[] = "LC_ALL=C";
-char *fixedEnvironment[] = {pathVariable, localeVariable, nullptr};
+std::vector<std::string> fixedEnvironment()
+{
+    return {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL=C"};
+}
 
-const int networkCapabilities[] = {CAP_NET_ADMIN, CAP_NET_RAW};
+constexpr std::array<int, 2> networkCapabilities {CAP_NET_ADMIN, CAP_NET_RAW};
 
+// The process's capability sets, through the system calls themselves (glibc
+// has no wrapper for them).
 struct Capabilities
 {
     __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data {};
 
-    bool read() { return syscall(SYS_capget, &header, data) == 0; }
-    bool write() { return syscall(SYS_capset, &header, data) == 0; }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): syscall is the only way to capget without libcap
+    bool read() { return syscall(SYS_capget, &header, data.data()) == 0; }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): syscall is the only way to capset without libcap
+    bool write() { return syscall(SYS_capset, &header, data.data()) == 0; }
     static unsigned bit(int capability) { return 1U << (static_cast<unsigned>(capability) % 32); }
-    __user_cap_data_struct &word(int capability) { return data[capability / 32]; }
+    __user_cap_data_struct &word(int capability) { return data.at(static_cast<std::size_t>(capability) / 32); }
     bool permitted(int capability) { return (word(capability).permitted & bit(capability)) != 0; }
 };
 
 std::string findProgram(const std::string &name)
 {
     for (const char *folder : systemFolders) {
-        const std::string path = std::string(folder) + '/' + name;
+        std::string path = std::string(folder) + '/' + name;
         if (access(path.c_str(), X_OK) == 0)
             return path;
     }
@@ -68,13 +77,12 @@ bool runProgram(const std::string &name, const std::vector<std::string> &argumen
     }
     std::vector<std::string> words {name};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = execList(words);
+    std::vector<std::string> environment = fixedEnvironment();
+    std::vector<char *> envp = execList(environment);
 
-    int outputPipe[2] = {-1, -1};
-    if (output && pipe2(outputPipe, O_CLOEXEC) != 0) {
+    std::array<int, 2> outputPipe {-1, -1};
+    if (output && pipe2(outputPipe.data(), O_CLOEXEC) != 0) {
         *error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return false;
     }
@@ -85,16 +93,16 @@ bool runProgram(const std::string &name, const std::vector<std::string> &argumen
         posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
     std::fflush(stdout);
     pid_t pid = 0;
-    const int spawnError = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), fixedEnvironment);
+    const int spawnError = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (output) {
         close(outputPipe[1]);
         if (spawnError == 0) {
-            char buffer[4096];
+            std::array<char, 4096> buffer {};
             ssize_t count = 0;
-            while ((count = read(outputPipe[0], buffer, sizeof buffer)) != 0) {
+            while ((count = read(outputPipe[0], buffer.data(), buffer.size())) != 0) {
                 if (count > 0)
-                    output->append(buffer, static_cast<std::size_t>(count));
+                    output->append(buffer.data(), static_cast<std::size_t>(count));
                 else if (errno != EINTR)
                     break;
             }
@@ -131,17 +139,17 @@ bool parseAddressLine(const std::string &line, Ipv4Address *entry)
     if (tokens.size() < 4 || tokens[2] != "inet")
         return false;
 
-    char name[IF_NAMESIZE] = {};
+    std::array<char, IF_NAMESIZE> name {};
     const unsigned long index = std::strtoul(tokens[0].c_str(), nullptr, 10);
-    if (index == 0 || index > UINT32_MAX || !if_indextoname(static_cast<unsigned>(index), name))
+    if (index == 0 || index > UINT32_MAX || !if_indextoname(static_cast<unsigned>(index), name.data()))
         return false;
     const std::string &addressWithPrefix = tokens[3];
     const std::size_t slash = addressWithPrefix.find('/');
     if (slash == std::string::npos)
         return false;
-    entry->interfaceName = name;
+    entry->interfaceName = name.data();
     entry->address = addressWithPrefix.substr(0, slash);
-    entry->prefixLength = std::atoi(addressWithPrefix.c_str() + slash + 1);
+    entry->prefixLength = static_cast<int>(std::strtol(addressWithPrefix.substr(slash + 1).c_str(), nullptr, 10));
 
     std::size_t label = tokens.size() - 1;
     for (std::size_t i = 4; i < tokens.size(); ++i) {
@@ -172,8 +180,10 @@ void passNetworkCapabilitiesToChildren()
     if (!capabilities.write())
         return;
     for (const int capability : networkCapabilities) {
-        if (capabilities.permitted(capability))
+        if (capabilities.permitted(capability)) {
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): prctl is the kernel's interface for this
             prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, capability, 0, 0);
+        }
     }
 }
 

@@ -10,11 +10,12 @@
 // A command that fails prints why and the script goes on with the next one, so
 // that a restore script undoes as much as it can; the exit status is then 1.
 #include "iproute.h"
-#include "standintext.h"
+#include "standincommon.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -31,9 +32,9 @@ std::string dottedMask(int prefixLength)
 {
     const std::uint32_t mask = prefixLength == 0 ? 0 : ~std::uint32_t(0) << (32 - prefixLength);
     in_addr address {htonl(mask)};
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
+    std::array<char, INET_ADDRSTRLEN> text {};
+    inet_ntop(AF_INET, &address, text.data(), text.size());
+    return text.data();
 }
 
 int dump()

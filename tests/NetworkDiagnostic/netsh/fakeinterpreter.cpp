@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -31,8 +32,8 @@ int main(int argc, char *argv[])
     const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     std::ofstream(folder / ("stdin-" + suffix), std::ios::binary) << input;
     std::ofstream args(folder / ("args-" + suffix), std::ios::binary);
-    for (int i = 1; i < argc; ++i)
-        args << argv[i] << '\n';
+    for (const std::string &argument : std::vector<std::string>(argv + 1, argv + argc))
+        args << argument << '\n';
     args.close();
 
     if (fs::exists(folder / ("hang-" + suffix))) {

@@ -3,11 +3,11 @@
 // many bytes it could read from its standard input. It prints "ran" and exits
 // with status 1 when its first argument is "fail", 0 otherwise.
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 int main(int argc, char *argv[])
 {
@@ -17,10 +17,11 @@ int main(int argc, char *argv[])
         return 2;
     }
     const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     std::ofstream log(logPath, std::ios::binary | std::ios::app);
-    for (int i = 1; i < argc; ++i)
-        log << '[' << argv[i] << ']';
+    for (const std::string &argument : arguments)
+        log << '[' << argument << ']';
     log << " stdin:" << input.size() << '\n';
     std::cout << "ran\n";
-    return argc > 1 && std::strcmp(argv[1], "fail") == 0 ? 1 : 0;
+    return !arguments.empty() && arguments.front() == "fail" ? 1 : 0;
 }

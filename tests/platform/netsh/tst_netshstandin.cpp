@@ -35,7 +35,7 @@ bool addAddress(const QString &interfaceName, const QString &addressWithPrefix, 
 QString systemProgram(const QString &name)
 {
     for (const char *folder : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
-        const QString path = QLatin1String(folder) + QLatin1Char('/') + name;
+        QString path = QLatin1String(folder) + QLatin1Char('/') + name;
         if (QFileInfo(path).isExecutable())
             return path;
     }
@@ -105,7 +105,7 @@ void TestNetshStandin::cleanup()
 
 QString TestNetshStandin::writeScript(const QByteArray &content)
 {
-    const QString path = work->filePath(QStringLiteral("script.txt"));
+    QString path = work->filePath(QStringLiteral("script.txt"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         return QString();
