@@ -8,6 +8,7 @@
 //
 // ANNOUNCEMENTS (default 40) go out 100 ms apart, each for another address,
 // so that each one changes the device's entry.
+#include "benchsupport.h"
 #include "controller.h"
 #include "netnspair.h"
 #include "netsh.h"
@@ -35,17 +36,6 @@ const QString standIn = QStringLiteral(MIRALTO_RUN_DIR "/WinDump.exe");
 const int spacingMs = 100;
 const int waitLimitMs = 30000;
 const qint64 microsecondsADay = 86400LL * 1000000LL;
-
-bool keepLog = false;
-std::atomic<bool> pathSet {false};
-
-void handleMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    if (message.startsWith(QLatin1String("[WINDUMP] Set path")))
-        pathSet = true;
-    if (keepLog)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
 
 // Now, in microseconds since midnight UTC: the capture program prints its time
 // stamps as the time of day, and runs here with TZ=UTC.
@@ -75,18 +65,6 @@ qint64 since(qint64 stamp, qint64 now)
 {
     const qint64 difference = now - stamp;
     return difference < 0 ? difference + microsecondsADay : difference;
-}
-
-template<typename Condition> bool waitFor(Condition done)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > waitLimitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
 }
 
 void printFigures(const char *what, std::vector<qint64> microseconds)
@@ -179,14 +157,7 @@ int main(int argc, char *argv[])
     qputenv("TZ", "UTC");
     tzset();
     QApplication application(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    keepLog = arguments.contains(QStringLiteral("--log"));
-    int rounds = 40;
-    for (const QString &argument : arguments.mid(1)) {
-        if (argument.toInt() > 0)
-            rounds = argument.toInt();
-    }
-    qInstallMessageHandler(handleMessage);
+    const int rounds = bench::setUp(40).count;
 
     QTemporaryDir folder;
     if (!folder.isValid() || !QDir::setCurrent(folder.path()) || !QFile::link(standIn, QStringLiteral("WinDump.exe"))) {
@@ -212,7 +183,8 @@ int main(int argc, char *argv[])
                      });
     controller.start();
     DirectReader reader;
-    if (!waitFor([] { return pathSet.load(); }) || !reader.start(capturedNumberOf(NetnsPair::pcInterface()))) {
+    if (!bench::waitFor([] { return bench::pathSet.load(); }, waitLimitMs) ||
+        !reader.start(capturedNumberOf(NetnsPair::pcInterface()))) {
         std::fprintf(stderr, "the capture could not be set up\n");
         return 1;
     }
@@ -222,10 +194,12 @@ int main(int argc, char *argv[])
     // Both captures are open once both have seen the device.
     {
         const Announcer announcer(NetnsPair::deviceAddress());
-        if (!waitFor([&] {
-                return listedAt.contains(NetnsPair::deviceAddress()) &&
-                        reader.sightings.contains(NetnsPair::deviceAddress());
-            })) {
+        if (!bench::waitFor(
+                    [&] {
+                        return listedAt.contains(NetnsPair::deviceAddress()) &&
+                                reader.sightings.contains(NetnsPair::deviceAddress());
+                    },
+                    waitLimitMs)) {
             std::fprintf(stderr, "the device was never listed\n");
             return 1;
         }
@@ -242,13 +216,16 @@ int main(int argc, char *argv[])
             pace.stop();
     });
     pace.start(spacingMs);
-    waitFor([&] {
-        for (int round = 0; round < rounds; ++round) {
-            if (!listedAt.contains(announcedAddress(round)) || !reader.sightings.contains(announcedAddress(round)))
-                return false;
-        }
-        return true;
-    });
+    bench::waitFor(
+            [&] {
+                for (int round = 0; round < rounds; ++round) {
+                    if (!listedAt.contains(announcedAddress(round)) ||
+                        !reader.sightings.contains(announcedAddress(round)))
+                        return false;
+                }
+                return true;
+            },
+            waitLimitMs);
     controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
     for (const std::unique_ptr<QProcess> &sender : senders)
         sender->waitForFinished();

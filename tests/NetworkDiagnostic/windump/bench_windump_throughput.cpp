@@ -8,6 +8,7 @@
 // LINES defaults to 200000. Debug output is dropped unless --log is given
 // (then it goes to standard error, as in the program, and costs its share).
 // Built with the tests, never run by ctest.
+#include "benchsupport.h"
 #include "controller.h"
 #include "netsh.h"
 #include "windump.h"
@@ -38,35 +39,10 @@ QByteArray announcement(const QString &mac, const QString &ip)
             .toUtf8();
 }
 
-bool keepLog = false;
-std::atomic<bool> pathSet {false};
-
-// Notes when the wrapper has its folder; prints only on request.
-void handleMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    if (message.startsWith(QLatin1String("[WINDUMP] Set path")))
-        pathSet = true;
-    if (keepLog)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-// Runs the event loop until done() holds; false when the limit ran out first.
-template<typename Condition> bool waitFor(Condition done)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > waitLimitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
 }
 
 // CPU time of this process (all its threads), in microseconds: the figure
@@ -123,7 +99,7 @@ bool wrapperToOwner(const QString &folder, int lines)
     });
     const Measure measure;
     windump.startCapture(nullptr, QStringLiteral("arp"), Windump::NOTIFY_EACH_LINE);
-    if (!waitFor([&] { return lastSeen; }))
+    if (!bench::waitFor([&] { return lastSeen; }, waitLimitMs))
         return false;
     measure.report("capture program -> wrapper -> owner", lines);
     std::printf("%-42s %8d stored lines fetched (chunk ends add lone line feeds)\n", "", fetched);
@@ -139,15 +115,15 @@ bool wrapperToDeviceList(int lines)
     QObject::connect(
             &controller, &Controller::sigControllerNewItem, &controller,
             [&](Controller::itemId, const QString &name) { lastListed = lastListed || name.contains(lastMac); });
-    pathSet = false;
+    bench::pathSet = false;
     controller.start();
     // The Controller's thread gives the wrapper its folder; the selection needs it.
-    if (!waitFor([] { return pathSet.load(); }))
+    if (!bench::waitFor([] { return bench::pathSet.load(); }, waitLimitMs))
         return false;
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_INTERFACE, QStringLiteral("lo"));
     const Measure measure;
     controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
-    if (!waitFor([&] { return lastListed; }))
+    if (!bench::waitFor([&] { return lastListed; }, waitLimitMs))
         return false;
     measure.report("capture program -> wrapper -> device list", lines);
     controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
@@ -159,14 +135,8 @@ bool wrapperToDeviceList(int lines)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    keepLog = arguments.contains(QStringLiteral("--log"));
-    int lines = 200000;
-    for (const QString &argument : arguments.mid(1)) {
-        if (argument.toInt() > 0)
-            lines = argument.toInt();
-    }
-    qInstallMessageHandler(handleMessage);
+    const bench::Options options = bench::setUp(200000);
+    const int lines = options.count;
 
     QTemporaryDir folder;
     if (!folder.isValid() || !QDir::setCurrent(folder.path()) ||
@@ -181,7 +151,7 @@ int main(int argc, char *argv[])
     Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
 
     std::printf("%d lines of a device announcement, then one of another device; debug output %s\n", lines,
-                keepLog ? "on" : "dropped");
+                options.keepLog ? "on" : "dropped");
     if (!wrapperToOwner(folder.path(), lines + 1) || !wrapperToDeviceList(lines + 1)) {
         std::fprintf(stderr, "the capture did not complete\n");
         return 1;
