@@ -51,16 +51,17 @@ class BusyListener
 {
 public:
     explicit BusyListener(const QString &address)
+        : listener(socket(AF_INET, SOCK_STREAM, 0))
     {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in local {};
         local.sin_family = AF_INET;
         local.sin_port = htons(Modbustcp::port);
         local.sin_addr.s_addr = htonl(QHostAddress(address).toIPv4Address());
         const int reuse = 1;
         setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-        listening =
-                bind(listener, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0 && ::listen(listener, 0) == 0;
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's own contract
+        const auto *localAddress = reinterpret_cast<const sockaddr *>(&local);
+        listening = bind(listener, localAddress, sizeof local) == 0 && ::listen(listener, 0) == 0;
         if (listening) {
             filler.connectToHost(QHostAddress(address), Modbustcp::port);
             listening = filler.waitForConnected(openTimeoutMs);
@@ -86,7 +87,7 @@ public:
     }
 
 private:
-    int listener = -1;
+    int listener;
     bool listening = false;
     QTcpSocket filler;
     std::thread freeing;

@@ -11,7 +11,11 @@
 #include <QThread>
 #include <QtTest>
 
+#include <array>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 // This test's own loopback addresses: the peer listens on the first, nothing on the second.
@@ -24,15 +28,50 @@ const MessageReceiver::Message openFailed(0, QStringLiteral("Cannot open TCP con
 const MessageReceiver::Message sendFailed(0, QStringLiteral("Cannot send data over TCP connection"));
 const MessageReceiver::Message readFailed(0, QStringLiteral("Cannot receive data over TCP connection"));
 
-// Ends its event loop before it goes, also when a test fails half way.
+// The socket's own thread. It runs the jobs handed to it one at a time, each to
+// its end before the caller goes on. The hand-over uses a standard mutex and
+// condition variable, which the thread checker follows; a call queued through
+// Qt's event loop it could not, since Qt is not built for it.
 class SocketThread : public QThread
 {
 public:
     ~SocketThread() override
     {
-        quit();
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
         wait();
     }
+
+    void runHere(const std::function<void()> &job)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        pending = job;
+        changed.notify_all();
+        changed.wait(lock, [this] { return !pending; });
+    }
+
+protected:
+    void run() override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return stopping || pending; });
+            if (stopping)
+                return;
+            pending();
+            pending = nullptr;
+            changed.notify_all();
+        }
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::function<void()> pending;
+    bool stopping = false;
 };
 } // namespace
 
@@ -152,9 +191,9 @@ void TestTcpclient::openSendReadClose()
 
     peer->write("answer");
     QVERIFY(peer->waitForBytesWritten(openTimeoutMs));
-    char buffer[16] = {};
-    QCOMPARE(client.read(buffer, sizeof buffer, openTimeoutMs), qint64(6));
-    QCOMPARE(QByteArray(buffer, 6), QByteArray("answer"));
+    std::array<char, 16> buffer {};
+    QCOMPARE(client.read(buffer.data(), buffer.size(), openTimeoutMs), qint64(6));
+    QCOMPARE(QByteArray(buffer.data(), 6), QByteArray("answer"));
 
     client.close();
     QVERIFY(peer->state() == QAbstractSocket::UnconnectedState || peer->waitForDisconnected(openTimeoutMs));
@@ -191,9 +230,9 @@ void TestTcpclient::sendAndReadWithoutConnectionFail()
     }
     LogCapture log;
 
-    char buffer[4] = {};
+    std::array<char, 4> buffer {};
     QCOMPARE(client.send("x"), qint64(-1));
-    QCOMPARE(client.read(buffer, sizeof buffer, openTimeoutMs), qint64(-1));
+    QCOMPARE(client.read(buffer.data(), buffer.size(), openTimeoutMs), qint64(-1));
 
     QCOMPARE(log.lines(), QStringList({"[TCPCLIENT] Data send failed", "[TCPCLIENT] Data read failed"}));
     QCOMPARE(receiver->messages, QList<MessageReceiver::Message>({sendFailed, readFailed}));
@@ -219,10 +258,10 @@ void TestTcpclient::readWithNothingSentGivesUpSilently()
     QVERIFY(acceptPeer());
     LogCapture log;
 
-    char buffer[4] = {};
+    std::array<char, 4> buffer {};
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(client.read(buffer, sizeof buffer, readTimeoutMs), qint64(-1));
+    QCOMPARE(client.read(buffer.data(), buffer.size(), readTimeoutMs), qint64(-1));
 
     QVERIFY2(timer.elapsed() >= readTimeoutMs - 10, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(log.lines().isEmpty());
@@ -239,12 +278,12 @@ void TestTcpclient::readReturnsWaitingBytesAtOnce()
     QVERIFY(peer->waitForBytesWritten(openTimeoutMs));
 
     // A read that waited for new data would sit out the whole minute.
-    char buffer[8] = {};
+    std::array<char, 8> buffer {};
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(client.read(buffer, sizeof buffer, 60000), qint64(5));
+    QCOMPARE(client.read(buffer.data(), buffer.size(), 60000), qint64(5));
     QVERIFY(timer.elapsed() < 5000);
-    QCOMPARE(QByteArray(buffer, 5), QByteArray("ready"));
+    QCOMPARE(QByteArray(buffer.data(), 5), QByteArray("ready"));
 }
 
 void TestTcpclient::replyLongerThanBufferSplitsAcrossReads()
@@ -257,13 +296,13 @@ void TestTcpclient::replyLongerThanBufferSplitsAcrossReads()
     QVERIFY(peer->waitForBytesWritten(openTimeoutMs));
 
     // One byte beyond the capacity must stay untouched.
-    char buffer[5] = {'-', '-', '-', '-', '#'};
-    QCOMPARE(client.read(buffer, 4, openTimeoutMs), qint64(4));
-    QCOMPARE(QByteArray(buffer, 5), QByteArray("0123#"));
+    std::array<char, 5> buffer {'-', '-', '-', '-', '#'};
+    QCOMPARE(client.read(buffer.data(), 4, openTimeoutMs), qint64(4));
+    QCOMPARE(QByteArray(buffer.data(), 5), QByteArray("0123#"));
 
-    char rest[16] = {};
-    QCOMPARE(client.read(rest, sizeof rest, openTimeoutMs), qint64(6));
-    QCOMPARE(QByteArray(rest, 6), QByteArray("456789"));
+    std::array<char, 16> rest {};
+    QCOMPARE(client.read(rest.data(), rest.size(), openTimeoutMs), qint64(6));
+    QCOMPARE(QByteArray(rest.data(), 6), QByteArray("456789"));
 }
 
 void TestTcpclient::dataSentBeforePeerClosedIsStillRead()
@@ -276,13 +315,13 @@ void TestTcpclient::dataSentBeforePeerClosedIsStillRead()
     peer->disconnectFromHost();
     QVERIFY(peer->state() == QAbstractSocket::UnconnectedState || peer->waitForDisconnected(openTimeoutMs));
 
-    char buffer[4] = {};
-    QCOMPARE(client.read(buffer, sizeof buffer, openTimeoutMs), qint64(4));
+    std::array<char, 4> buffer {};
+    QCOMPARE(client.read(buffer.data(), buffer.size(), openTimeoutMs), qint64(4));
     // The first read may already have seen the close; the rest is still there.
-    char rest[16] = {};
-    QCOMPARE(client.read(rest, sizeof rest, openTimeoutMs), qint64(6));
-    QCOMPARE(QByteArray(rest, 6), QByteArray("456789"));
-    QCOMPARE(client.read(rest, sizeof rest, openTimeoutMs), qint64(-1));
+    std::array<char, 16> rest {};
+    QCOMPARE(client.read(rest.data(), rest.size(), openTimeoutMs), qint64(6));
+    QCOMPARE(QByteArray(rest.data(), 6), QByteArray("456789"));
+    QCOMPARE(client.read(rest.data(), rest.size(), openTimeoutMs), qint64(-1));
 }
 
 void TestTcpclient::clientWithoutParentOnlyLogs()
@@ -302,33 +341,29 @@ void TestTcpclient::socketLivesInItsThread()
 {
     SocketThread socketThread;
     socketThread.start();
-    QObject inThread;
-    inThread.moveToThread(&socketThread);
     Tcpclient client(false, &socketThread, receiver.get());
-    const auto inSocketThread = [&inThread](const std::function<void()> &work) {
-        QMetaObject::invokeMethod(&inThread, work, Qt::BlockingQueuedConnection);
-    };
     LogCapture log;
 
     bool opened = false;
-    inSocketThread([&] { opened = client.open(peerAddress, static_cast<int>(server.serverPort()), openTimeoutMs); });
+    socketThread.runHere(
+            [&] { opened = client.open(peerAddress, static_cast<int>(server.serverPort()), openTimeoutMs); });
     QVERIFY(opened);
     QTcpSocket *peer = acceptPeer();
     QVERIFY(peer);
     qint64 sent = 0;
-    inSocketThread([&] { sent = client.send("ping"); });
+    socketThread.runHere([&] { sent = client.send("ping"); });
     QCOMPARE(sent, qint64(4));
     QCOMPARE(receiveAtPeer(peer, 4), QByteArray("ping"));
     peer->write("pong");
     QVERIFY(peer->waitForBytesWritten(openTimeoutMs));
-    char buffer[8] = {};
+    std::array<char, 8> buffer {};
     qint64 received = 0;
-    inSocketThread([&] { received = client.read(buffer, sizeof buffer, openTimeoutMs); });
+    socketThread.runHere([&] { received = client.read(buffer.data(), buffer.size(), openTimeoutMs); });
     QCOMPARE(received, qint64(4));
-    inSocketThread([&] { client.close(); });
+    socketThread.runHere([&] { client.close(); });
 
     // A failure in the socket's thread reaches the owner through its event loop.
-    inSocketThread([&] { client.send("late"); });
+    socketThread.runHere([&] { client.send("late"); });
     QTRY_COMPARE(receiver->messages, QList<MessageReceiver::Message>({sendFailed}));
 
     // Qt complains when a socket is driven from a thread it does not live in.

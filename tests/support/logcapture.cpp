@@ -4,24 +4,32 @@
 
 namespace {
 // The handler is a plain function: it finds the capture in force through this.
-QAtomicPointer<LogCapture> activeCapture;
+QAtomicPointer<LogCapture> &activeCapture()
+{
+    static QAtomicPointer<LogCapture> capture;
+    return capture;
+}
 } // namespace
 
 LogCapture::LogCapture()
-{
-    activeCapture.storeRelease(this);
-    previousHandler = qInstallMessageHandler(handleMessage);
-}
+    : previousHandler(install(this))
+{ }
 
 LogCapture::~LogCapture()
 {
     qInstallMessageHandler(previousHandler);
-    activeCapture.storeRelease(nullptr);
+    activeCapture().storeRelease(nullptr);
+}
+
+QtMessageHandler LogCapture::install(LogCapture *capture)
+{
+    activeCapture().storeRelease(capture);
+    return qInstallMessageHandler(handleMessage);
 }
 
 void LogCapture::handleMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    LogCapture *capture = activeCapture.loadAcquire();
+    LogCapture *capture = activeCapture().loadAcquire();
     if (!capture)
         return;
     QMutexLocker locker(&capture->mutex);

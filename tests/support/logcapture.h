@@ -24,6 +24,7 @@ public:
     void clear();
 
 private:
+    static QtMessageHandler install(LogCapture *capture);
     static void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
     mutable QMutex mutex;

@@ -64,7 +64,7 @@ static int hexDigitValue(char digit)
 /* Two hex digits per byte, registers high byte first: exactly 24 digits. */
 static int parseBlock(const char *text, uint16_t registers[blockRegisters])
 {
-    if (strlen(text) != blockRegisters * 4)
+    if (strlen(text) != (size_t)blockRegisters * 4)
         return -1;
     for (int reg = 0; reg < blockRegisters; ++reg) {
         uint16_t value = 0;

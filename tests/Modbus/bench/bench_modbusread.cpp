@@ -13,12 +13,13 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QProcess>
+#include <QTextStream>
 
 #include <modbus/modbus.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -59,15 +60,29 @@ Figures measure(int rounds, const std::function<bool()> &readOnce)
     return figures;
 }
 
-void printRow(const char *client, const char *usage, int rounds, const Figures &figures)
+QTextStream &out()
 {
-    std::printf("%-10s %-26s %6d %12.1f %12.1f %9d\n", client, usage, rounds, figures.medianUs, figures.p99Us,
-                figures.failures);
+    static QTextStream stream(stdout);
+    return stream;
 }
 
-void printRatio(const char *what, const Figures &ours, const Figures &theirs)
+void printRow(const QString &client, const QString &usage, const QString &rounds, const QString &median,
+              const QString &p99, const QString &failures)
 {
-    std::printf("%-48s median %8.4f   p99 %8.4f\n", what, ours.medianUs / theirs.medianUs, ours.p99Us / theirs.p99Us);
+    out() << client.leftJustified(10) << ' ' << usage.leftJustified(26) << ' ' << rounds.rightJustified(6) << ' '
+          << median.rightJustified(12) << ' ' << p99.rightJustified(12) << ' ' << failures.rightJustified(9) << '\n';
+}
+
+void printFigures(const QString &client, const QString &usage, int rounds, const Figures &figures)
+{
+    printRow(client, usage, QString::number(rounds), QString::number(figures.medianUs, 'f', 1),
+             QString::number(figures.p99Us, 'f', 1), QString::number(figures.failures));
+}
+
+void printRatio(const QString &what, const Figures &ours, const Figures &theirs)
+{
+    out() << what.leftJustified(48) << " median " << QString::number(ours.medianUs / theirs.medianUs, 'f', 4)
+          << "   p99 " << QString::number(ours.p99Us / theirs.p99Us, 'f', 4) << '\n';
 }
 
 // The program logs every open, read and close; the figures are about the exchange,
@@ -75,10 +90,12 @@ void printRatio(const char *what, const Figures &ours, const Figures &theirs)
 void discardDebugLines(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
+        QTextStream(stderr) << message << '\n';
 }
 
-bool libmodbusBlockMatches(const uint16_t (&registers)[ipBlockRegisters])
+using RegisterBlock = std::array<uint16_t, ipBlockRegisters>;
+
+bool libmodbusBlockMatches(const RegisterBlock &registers)
 {
     QByteArray block;
     for (const uint16_t value : registers) {
@@ -89,17 +106,18 @@ bool libmodbusBlockMatches(const uint16_t (&registers)[ipBlockRegisters])
 }
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : defaultRounds;
+    const QStringList arguments = QCoreApplication::arguments();
+    const int rounds = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : defaultRounds;
     const int processRounds = std::max(20, rounds / 20);
 
     ModbusServerProcess server(serverAddress);
     if (!server.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.errorText()));
+        QTextStream(stderr) << server.errorText() << '\n';
         return 1;
     }
     qInstallMessageHandler(discardDebugLines);
@@ -122,8 +140,8 @@ int main(int argc, char **argv)
     modbus_t *context = modbus_new_tcp(serverAddress, Modbustcp::port);
     modbus_set_slave(context, 255);
     const auto libmodbusRead = [context] {
-        uint16_t registers[ipBlockRegisters] = {};
-        return modbus_read_registers(context, ipBlockStart, ipBlockRegisters, registers) == ipBlockRegisters &&
+        RegisterBlock registers {};
+        return modbus_read_registers(context, ipBlockStart, ipBlockRegisters, registers.data()) == ipBlockRegisters &&
                 libmodbusBlockMatches(registers);
     };
     const Figures theirSession = measure(rounds, [&] {
@@ -145,14 +163,14 @@ int main(int argc, char **argv)
                 mbpoll.readAllStandardOutput().contains("[64021]: \t0x0002");
     });
 
-    std::printf("Read of 6 holding registers at 0xFA10 from the libmodbus server on %s:502\n", serverAddress);
-    std::printf("%-10s %-26s %6s %12s %12s %9s\n", "client", "usage", "rounds", "median (us)", "p99 (us)", "failures");
-    printRow("Modbustcp", "connect+read+close", rounds, ourSession);
-    printRow("libmodbus", "connect+read+close", rounds, theirSession);
-    printRow("mbpoll", "process per read", processRounds, mbpollSession);
-    printRow("Modbustcp", "read on open connection", rounds, ourRead);
-    printRow("libmodbus", "read on open connection", rounds, theirRead);
-    std::printf("\nRatios (Modbustcp / other, below 1 is faster):\n");
+    out() << "Read of 6 holding registers at 0xFA10 from the libmodbus server on " << serverAddress << ":502\n";
+    printRow("client", "usage", "rounds", "median (us)", "p99 (us)", "failures");
+    printFigures("Modbustcp", "connect+read+close", rounds, ourSession);
+    printFigures("libmodbus", "connect+read+close", rounds, theirSession);
+    printFigures("mbpoll", "process per read", processRounds, mbpollSession);
+    printFigures("Modbustcp", "read on open connection", rounds, ourRead);
+    printFigures("libmodbus", "read on open connection", rounds, theirRead);
+    out() << "\nRatios (Modbustcp / other, below 1 is faster):\n";
     printRatio("connect+read+close, against libmodbus", ourSession, theirSession);
     printRatio("connect+read+close, against mbpoll", ourSession, mbpollSession);
     printRatio("read on open connection, against libmodbus", ourRead, theirRead);
