@@ -53,15 +53,17 @@ bool ModbusServerProcess::start(int timeoutMs)
     return true;
 }
 
-void ModbusServerProcess::stop()
+bool ModbusServerProcess::stop()
 {
     if (process.state() == QProcess::NotRunning)
-        return;
+        return false;
     process.terminate(); // SIGTERM to this server's own pid
     if (!process.waitForFinished(3000)) {
         process.kill();
         process.waitForFinished(3000);
+        return false;
     }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 QString ModbusServerProcess::errorText() const

@@ -33,7 +33,9 @@ public:
     // Starts the server and waits until it listens. False, with errorText(), when it
     // could not start or listen within the limit.
     bool start(int timeoutMs = 5000);
-    void stop();
+    // True when the server ended by itself on SIGTERM with status 0; it is killed
+    // when it does not end within three seconds.
+    bool stop();
     QString errorText() const;
     qint64 processId() const;
 
