@@ -27,7 +27,8 @@ public:
     bool runUtf8Command(const QString &command, QByteArray *output);
 
     // The command interpreter program. Windows: "cmd". Elsewhere: the stand-in
-    // "cmd" in the program's own folder, unless set otherwise (tests, lab).
+    // "cmd" in the program's own folder. Tests and the lab may set another; an
+    // empty program brings the default back.
     static QString interpreterProgram();
     static void setInterpreterProgram(const QString &program);
 
