@@ -23,7 +23,9 @@ class Controller : public QThread
     Q_OBJECT
 
 public:
-    enum cmdId {
+    // A fixed underlying type makes every int a valid value, so that a command
+    // or item outside the tables is well defined and ignored.
+    enum cmdId : int {
         CMD_LIST_INTERFACES = 0,
         CMD_SELECT_INTERFACE = 1,
         CMD_START_SCAN = 2,
@@ -34,7 +36,7 @@ public:
     };
     Q_ENUM(cmdId)
 
-    enum itemId {
+    enum itemId : int {
         ITEM_INTERFACE = 0,
         ITEM_NEW_DEVICE = 1,
         ITEM_UPDATED_DEVICE = 2,

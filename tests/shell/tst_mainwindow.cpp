@@ -29,7 +29,7 @@
 
 namespace {
 
-const char exitChildVariable[] = "MIRALTO_SHELL_EXIT_CHILD";
+const char *const exitChildVariable = "MIRALTO_SHELL_EXIT_CHILD";
 
 const QString scanningText = QStringLiteral("<span style=\" font-weight:bold; color:#0A79C9;\">Scanning</span>");
 const QString stoppedText = QStringLiteral("<span style=\" font-weight:bold;\">Stopped</span>");
@@ -499,7 +499,7 @@ void TestMainWindow::formSettings()
     auto *scrollArea = widget<QScrollArea>("scrollArea_ScanResults");
     QVERIFY(!scrollArea->autoFillBackground());
     QVERIFY(scrollArea->widgetResizable());
-    QCOMPARE(scrollArea->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+    QVERIFY(scrollArea->alignment() == (Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop));
     QCOMPARE(scrollArea->widget(), widget<QWidget>("scrollAreaWidgetContents"));
 
     auto *progressBar = widget<QProgressBar>("progressBar_capturing");
@@ -1059,16 +1059,14 @@ static int runExitChild(const QString &action)
     Controller controller;
     MainWindow window(&controller);
     window.show();
-    QTimer::singleShot(0, &window, [&window, action] {
-        fputs("exit child ready\n", stdout);
-        fflush(stdout);
-        if (auto *button = window.findChild<QPushButton *>(action))
-            button->click();
-        else if (auto *menuAction = window.findChild<QAction *>(action))
-            menuAction->trigger();
-        QCoreApplication::exit(3);
-    });
-    return QCoreApplication::exec();
+    QCoreApplication::processEvents();
+    fputs("exit child ready\n", stdout);
+    fflush(stdout);
+    if (auto *button = window.findChild<QPushButton *>(action))
+        button->click();
+    else if (auto *menuAction = window.findChild<QAction *>(action))
+        menuAction->trigger();
+    return 3;
 }
 
 int main(int argc, char *argv[])

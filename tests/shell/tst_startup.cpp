@@ -27,7 +27,7 @@ struct Message
     QString source;
     QString comment;
     QString translation;
-    bool finished;
+    bool finished = true;
 };
 
 // Every message of a Qt Linguist file.

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char childVariable[] = "MIRALTO_NETCONFIG_NAMESPACE_CHILD";
+const char *const childVariable = "MIRALTO_NETCONFIG_NAMESPACE_CHILD";
 
 QNetworkInterface loopbackInterface()
 {

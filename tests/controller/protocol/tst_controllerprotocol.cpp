@@ -197,10 +197,10 @@ void TestController::messagesRelayedUnchanged()
 
     // The Controller as a lower module's owner, and with an owner of its own.
     MessageReceiver owner;
-    auto *controller = new Controller(&owner);
-    record(controller);
+    Controller controller(&owner);
+    record(&controller);
 
-    controller->messageFromLowerLayer(level, text);
+    controller.messageFromLowerLayer(level, text);
 
     QCOMPARE(events, QStringList {messageEvent(level, text)});
     QCOMPARE(owner.messages, QList<MessageReceiver::Message> {MessageReceiver::Message(level, text)});
@@ -209,9 +209,9 @@ void TestController::messagesRelayedUnchanged()
 void TestController::captureWrapperMessagesReachParent()
 {
     MessageReceiver owner;
-    auto *controller = new Controller(&owner);
+    Controller controller(&owner);
 
-    emit controller->windump->sigMessageToUpperLayer(0, QStringLiteral("Windump not found at /nowhere"));
+    emit controller.windump->sigMessageToUpperLayer(0, QStringLiteral("Windump not found at /nowhere"));
 
     QCOMPARE(owner.messages,
              QList<MessageReceiver::Message> {
