@@ -57,6 +57,7 @@ public:
     static CaptureChildren &instance()
     {
         // Never destroyed: capture threads may still use it while the process exits.
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one for the process, by design
         static CaptureChildren *children = [] {
             auto *created = new CaptureChildren;
             std::atexit(&CaptureChildren::killAll);

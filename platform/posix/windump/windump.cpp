@@ -18,6 +18,7 @@
 // closed. Capturing needs CAP_NET_RAW.
 #include <pcap/pcap.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -27,50 +28,79 @@
 #include <ctime>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
-const char *programName = "WinDump.exe";
+constexpr std::string_view programName = "WinDump.exe";
 
-const int snapLength = 262144;
-const int bufferTimeoutMs = 100;
-const int outputCheckMs = 500;
+constexpr int snapLength = 262144;
+constexpr int bufferTimeoutMs = 100;
+constexpr int outputCheckMs = 500;
 
-const std::size_t etherHeaderLength = 14;
-const std::size_t etherAddressLength = 6;
-const std::uint16_t etherTypeIpv4 = 0x0800;
-const std::uint16_t etherTypeArp = 0x0806;
-const std::uint16_t etherTypeVlan = 0x8100;
-const std::uint16_t etherTypeIpv6 = 0x86dd;
+constexpr std::size_t etherHeaderLength = 14;
+constexpr std::size_t etherAddressLength = 6;
+constexpr std::uint16_t etherTypeIpv4 = 0x0800;
+constexpr std::uint16_t etherTypeArp = 0x0806;
+constexpr std::uint16_t etherTypeVlan = 0x8100;
+constexpr std::uint16_t etherTypeIpv6 = 0x86dd;
 // Smaller values in the type field are an 802.3 length.
-const std::uint16_t etherTypeMinimum = 0x0600;
+constexpr std::uint16_t etherTypeMinimum = 0x0600;
 
 // RFC 826: the fixed part (ar$hrd, ar$pro, ar$hln, ar$pln, ar$op), then the
 // sender and target hardware and protocol addresses.
-const std::size_t arpFixedLength = 8;
-const std::uint16_t arpHardwareEthernet = 1;
-const std::uint8_t arpIpv4Length = 4;
-const std::uint16_t arpOpRequest = 1;
-const std::uint16_t arpOpReply = 2;
+constexpr std::size_t arpFixedLength = 8;
+constexpr std::uint16_t arpHardwareEthernet = 1;
+constexpr std::uint8_t arpIpv4Length = 4;
+constexpr std::uint16_t arpOpRequest = 1;
+constexpr std::uint16_t arpOpReply = 2;
+
+using ErrorBuffer = std::array<char, PCAP_ERRBUF_SIZE>;
+
+void print(FILE *stream, const std::string &text)
+{
+    std::fputs(text.c_str(), stream);
+}
 
 [[noreturn]] void fail(const std::string &message)
 {
-    std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
+    print(stderr, std::string(programName) + ": " + message + "\n");
     std::exit(1);
+}
+
+std::string padded(long value, std::size_t width)
+{
+    std::string text = std::to_string(value);
+    if (text.size() < width)
+        text.insert(0, width - text.size(), '0');
+    return text;
+}
+
+std::string hex(unsigned value, int digits)
+{
+    constexpr std::string_view hexDigits = "0123456789abcdef";
+    std::string text;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        text += hexDigits[(value >> static_cast<unsigned>(shift)) & 0xfU];
+    return text;
 }
 
 // A captured frame, read only through accessors that check its length first.
 class Frame
 {
 public:
-    Frame(const unsigned char *bytes, std::size_t length)
-        : bytes(bytes)
-        , length(length)
+    explicit Frame(std::vector<std::uint8_t> captured)
+        : bytes(std::move(captured))
     { }
 
-    bool has(std::size_t offset, std::size_t count) const { return offset <= length && count <= length - offset; }
+    bool has(std::size_t offset, std::size_t count) const
+    {
+        return offset <= bytes.size() && count <= bytes.size() - offset;
+    }
 
     bool byteAt(std::size_t offset, std::uint8_t *value) const
     {
@@ -84,7 +114,7 @@ public:
     {
         if (!has(offset, 2))
             return false;
-        *value = static_cast<std::uint16_t>((bytes[offset] << 8) | bytes[offset + 1]);
+        *value = static_cast<std::uint16_t>((bytes[offset] << 8U) | bytes[offset + 1]);
         return true;
     }
 
@@ -92,9 +122,9 @@ public:
     {
         if (!has(offset, etherAddressLength))
             return std::string();
-        char text[18];
-        std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", bytes[offset], bytes[offset + 1],
-                      bytes[offset + 2], bytes[offset + 3], bytes[offset + 4], bytes[offset + 5]);
+        std::string text;
+        for (std::size_t i = 0; i < etherAddressLength; ++i)
+            text += (i == 0 ? "" : ":") + hex(bytes[offset + i], 2);
         return text;
     }
 
@@ -102,15 +132,14 @@ public:
     {
         if (!has(offset, arpIpv4Length))
             return std::string();
-        char text[16];
-        std::snprintf(text, sizeof text, "%u.%u.%u.%u", bytes[offset], bytes[offset + 1], bytes[offset + 2],
-                      bytes[offset + 3]);
+        std::string text;
+        for (std::size_t i = 0; i < arpIpv4Length; ++i)
+            text += (i == 0 ? "" : ".") + std::to_string(bytes[offset + i]);
         return text;
     }
 
 private:
-    const unsigned char *bytes;
-    std::size_t length;
+    std::vector<std::uint8_t> bytes;
 };
 
 std::string timeStamp(const struct timeval &time)
@@ -120,13 +149,11 @@ std::string timeStamp(const struct timeval &time)
     {
     };
     localtime_r(&seconds, &local);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%06ld", local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<long>(time.tv_usec));
-    return text;
+    return padded(local.tm_hour, 2) + ":" + padded(local.tm_min, 2) + ":" + padded(local.tm_sec, 2) + "." +
+            padded(time.tv_usec, 6);
 }
 
-const char *etherTypeName(std::uint16_t type)
+std::string etherTypeName(std::uint16_t type)
 {
     switch (type) {
     case etherTypeIpv4:
@@ -169,50 +196,69 @@ std::string arpText(const Frame &frame, std::size_t at)
 }
 
 // One line per frame: time, link-level header, then what the frame carries.
-std::string frameText(int linkType, const struct pcap_pkthdr &header, const unsigned char *bytes)
+std::string frameText(int linkType, const struct pcap_pkthdr &header, const Frame &frame)
 {
     const std::string time = timeStamp(header.ts);
     const std::string length = std::to_string(header.len);
     if (linkType != DLT_EN10MB)
         return time + " link-type " + std::to_string(linkType) + ", length " + length;
 
-    const Frame frame(bytes, header.caplen);
     std::uint16_t type = 0;
     if (!frame.has(0, etherHeaderLength) || !frame.wordAt(2 * etherAddressLength, &type))
         return time + " [|ether]";
     const std::string addresses = frame.macAt(etherAddressLength) + " > " + frame.macAt(0);
     if (type < etherTypeMinimum)
         return time + " " + addresses + ", 802.3, length " + length + ": frame not decoded";
-
-    char typeText[40];
-    std::snprintf(typeText, sizeof typeText, ", ethertype %s (0x%04x)", etherTypeName(type), type);
     const std::string body = type == etherTypeArp ? arpText(frame, etherHeaderLength) : "frame not decoded";
-    return time + " " + addresses + typeText + ", length " + length + ": " + body;
+    return time + " " + addresses + ", ethertype " + etherTypeName(type) + " (0x" + hex(type, 4) + "), length " +
+            length + ": " + body;
 }
 
-void printFrame(unsigned char *user, const struct pcap_pkthdr *header, const unsigned char *bytes)
+// Prints every frame that is waiting; false once a capture file has ended.
+bool printWaitingFrames(pcap_t *capture, int linkType)
 {
-    const int linkType = *reinterpret_cast<const int *>(user);
-    const std::string line = frameText(linkType, *header, bytes) + "\n";
-    // A reader that went away ends the program.
-    if (std::fputs(line.c_str(), stdout) == EOF || std::fflush(stdout) == EOF)
-        std::exit(0);
+    for (;;) {
+        struct pcap_pkthdr *header = nullptr;
+        const u_char *data = nullptr;
+        const int status = pcap_next_ex(capture, &header, &data);
+        if (status == 0)
+            return true;
+        if (status == PCAP_ERROR_BREAK)
+            return false;
+        if (status != 1)
+            fail(pcap_geterr(capture));
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): libpcap gives the frame as start and length
+        const Frame frame(std::vector<std::uint8_t>(data, data + header->caplen));
+        const std::string line = frameText(linkType, *header, frame) + "\n";
+        // A reader that went away ends the program.
+        if (std::fputs(line.c_str(), stdout) == EOF || std::fflush(stdout) == EOF)
+            std::exit(0);
+    }
+}
+
+// The capture devices in libpcap's order, as name and description.
+std::vector<std::pair<std::string, std::string>> captureDevices()
+{
+    ErrorBuffer error {};
+    pcap_if_t *devices = nullptr;
+    if (pcap_findalldevs(&devices, error.data()) != 0)
+        fail(error.data());
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const pcap_if_t *device = devices; device; device = device->next)
+        found.emplace_back(device->name, device->description ? device->description : "");
+    pcap_freealldevs(devices);
+    return found;
 }
 
 int listDevices()
 {
-    char error[PCAP_ERRBUF_SIZE] = {};
-    pcap_if_t *devices = nullptr;
-    if (pcap_findalldevs(&devices, error) != 0)
-        fail(error);
-    int number = 1;
-    for (const pcap_if_t *device = devices; device; device = device->next, ++number) {
-        if (device->description)
-            std::printf("%d.%s (%s)\n", number, device->name, device->description);
-        else
-            std::printf("%d.%s\n", number, device->name);
+    const auto devices = captureDevices();
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const std::string &description = devices[i].second;
+        print(stdout,
+              std::to_string(i + 1) + "." + devices[i].first +
+                      (description.empty() ? std::string() : " (" + description + ")") + "\n");
     }
-    pcap_freealldevs(devices);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -221,21 +267,11 @@ std::string deviceName(const std::string &selector)
 {
     if (selector.empty() || selector.find_first_not_of("0123456789") != std::string::npos)
         return selector;
-    const long wanted = std::strtol(selector.c_str(), nullptr, 10);
-    char error[PCAP_ERRBUF_SIZE] = {};
-    pcap_if_t *devices = nullptr;
-    if (pcap_findalldevs(&devices, error) != 0)
-        fail(error);
-    std::string name;
-    long number = 1;
-    for (const pcap_if_t *device = devices; device; device = device->next, ++number) {
-        if (number == wanted)
-            name = device->name;
-    }
-    pcap_freealldevs(devices);
-    if (name.empty())
+    const unsigned long number = std::strtoul(selector.c_str(), nullptr, 10);
+    const auto devices = captureDevices();
+    if (number < 1 || number > devices.size())
         fail("Invalid adapter index");
-    return name;
+    return devices[number - 1].first;
 }
 
 void applyFilter(pcap_t *capture, const std::string &filter, bpf_u_int32 netmask)
@@ -252,10 +288,10 @@ void applyFilter(pcap_t *capture, const std::string &filter, bpf_u_int32 netmask
 
 pcap_t *openDevice(const std::string &device, const std::string &filter)
 {
-    char error[PCAP_ERRBUF_SIZE] = {};
-    pcap_t *capture = pcap_create(device.c_str(), error);
+    ErrorBuffer error {};
+    pcap_t *capture = pcap_create(device.c_str(), error.data());
     if (!capture)
-        fail(error);
+        fail(error.data());
     pcap_set_snaplen(capture, snapLength);
     pcap_set_promisc(capture, 1);
     pcap_set_timeout(capture, bufferTimeoutMs);
@@ -267,45 +303,42 @@ pcap_t *openDevice(const std::string &device, const std::string &filter)
 
     bpf_u_int32 network = 0;
     bpf_u_int32 netmask = PCAP_NETMASK_UNKNOWN;
-    if (pcap_lookupnet(device.c_str(), &network, &netmask, error) != 0)
+    if (pcap_lookupnet(device.c_str(), &network, &netmask, error.data()) != 0)
         netmask = PCAP_NETMASK_UNKNOWN;
     applyFilter(capture, filter, netmask);
-    if (pcap_setnonblock(capture, 1, error) != 0)
-        fail(error);
+    if (pcap_setnonblock(capture, 1, error.data()) != 0)
+        fail(error.data());
     return capture;
 }
 
 int captureLive(const std::string &device, const std::string &filter)
 {
     pcap_t *capture = openDevice(device, filter);
-    int linkType = pcap_datalink(capture);
+    const int linkType = pcap_datalink(capture);
     const int selectable = pcap_get_selectable_fd(capture);
     if (selectable < 0)
         fail("device cannot be waited on");
 
     // Wait for frames and for the reader going away at the same time.
-    struct pollfd watched[2] = {{selectable, POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
-    for (;;) {
-        if (poll(watched, 2, outputCheckMs) < 0 && errno != EINTR)
+    std::array<pollfd, 2> watched {{{selectable, POLLIN, 0}, {STDOUT_FILENO, 0, 0}}};
+    while ((watched[1].revents & (POLLERR | POLLHUP | POLLNVAL)) == 0) {
+        if (poll(watched.data(), watched.size(), outputCheckMs) < 0 && errno != EINTR)
             fail(std::strerror(errno));
-        if ((watched[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
-            return 0;
-        if (pcap_dispatch(capture, -1, printFrame, reinterpret_cast<unsigned char *>(&linkType)) < 0)
-            fail(pcap_geterr(capture));
+        printWaitingFrames(capture, linkType);
     }
+    pcap_close(capture);
+    return 0;
 }
 
 int readFile(const std::string &path, const std::string &filter)
 {
-    char error[PCAP_ERRBUF_SIZE] = {};
-    pcap_t *capture = pcap_open_offline(path.c_str(), error);
+    ErrorBuffer error {};
+    pcap_t *capture = pcap_open_offline(path.c_str(), error.data());
     if (!capture)
-        fail(error);
+        fail(error.data());
     applyFilter(capture, filter, PCAP_NETMASK_UNKNOWN);
-    int linkType = pcap_datalink(capture);
-    const int status = pcap_loop(capture, -1, printFrame, reinterpret_cast<unsigned char *>(&linkType));
-    if (status == PCAP_ERROR)
-        fail(pcap_geterr(capture));
+    const int linkType = pcap_datalink(capture);
+    while (printWaitingFrames(capture, linkType)) { }
     pcap_close(capture);
     return 0;
 }
@@ -314,6 +347,7 @@ int readFile(const std::string &path, const std::string &filter)
 void endWithParent()
 {
     const pid_t parent = getppid();
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): prctl is the kernel's interface for this
     if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0)
         fail(std::strerror(errno));
     // The parent may have ended before the request was in place, even before
@@ -324,11 +358,10 @@ void endWithParent()
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr,
-                 "usage: %s -D\n"
-                 "       %s [-e] [-v[v]] [-n] [-l] -i N [FILTER...]\n"
-                 "       %s [-e] [-v[v]] [-n] [-l] -r FILE [FILTER...]\n",
-                 programName, programName, programName);
+    const std::string name(programName);
+    print(stderr,
+          "usage: " + name + " -D\n       " + name + " [-e] [-v[v]] [-n] [-l] -i N [FILTER...]\n       " + name +
+                  " [-e] [-v[v]] [-n] [-l] -r FILE [FILTER...]\n");
     std::exit(1);
 }
 
@@ -341,12 +374,14 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_DFL);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): main's argument vector
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     bool list = false;
     std::string device;
     std::string file;
     std::string filter;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &argument = arguments[i];
         if (!filter.empty() || argument.empty() || argument[0] != '-') {
             filter += (filter.empty() ? "" : " ") + argument;
         } else if (argument == "-D") {
@@ -358,14 +393,14 @@ int main(int argc, char *argv[])
             std::string value = argument.substr(2);
             value.erase(0, value.find_first_not_of(' '));
             if (value.empty()) {
-                if (++i == argc)
+                if (++i == arguments.size())
                     usage();
-                value = argv[i];
+                value = arguments[i];
             }
             (argument[1] == 'i' ? device : file) = value;
         } else if (argument == "--") {
-            for (++i; i < argc; ++i)
-                filter += (filter.empty() ? "" : " ") + std::string(argv[i]);
+            for (++i; i < arguments.size(); ++i)
+                filter += (filter.empty() ? "" : " ") + arguments[i];
         } else {
             usage();
         }

@@ -67,20 +67,24 @@ qint64 since(qint64 stamp, qint64 now)
     return difference < 0 ? difference + microsecondsADay : difference;
 }
 
-void printFigures(const char *what, std::vector<qint64> microseconds)
+void printFigures(const QString &what, std::vector<qint64> microseconds)
 {
     if (microseconds.empty()) {
-        std::printf("%-46s no figures\n", what);
+        bench::print(stdout, QStringLiteral("%1 no figures").arg(what, -46));
         return;
     }
     std::sort(microseconds.begin(), microseconds.end());
     const auto at = [&](double share) {
-        return static_cast<double>(
-                       microseconds.at(static_cast<size_t>(share * static_cast<double>(microseconds.size() - 1)))) /
-                1000.0;
+        const auto index = static_cast<std::size_t>(share * static_cast<double>(microseconds.size() - 1));
+        return static_cast<double>(microseconds.at(index)) / 1000.0;
     };
-    std::printf("%-46s median %7.2f ms, p90 %7.2f ms, max %7.2f ms (%zu frames)\n", what, at(0.5), at(0.9), at(1.0),
-                microseconds.size());
+    bench::print(stdout,
+                 QStringLiteral("%1 median %2 ms, p90 %3 ms, max %4 ms (%5 frames)")
+                         .arg(what, -46)
+                         .arg(at(0.5), 7, 'f', 2)
+                         .arg(at(0.9), 7, 'f', 2)
+                         .arg(at(1.0), 7, 'f', 2)
+                         .arg(microseconds.size()));
 }
 
 int capturedNumberOf(const QString &interfaceName)
@@ -151,7 +155,7 @@ int main(int argc, char *argv[])
     if (outerStatus >= 0)
         return outerStatus;
     if (!NetnsPair::skipReason().isEmpty()) {
-        std::fprintf(stderr, "cannot run: %s\n", qPrintable(NetnsPair::skipReason()));
+        bench::print(stderr, QLatin1String("cannot run: ") + NetnsPair::skipReason());
         return 1;
     }
     qputenv("TZ", "UTC");
@@ -161,7 +165,7 @@ int main(int argc, char *argv[])
 
     QTemporaryDir folder;
     if (!folder.isValid() || !QDir::setCurrent(folder.path()) || !QFile::link(standIn, QStringLiteral("WinDump.exe"))) {
-        std::fprintf(stderr, "cannot prepare the working folder\n");
+        bench::print(stderr, QStringLiteral("cannot prepare the working folder"));
         return 1;
     }
     Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
@@ -185,7 +189,7 @@ int main(int argc, char *argv[])
     DirectReader reader;
     if (!bench::waitFor([] { return bench::pathSet.load(); }, waitLimitMs) ||
         !reader.start(capturedNumberOf(NetnsPair::pcInterface()))) {
-        std::fprintf(stderr, "the capture could not be set up\n");
+        bench::print(stderr, QStringLiteral("the capture could not be set up"));
         return 1;
     }
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_INTERFACE, NetnsPair::pcInterface());
@@ -200,7 +204,7 @@ int main(int argc, char *argv[])
                                 reader.sightings.contains(NetnsPair::deviceAddress());
                     },
                     waitLimitMs)) {
-            std::fprintf(stderr, "the device was never listed\n");
+            bench::print(stderr, QStringLiteral("the device was never listed"));
             return 1;
         }
     }
@@ -241,9 +245,12 @@ int main(int argc, char *argv[])
         if (listedAt.contains(address))
             toEntry.push_back(since(sighting.onWire, listedAt.value(address)));
     }
-    std::printf("%d announcements, %d ms apart, in namespace pair %s / %s\n", rounds, spacingMs,
-                qPrintable(NetnsPair::pcNamespace()), qPrintable(NetnsPair::deviceNamespace()));
-    printFigures("wire -> line read from the stand-in", toLine);
-    printFigures("wire -> entry in the device list", toEntry);
+    bench::print(stdout,
+                 QStringLiteral("%1 announcements, %2 ms apart, in namespace pair %3 / %4")
+                         .arg(rounds)
+                         .arg(spacingMs)
+                         .arg(NetnsPair::pcNamespace(), NetnsPair::deviceNamespace()));
+    printFigures(QStringLiteral("wire -> line read from the stand-in"), toLine);
+    printFigures(QStringLiteral("wire -> entry in the device list"), toEntry);
     return 0;
 }

@@ -67,13 +67,18 @@ public:
         wall.start();
     }
 
-    void report(const char *road, int lines) const
+    void report(const QString &road, int lines) const
     {
         const qint64 elapsedMs = wall.elapsed();
         const double cpuPerLine = static_cast<double>(cpuMicroseconds() - cpuStart) / lines;
-        std::printf("%-42s %8d lines in %7lld ms: %9.0f lines/s, %6.1f us CPU a line\n", road, lines,
-                    static_cast<long long>(elapsedMs),
-                    elapsedMs > 0 ? lines * 1000.0 / static_cast<double>(elapsedMs) : 0.0, cpuPerLine);
+        const double perSecond = elapsedMs > 0 ? lines * 1000.0 / static_cast<double>(elapsedMs) : 0.0;
+        bench::print(stdout,
+                     QStringLiteral("%1 %2 lines in %3 ms: %4 lines/s, %5 us CPU a line")
+                             .arg(road, -42)
+                             .arg(lines, 8)
+                             .arg(elapsedMs, 7)
+                             .arg(perSecond, 9, 'f', 0)
+                             .arg(cpuPerLine, 6, 'f', 1));
     }
 
 private:
@@ -101,8 +106,11 @@ bool wrapperToOwner(const QString &folder, int lines)
     windump.startCapture(nullptr, QStringLiteral("arp"), Windump::NOTIFY_EACH_LINE);
     if (!bench::waitFor([&] { return lastSeen; }, waitLimitMs))
         return false;
-    measure.report("capture program -> wrapper -> owner", lines);
-    std::printf("%-42s %8d stored lines fetched (chunk ends add lone line feeds)\n", "", fetched);
+    measure.report(QStringLiteral("capture program -> wrapper -> owner"), lines);
+    bench::print(stdout,
+                 QStringLiteral("%1 %2 stored lines fetched (chunk ends add lone line feeds)")
+                         .arg(QString(), -42)
+                         .arg(fetched, 8));
     windump.stopCapture();
     return true;
 }
@@ -125,7 +133,7 @@ bool wrapperToDeviceList(int lines)
     controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
     if (!bench::waitFor([&] { return lastListed; }, waitLimitMs))
         return false;
-    measure.report("capture program -> wrapper -> device list", lines);
+    measure.report(QStringLiteral("capture program -> wrapper -> device list"), lines);
     controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
     return true;
 }
@@ -145,15 +153,17 @@ int main(int argc, char *argv[])
         !writeFile(QStringLiteral("script.txt"),
                    "flood " + QByteArray::number(lines) + ' ' + announcement(floodMac, QStringLiteral("10.0.0.1")) +
                            "\nwrite " + announcement(lastMac, QStringLiteral("10.0.0.2")) + "\\n\n")) {
-        std::fprintf(stderr, "cannot prepare the working folder\n");
+        bench::print(stderr, QStringLiteral("cannot prepare the working folder"));
         return 1;
     }
     Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
 
-    std::printf("%d lines of a device announcement, then one of another device; debug output %s\n", lines,
-                options.keepLog ? "on" : "dropped");
+    bench::print(stdout,
+                 QStringLiteral("%1 lines of a device announcement, then one of another device; debug output %2")
+                         .arg(lines)
+                         .arg(options.keepLog ? QStringLiteral("on") : QStringLiteral("dropped")));
     if (!wrapperToOwner(folder.path(), lines + 1) || !wrapperToDeviceList(lines + 1)) {
-        std::fprintf(stderr, "the capture did not complete\n");
+        bench::print(stderr, QStringLiteral("the capture did not complete"));
         return 1;
     }
     return 0;

@@ -19,8 +19,14 @@ struct Options
     bool keepLog;
 };
 
-inline std::atomic<bool> keepLog {false};
-inline std::atomic<bool> pathSet {false};
+// The message handler is a plain function: it finds its state here.
+inline std::atomic<bool> keepLog {false}; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+inline std::atomic<bool> pathSet {false}; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+inline void print(FILE *stream, const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stream);
+}
 
 // Notes when a capture wrapper has its folder; prints only with --log (on
 // standard error, as the program does, with its cost).
@@ -29,7 +35,7 @@ inline void handleMessage(QtMsgType, const QMessageLogContext &, const QString &
     if (message.startsWith(QLatin1String("[WINDUMP] Set path")))
         pathSet = true;
     if (keepLog)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
+        print(stderr, message);
 }
 
 inline Options setUp(int defaultCount)

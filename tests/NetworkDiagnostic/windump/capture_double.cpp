@@ -19,9 +19,11 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -65,12 +67,12 @@ std::string unescape(const std::string &text)
 
 void writeAll(const std::string &bytes)
 {
-    std::string::size_type done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    std::string_view rest(bytes);
+    while (!rest.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
         if (written <= 0)
             std::exit(2);
-        done += static_cast<std::string::size_type>(written);
+        rest.remove_prefix(static_cast<std::size_t>(written));
     }
 }
 
@@ -101,7 +103,9 @@ void playScript(const std::string &scriptPath)
         if (step == "write") {
             writeAll(unescape(argument));
         } else if (step == "await") {
-            while (!fileExists(folder + "/" + argument))
+            std::string awaited = folder;
+            awaited.append(1, '/').append(argument);
+            while (!fileExists(awaited))
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         } else if (step == "flood") {
             std::istringstream fields(argument);
@@ -129,17 +133,19 @@ void playScript(const std::string &scriptPath)
 
 int main(int argc, char *argv[])
 {
-    if (argc == 2 && std::string(argv[1]) == "-D")
-        return printListing(argv[0]);
-    if (argc < 2)
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): main's argument vector
+    const std::vector<std::string> arguments(argv, argv + argc);
+    if (arguments.size() == 2 && arguments[1] == "-D")
+        return printListing(arguments[0]);
+    if (arguments.size() < 2)
         return 1;
 
-    const std::string filter = argv[argc - 1];
-    const std::string script = !filter.empty() && filter[0] == '/' ? filter : folderOf(argv[0]) + "/script.txt";
+    const std::string &filter = arguments.back();
+    const std::string script = !filter.empty() && filter[0] == '/' ? filter : folderOf(arguments[0]) + "/script.txt";
     {
-        std::ofstream arguments(script + ".args.tmp");
-        for (int i = 1; i < argc; ++i)
-            arguments << argv[i] << '\n';
+        std::ofstream record(script + ".args.tmp");
+        for (std::size_t i = 1; i < arguments.size(); ++i)
+            record << arguments[i] << '\n';
         std::ofstream pid(script + ".pid.tmp");
         pid << ::getpid() << '\n';
     }

@@ -114,7 +114,7 @@ int TestWindump::finishedCaptures() const
 
 QString TestWindump::script(const QString &name, const QStringList &steps)
 {
-    const QString path = folder->filePath(name);
+    QString path = folder->filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QString();
@@ -178,19 +178,19 @@ void TestWindump::setPathFindsProgram()
 void TestWindump::setPathReportsMissingProgram()
 {
     MessageReceiver owner;
-    auto *windump = new Windump(&owner);
+    Windump windump(&owner);
     const QString empty = folder->filePath(QStringLiteral("empty"));
     QVERIFY(QDir().mkdir(empty));
-    QVERIFY(!windump->setPath(empty));
+    QVERIFY(!windump.setPath(empty));
     QCOMPARE(owner.messages.size(), 1);
     QCOMPARE(owner.messages.at(0).first, 0);
     QCOMPARE(owner.messages.at(0).second, QStringLiteral("Windump not found at ") + empty);
     QCOMPARE(logCount(QStringLiteral("[WINDUMP] Invalid path : \"%1\"").arg(empty)), 1);
 
     // The folder kept before stays the program folder.
-    QVERIFY(windump->setPath(folder->path()));
-    QVERIFY(!windump->setPath(empty));
-    QCOMPARE(windump->programPath(), folder->filePath(QStringLiteral("WinDump.exe")));
+    QVERIFY(windump.setPath(folder->path()));
+    QVERIFY(!windump.setPath(empty));
+    QCOMPARE(windump.programPath(), folder->filePath(QStringLiteral("WinDump.exe")));
 }
 
 void TestWindump::captureArguments()

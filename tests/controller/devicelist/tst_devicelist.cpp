@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <array>
 #include <linux/capability.h>
 #include <memory>
 #include <sys/syscall.h>
@@ -62,23 +63,30 @@ public:
     FilePermissionsApply()
     {
         header.version = _LINUX_CAPABILITY_VERSION_3;
-        if (::syscall(SYS_capget, &header, saved) != 0)
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): syscall is the only way to capget without libcap
+        if (::syscall(SYS_capget, &header, saved.data()) != 0)
             return;
-        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+        Capabilities reduced = saved;
         reduced[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
-        changed = ::syscall(SYS_capset, &header, reduced) == 0;
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): syscall is the only way to capset without libcap
+        changed = ::syscall(SYS_capset, &header, reduced.data()) == 0;
     }
     ~FilePermissionsApply()
     {
-        if (changed)
-            ::syscall(SYS_capset, &header, saved);
+        if (changed) {
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): syscall is the only way to capset without libcap
+            ::syscall(SYS_capset, &header, saved.data());
+        }
     }
     FilePermissionsApply(const FilePermissionsApply &) = delete;
     FilePermissionsApply &operator=(const FilePermissionsApply &) = delete;
 
 private:
+    // Version 3 of the interface takes two of these: capabilities 0-31 and 32-63.
+    using Capabilities = std::array<__user_cap_data_struct, 2>;
+
     __user_cap_header_struct header {};
-    __user_cap_data_struct saved[2] {};
+    Capabilities saved {};
     bool changed = false;
 };
 

@@ -10,12 +10,17 @@
 
 namespace {
 
-const char ownerVariable[] = "MCAP_NETNS_OWNER";
+const char *const ownerVariable = "MCAP_NETNS_OWNER";
 const int commandWaitMs = 30000;
 // arping sends one a second: enough for any capture to start meanwhile.
 const int maxAnnouncements = 60;
 
-QString skipText;
+// Why the live cases cannot run, set by the outer run's checks.
+QString &skipText()
+{
+    static QString text;
+    return text;
+}
 
 qint64 owner()
 {
@@ -75,12 +80,12 @@ int NetnsPair::run(const QString &program, const QStringList &arguments, QByteAr
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-int NetnsPair::runInside(int argc, char *argv[])
+int NetnsPair::runInside(int argc, char **argv)
 {
     if (owner() > 0)
         return -1;
     if (::geteuid() != 0) {
-        skipText = QStringLiteral("needs root to create network namespaces");
+        skipText() = QStringLiteral("needs root to create network namespaces");
         return -1;
     }
 
@@ -89,7 +94,7 @@ int NetnsPair::runInside(int argc, char *argv[])
     removeStale();
     if (!create(pid)) {
         remove(pid);
-        skipText = QStringLiteral("the network namespace pair could not be created");
+        skipText() = QStringLiteral("the network namespace pair could not be created");
         return -1;
     }
     qputenv(ownerVariable, QByteArray::number(pid));
@@ -108,7 +113,7 @@ int NetnsPair::runInside(int argc, char *argv[])
 
 QString NetnsPair::skipReason()
 {
-    return owner() > 0 ? QString() : skipText;
+    return owner() > 0 ? QString() : skipText();
 }
 
 QString NetnsPair::pcNamespace()

@@ -38,7 +38,7 @@ class NetnsPair
 public:
     // Outer run: the exit status of the inner run. Inner run or no pair
     // possible: -1, and the caller goes on as usual.
-    static int runInside(int argc, char *argv[]);
+    static int runInside(int argc, char **argv);
 
     // Why live tests cannot run here; empty inside the PC namespace.
     static QString skipReason();
@@ -66,6 +66,8 @@ private:
 };
 
 // In a test function: skip it, with the reason, unless it runs inside the pair.
+// A macro, as QSKIP is: it returns from the test function.
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
 #define SKIP_UNLESS_INSIDE_NAMESPACE_PAIR()                                                                            \
     do {                                                                                                               \
         if (!NetnsPair::skipReason().isEmpty())                                                                        \
@@ -82,6 +84,7 @@ private:
 #include <QCoreApplication>
 #define NETNS_PAIR_APPLICATION QCoreApplication
 #endif
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage): it defines main(), as QTEST_MAIN does
 #define NETNS_PAIR_TEST_MAIN(TestObject)                                                                               \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \

@@ -320,7 +320,9 @@ void TestWindumpStandIn::endsWithItsParent()
     // parent: once a writer can open it, the request is in place. The writer
     // stays open, so the stand-in waits on.
     int writer = -1;
-    QTRY_VERIFY((writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK)) >= 0);
+    const QByteArray fifoPath = QFile::encodeName(fifo);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open() is how a FIFO is opened without blocking
+    QTRY_VERIFY((writer = ::open(fifoPath.constData(), O_WRONLY | O_NONBLOCK)) >= 0);
     QVERIFY(!processEnded(pid));
 
     parent.kill();
