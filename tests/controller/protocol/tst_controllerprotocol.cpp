@@ -6,6 +6,7 @@
 #include "netconfig.h"
 #include "windump.h"
 
+#include <QFile>
 #include <QtTest>
 
 // Named as the Controller's friend, so that it may read the private state.
@@ -28,6 +29,7 @@ private slots:
     void messagesRelayedUnchanged_data();
     void messagesRelayedUnchanged();
     void captureWrapperMessagesReachParent();
+    void exampleConfigurationFiltersSimulatedDevice();
 
 private:
     void record(Controller *controller);
@@ -216,6 +218,19 @@ void TestController::captureWrapperMessagesReachParent()
     QCOMPARE(owner.messages,
              QList<MessageReceiver::Message> {
                      MessageReceiver::Message(0, QStringLiteral("Windump not found at /nowhere"))});
+}
+
+// The config.xml staged in the working folder admits the simulated device's
+// prefix; its explanatory comment contributes nothing to the filter.
+void TestController::exampleConfigurationFiltersSimulatedDevice()
+{
+    QFile::remove(QStringLiteral("config.xml"));
+    QVERIFY(QFile::copy(QStringLiteral(MIRALTO_RUN_DIR "/config.xml"), QStringLiteral("config.xml")));
+    Controller controller;
+    QByteArray filter;
+    QVERIFY(controller.windumpGenerateMacFilter(&filter));
+    QCOMPARE(filter, QByteArray("((ether[6:1]==0x00&&ether[7:1]==0x11&&ether[8:1]==0x22))"));
+    QVERIFY(QFile::remove(QStringLiteral("config.xml")));
 }
 
 QTEST_MAIN(TestController)
