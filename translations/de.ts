@@ -345,7 +345,7 @@
 <context>
     <name>Windump</name>
     <message>
-        <location filename="../Common/NetworkDiagnostic/src/windump.cpp" line="136"/>
+        <location filename="../Common/NetworkDiagnostic/src/windump.cpp" line="137"/>
         <source>Windump not found at </source>
         <translation>WinDump nicht gefunden in </translation>
     </message>
