@@ -80,6 +80,7 @@ private slots:
     void formSpacers();
     void formSettings();
     void formMenus();
+    void slotsBoundWithoutWarnings();
     void titleAndInitialState();
 
     // Commands.
@@ -535,6 +536,25 @@ void TestMainWindow::formMenus()
     QCOMPARE(actionNames(widget<QMenu>("menuFile")->actions()), QStringList({"actionLoadSensor", "-", "actionExit"}));
     QCOMPARE(actionNames(widget<QMenu>("menuHelp")->actions()),
              QStringList({"actionAbout", "-", "actionLicenseQt", "actionLicenseWinDump", "actionLicenseWinPcap"}));
+}
+
+// connectSlotsByName warns about every on_<name>_<signal> slot it cannot
+// bind; building the form must give no such warning.
+void TestMainWindow::slotsBoundWithoutWarnings()
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+                if (type == QtWarningMsg)
+                    warnings << message;
+            });
+    {
+        MainWindow another(controller.get());
+    }
+    qInstallMessageHandler(previous);
+
+    QVERIFY2(warnings.filter(QStringLiteral("connectSlotsByName")).isEmpty(), qPrintable(warnings.join('\n')));
 }
 
 void TestMainWindow::titleAndInitialState()
