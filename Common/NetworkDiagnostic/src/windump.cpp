@@ -129,6 +129,8 @@ Windump::~Windump()
     }
     // The capture thread kills its capture program on the way out.
     wait();
+    // Pairs with the end of run(): the members go after the thread's last use.
+    const QMutexLocker lock(&settingsMutex);
 }
 
 bool Windump::setPath(const QString &folder)
@@ -227,10 +229,19 @@ bool Windump::getLine(int index, QByteArray *line)
 void Windump::run()
 {
     qDebug() << "[WINDUMP] Thread started !";
-    if (!waitForConfiguration())
-        return;
-    qDebug() << "[WINDUMP] Windump configured !";
+    if (waitForConfiguration()) {
+        qDebug() << "[WINDUMP] Windump configured !";
+        captureUntilEnd();
+    }
+    // The owner destroys the members once it has joined this thread. Ending
+    // under the settings lock, which the destructor takes after the join, puts
+    // this thread's last writes before that for any checker, also one that
+    // cannot see inside QThread::wait().
+    const QMutexLocker lock(&settingsMutex);
+}
 
+void Windump::captureUntilEnd()
+{
     // Created here so that it belongs to the thread that starts, reads and closes it.
     QProcess capture;
     capture.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -58,6 +58,7 @@ private:
     void notify(bool reset);
     bool saveCapture();
 
+    void captureUntilEnd();
     QString programPath() const;
     bool waitForConfiguration();
     bool waitForRunningFlag();
