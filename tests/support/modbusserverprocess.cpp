@@ -83,8 +83,13 @@ QString ModbusServerProcess::recordPath() const
 
 QList<QByteArray> ModbusServerProcess::recordedRequests() const
 {
+    return readRecord(recordPath());
+}
+
+QList<QByteArray> ModbusServerProcess::readRecord(const QString &path)
+{
     QList<QByteArray> requests;
-    QFile record(recordPath());
+    QFile record(path);
     if (!record.open(QIODevice::ReadOnly | QIODevice::Text))
         return requests;
     while (!record.atEnd()) {

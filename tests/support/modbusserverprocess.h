@@ -42,6 +42,9 @@ public:
     // The raw request frames received so far (MBAP header included), oldest first.
     QList<QByteArray> recordedRequests() const;
     QString recordPath() const;
+    // The requests recorded in a server's record file, for a server that another
+    // process started (for example in another network namespace).
+    static QList<QByteArray> readRecord(const QString &path);
 
     static QString programPath();
 

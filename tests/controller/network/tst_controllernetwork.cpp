@@ -71,16 +71,7 @@ QStringList pcAddresses()
 
 QList<QByteArray> recordedRequests(const char *variable)
 {
-    QList<QByteArray> requests;
-    QFile record(qEnvironmentVariable(variable));
-    if (!record.open(QIODevice::ReadOnly | QIODevice::Text))
-        return requests;
-    while (!record.atEnd()) {
-        const QByteArray line = record.readLine().trimmed();
-        if (!line.isEmpty())
-            requests << QByteArray::fromHex(line);
-    }
-    return requests;
+    return ModbusServerProcess::readRecord(qEnvironmentVariable(variable));
 }
 
 } // namespace
