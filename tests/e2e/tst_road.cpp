@@ -121,19 +121,21 @@ struct TestRoad::Road
 
     QListWidget *list() const { return child<QListWidget>("listWidget_ScanResults"); }
 
-    // The moment the last announcement was captured, from the stand-in's time stamp.
-    QDateTime lastAnnouncementCaptured() const
+    // When the device's first announcement after log line `since` was captured,
+    // from the capture program's time stamp. A booting device announces itself
+    // several times; the first one makes the entry.
+    QDateTime announcementCaptured(int since) const
     {
         static const QRegularExpression stamp(
                 QStringLiteral(R"(^\[WINDUMP\] Line "(\d\d:\d\d:\d\d\.\d{6}) \S+ > .* arp who-has (\S+) tell \2)"));
-        QDateTime captured;
-        for (const QString &line : log.linesStartingWith(QStringLiteral("[WINDUMP] Line"))) {
-            const QRegularExpressionMatch match = stamp.match(line);
+        const QStringList lines = log.lines();
+        for (int i = since; i < lines.size(); ++i) {
+            const QRegularExpressionMatch match = stamp.match(lines.at(i));
             if (match.hasMatch())
-                captured = QDateTime(QDate::currentDate(),
-                                     QTime::fromString(match.captured(1).left(12), QStringLiteral("hh:mm:ss.zzz")));
+                return QDateTime(QDate::currentDate(),
+                                 QTime::fromString(match.captured(1).left(12), QStringLiteral("hh:mm:ss.zzz")));
         }
-        return captured;
+        return QDateTime();
     }
 
     LogCapture log;
@@ -179,7 +181,9 @@ bool TestRoad::lab(const QString &command)
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(environment("MIRALTO_LAB"), {command});
-    if (!process.waitForFinished(30000))
+    // The event loop keeps running meanwhile, as it would for a user: captured
+    // lines reach the device list while the device is still booting.
+    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 30000))
         return false;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
@@ -230,11 +234,12 @@ void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
     QVERIFY(road.child<QLabel>("label_capturing")->text().contains(QLatin1String("Scanning")));
 
     // 4. The device reboots and announces itself.
+    const int bootLine = road.log.lines().size();
     rebootDevice();
     QListWidget *list = road.list();
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, announcementWaitMs);
     QCOMPARE(list->item(0)->text(), QStringLiteral("0 - MAC %1 - IP 192.168.0.10").arg(deviceMac));
-    const QDateTime captured = road.lastAnnouncementCaptured();
+    const QDateTime captured = road.announcementCaptured(bootLine);
     QVERIFY(captured.isValid());
     report(QStringLiteral("ARP to entry: %1 ms (captured %2, listed %3)")
                    .arg(captured.msecsTo(road.lastEntryAt))
@@ -353,13 +358,14 @@ void TestRoad::outside()
 
     // A new scan, a reboot: the device announces its new address; the entry is black again.
     QTest::mouseClick(road.child<QPushButton>("pushButton_Scan"), Qt::LeftButton);
+    const int rebootLine = road.log.lines().size();
     rebootDevice();
     QTRY_COMPARE_WITH_TIMEOUT(item->text(), QStringLiteral("0 - MAC %1 - IP 192.168.1.20").arg(deviceMac),
                               announcementWaitMs);
     QCOMPARE(item->foreground().color(), QColor(Qt::black));
     QCOMPARE(road.list()->count(), 1);
     report(QStringLiteral("ARP to updated entry: %1 ms")
-                   .arg(road.lastAnnouncementCaptured().msecsTo(road.lastEntryAt)));
+                   .arg(road.announcementCaptured(rebootLine).msecsTo(road.lastEntryAt)));
 }
 
 void TestRoad::inside()
