@@ -1,0 +1,80 @@
+// ThreadSanitizer annotations for Qt's locks, linked into every program of the
+// ThreadSanitizer build (MIRALTO_SANITIZE=thread).
+//
+// Qt is not built with ThreadSanitizer. Its QMutex locks and unlocks inside
+// libQt5Core with atomics and futexes that ThreadSanitizer never sees, so two
+// threads that correctly share data under a QMutex would be reported as a
+// race. These definitions take the place of Qt's exported functions for calls
+// from our own code (the program's definition wins over the shared library's),
+// call Qt's own through the dynamic linker and tell ThreadSanitizer about the
+// acquire and release, as Qt 6 does in its own QMutex. Qt's internal calls stay
+// with Qt's definitions; what Qt does inside itself is handled by the
+// suppressions in tsan.supp.
+
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QWaitCondition>
+
+#include <dlfcn.h>
+#include <sanitizer/tsan_interface.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+template<typename Function> Function qtFunction(const char *mangledName)
+{
+    void *address = dlsym(RTLD_NEXT, mangledName);
+    if (!address) {
+        std::fprintf(stderr, "qt_tsan_annotations: Qt's %s not found\n", mangledName);
+        std::abort();
+    }
+    return reinterpret_cast<Function>(address); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): dlsym's contract
+}
+
+} // namespace
+
+void QMutex::lock() QT_MUTEX_LOCK_NOEXCEPT
+{
+    static const auto qtLock = qtFunction<void (*)(QMutex *)>("_ZN6QMutex4lockEv");
+    qtLock(this);
+    __tsan_acquire(this);
+}
+
+bool QMutex::tryLock(int timeout) QT_MUTEX_LOCK_NOEXCEPT
+{
+    static const auto qtTryLock = qtFunction<bool (*)(QMutex *, int)>("_ZN6QMutex7tryLockEi");
+    const bool locked = qtTryLock(this, timeout);
+    if (locked)
+        __tsan_acquire(this);
+    return locked;
+}
+
+void QMutex::unlock() noexcept
+{
+    static const auto qtUnlock = qtFunction<void (*)(QMutex *)>("_ZN6QMutex6unlockEv");
+    __tsan_release(this);
+    qtUnlock(this);
+}
+
+// The wait unlocks the mutex and locks it again inside Qt.
+bool QWaitCondition::wait(QMutex *lockedMutex, QDeadlineTimer deadline)
+{
+    static const auto qtWait = qtFunction<bool (*)(QWaitCondition *, QMutex *, QDeadlineTimer)>(
+            "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
+    __tsan_release(lockedMutex);
+    const bool woken = qtWait(this, lockedMutex, deadline);
+    __tsan_acquire(lockedMutex);
+    return woken;
+}
+
+bool QWaitCondition::wait(QMutex *lockedMutex, unsigned long time)
+{
+    static const auto qtWait =
+            qtFunction<bool (*)(QWaitCondition *, QMutex *, unsigned long)>("_ZN14QWaitCondition4waitEP6QMutexm");
+    __tsan_release(lockedMutex);
+    const bool woken = qtWait(this, lockedMutex, time);
+    __tsan_acquire(lockedMutex);
+    return woken;
+}
