@@ -1,0 +1,62 @@
+#!/bin/sh
+# Gate: the Windows branches compile. Debian's mingw-w64 cross compiler checks
+# every source file of the program (src/, Common/) with -fsyntax-only against
+# Debian's Qt 5 headers: _WIN32 is defined, so Q_OS_WIN is, and the
+# `#ifdef Q_OS_WIN` code is compiled. Include paths and defines come from the
+# normal Linux build's compile_commands.json, with its generated moc/uic
+# headers. windres compiles the program's resource scripts. It cannot link or
+# run anything; an error fails the gate.
+set -eu
+. "$(dirname "$0")/lib.sh"
+CXX=x86_64-w64-mingw32-g++-posix
+WINDRES=x86_64-w64-mingw32-windres
+
+configure_normal
+cmake --build "$BUILD_DIR" --target autogen -j"$JOBS" >/dev/null
+
+flags_dir=$(mktemp -d)
+trap 'rm -rf "$flags_dir"' EXIT
+
+# One file of compiler arguments per source: the Linux command's include
+# paths, defines and standard; a source the Linux build does not compile
+# (Windows only) takes those of its nearest neighbour in the same tree.
+our_files 'src/*.cpp' 'Common/*.cpp' | /usr/bin/python3 -c '
+import json, os, shlex, sys
+root, database, out = sys.argv[1:4]
+commands = {}
+for entry in json.load(open(database)):
+    arguments = entry.get("arguments") or shlex.split(entry["command"])
+    kept, i = [], 0
+    while i < len(arguments):
+        argument = arguments[i]
+        if argument in ("-I", "-isystem", "-D", "-include"):
+            kept += arguments[i:i + 2]
+            i += 2
+            continue
+        if argument.startswith(("-I", "-D", "-std=")):
+            kept.append(argument)
+        i += 1
+    commands[os.path.normpath(os.path.join(entry["directory"], entry["file"]))] = kept
+for number, source in enumerate(sys.stdin.read().split()):
+    path = os.path.join(root, source)
+    kept = commands.get(path)
+    if kept is None:
+        kept = commands[max(commands, key=lambda known: len(os.path.commonpath([known, path])))]
+    with open(os.path.join(out, "%03d.args" % number), "w") as args:
+        args.write("\n".join(shlex.quote(a) for a in kept + [path]) + "\n")
+' "$ROOT" "$BUILD_DIR/compile_commands.json" "$flags_dir"
+
+# UNICODE as a Qt build on Windows defines it; -Wno-attributes for the ELF
+# visibility attributes in Debian's Qt headers.
+status=0
+count=$(ls "$flags_dir" | wc -l)
+ls "$flags_dir"/*.args | xargs -P"$JOBS" -I{} \
+    $CXX -fsyntax-only -Wno-attributes -DUNICODE -D_UNICODE @{} || status=1
+
+for script in $(our_files '*.rc'); do
+    $WINDRES -I "$(dirname "$script")" -i "$script" -o "$flags_dir/resource.o" || status=1
+    count=$((count + 1))
+done
+
+[ $status -eq 0 ] && echo "Windows compile check: $count files compile"
+exit $status
