@@ -5,7 +5,7 @@
 # Gates (scripts/gates/<gate>.sh): format, windows, tidy, asan, tsan; all of
 # them by default. "tests" stands for the test command, scripts/test.sh.
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 gates=${*:-format windows tidy asan tsan}
 
 scripts/install-deps.sh

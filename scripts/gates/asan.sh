@@ -4,6 +4,7 @@
 # and runs the whole test suite. A failing test or any sanitizer report, from a
 # test or from a program it started, fails the gate.
 set -eu
+# shellcheck source=scripts/gates/lib.sh
 . "$(dirname "$0")/lib.sh"
 dir="${GATES_PREFIX}asan"
 
@@ -21,5 +22,6 @@ export UBSAN_OPTIONS="log_path=$reports/sanitizer:print_stacktrace=1:halt_on_err
 
 status=0
 ctest --test-dir "$dir" --output-on-failure -j"$JOBS" -LE benchmark || status=1
+end_leftovers "$dir"
 check_reports "$reports" || status=1
 exit $status

@@ -1,17 +1,26 @@
+# shellcheck shell=sh disable=SC2034
 # Shared by the gate scripts (sourced, not run).
 #
-# Build folders, relative to the repository root:
+# Build folders (relative to the repository root, or absolute):
 #   MIRALTO_BUILD_DIR           the normal build of the test command (build)
 #   MIRALTO_GATES_BUILD_PREFIX  prefix of the gates' own folders (build-):
 #                               build-asan, build-tsan
 # MIRALTO_JOBS sets the build parallelism (all cores).
 
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$ROOT"
+ROOT=$(cd "$(dirname "$0")/../.." && pwd -P)
+cd "$ROOT" || exit 1
 BUILD_DIR=${MIRALTO_BUILD_DIR:-build}
 GATES_PREFIX=${MIRALTO_GATES_BUILD_PREFIX:-build-}
 JOBS=${MIRALTO_JOBS:-$(nproc)}
 SANITIZER_DIR="$ROOT/tests/sanitizers"
+
+# absolute <folder>: the folder's absolute path.
+absolute() {
+    case $1 in
+    /*) echo "$1" ;;
+    *) echo "$ROOT/$1" ;;
+    esac
+}
 
 # Our own sources as git knows them (tracked, or new and not ignored), for the
 # patterns given, e.g. our_files '*.cpp' '*.h'.
@@ -29,11 +38,12 @@ configure_normal() {
 }
 
 # configure_sanitized <folder> <sanitizers>: a clang build with Qt's debug
-# checks (Q_ASSERT) on, little optimisation and line tables for the reports.
+# checks (Q_ASSERT) on, line tables for the reports, and no optimisation, so
+# that no faulty access is optimised away before the sanitizer sees it.
 configure_sanitized() {
     cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+        -DCMAKE_C_FLAGS_DEBUG="-O0 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O0 -gline-tables-only" \
         -DMIRALTO_WERROR=ON -DMIRALTO_SANITIZE="$2" >/dev/null
 }
 
@@ -41,7 +51,26 @@ configure_sanitized() {
 new_report_dir() {
     rm -rf "$1/sanitizer-reports"
     mkdir -p "$1/sanitizer-reports"
-    echo "$ROOT/$1/sanitizer-reports"
+    echo "$(absolute "$1")/sanitizer-reports"
+}
+
+# end_leftovers <folder>: a test that a sanitizer stopped cannot end the
+# programs it started (Modbus test servers, stand-ins), which would then hold
+# their addresses against the next run. Ends, by process id, every process
+# still running a program of this build folder.
+end_leftovers() {
+    folder=$(absolute "$1")
+    for exe in /proc/[0-9]*/exe; do
+        program=$(readlink "$exe" 2>/dev/null) || continue
+        case $program in
+        "$folder/"*)
+            pid=${exe#/proc/}
+            pid=${pid%/exe}
+            echo "Ending left-over process $pid: $program"
+            kill "$pid" 2>/dev/null || true
+            ;;
+        esac
+    done
 }
 
 # check_reports <folder>: fails, printing them, when any process of the run

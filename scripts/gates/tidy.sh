@@ -4,6 +4,7 @@
 # generated headers of the AddressSanitizer build (a clang build). Any finding
 # fails the gate. C sources are checked without the C++ Core Guidelines.
 set -eu
+# shellcheck source=scripts/gates/lib.sh
 . "$(dirname "$0")/lib.sh"
 dir="${GATES_PREFIX}asan"
 
@@ -19,6 +20,9 @@ compiled=$(mktemp)
 trap 'rm -f "$compiled"' EXIT
 grep '"file":' "$dir/compile_commands.json" | sed 's/.*"file": *"\(.*\)".*/\1/' >"$compiled"
 
+# tidy <extra checks> <patterns>: one clang-tidy per source, JOBS at a time;
+# each source's findings are printed together.
+# shellcheck disable=SC2016 # the inner shell expands its own arguments
 tidy() {
     checks=$1
     shift

@@ -3,6 +3,7 @@
 # and runs the tests labelled "threads" (every test that runs code on more
 # than one thread). A failing test or any report fails the gate.
 set -eu
+# shellcheck source=scripts/gates/lib.sh
 . "$(dirname "$0")/lib.sh"
 dir="${GATES_PREFIX}tsan"
 
@@ -20,5 +21,6 @@ export TSAN_OPTIONS="log_path=$reports/tsan:suppressions=$SANITIZER_DIR/tsan.sup
 
 status=0
 ctest --test-dir "$dir" --output-on-failure -j"$JOBS" -L threads -LE benchmark || status=1
+end_leftovers "$dir"
 check_reports "$reports" || status=1
 exit $status

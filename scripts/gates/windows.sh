@@ -7,6 +7,7 @@
 # headers. windres compiles the program's resource scripts. It cannot link or
 # run anything; an error fails the gate.
 set -eu
+# shellcheck source=scripts/gates/lib.sh
 . "$(dirname "$0")/lib.sh"
 CXX=x86_64-w64-mingw32-g++-posix
 WINDRES=x86_64-w64-mingw32-windres
@@ -49,8 +50,8 @@ for number, source in enumerate(sys.stdin.read().split()):
 # UNICODE as a Qt build on Windows defines it; -Wno-attributes for the ELF
 # visibility attributes in Debian's Qt headers.
 status=0
-count=$(ls "$flags_dir" | wc -l)
-ls "$flags_dir"/*.args | xargs -P"$JOBS" -I{} \
+count=$(find "$flags_dir" -name '*.args' | wc -l)
+find "$flags_dir" -name '*.args' -print0 | xargs -0 -P"$JOBS" -I{} \
     $CXX -fsyntax-only -Wno-attributes -DUNICODE -D_UNICODE @{} || status=1
 
 for script in $(our_files '*.rc'); do

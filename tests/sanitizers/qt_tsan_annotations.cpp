@@ -1,9 +1,9 @@
 // ThreadSanitizer annotations for Qt's locks, linked into every program of the
 // ThreadSanitizer build (MIRALTO_SANITIZE=thread).
 //
-// Qt is not built with ThreadSanitizer. Its QMutex locks and unlocks inside
+// Qt is not built with ThreadSanitizer. Its QMutex and QSemaphore work inside
 // libQt5Core with atomics and futexes that ThreadSanitizer never sees, so two
-// threads that correctly share data under a QMutex would be reported as a
+// threads that correctly hand data over through them would be reported as a
 // race. These definitions take the place of Qt's exported functions for calls
 // from our own code (the program's definition wins over the shared library's),
 // call Qt's own through the dynamic linker and tell ThreadSanitizer about the
@@ -13,6 +13,7 @@
 
 #include <QDeadlineTimer>
 #include <QMutex>
+#include <QSemaphore>
 #include <QWaitCondition>
 
 #include <dlfcn.h>
@@ -77,4 +78,36 @@ bool QWaitCondition::wait(QMutex *lockedMutex, unsigned long time)
     const bool woken = qtWait(this, lockedMutex, time);
     __tsan_acquire(lockedMutex);
     return woken;
+}
+
+void QSemaphore::acquire(int n)
+{
+    static const auto qtAcquire = qtFunction<void (*)(QSemaphore *, int)>("_ZN10QSemaphore7acquireEi");
+    qtAcquire(this, n);
+    __tsan_acquire(this);
+}
+
+bool QSemaphore::tryAcquire(int n)
+{
+    static const auto qtTryAcquire = qtFunction<bool (*)(QSemaphore *, int)>("_ZN10QSemaphore10tryAcquireEi");
+    const bool acquired = qtTryAcquire(this, n);
+    if (acquired)
+        __tsan_acquire(this);
+    return acquired;
+}
+
+bool QSemaphore::tryAcquire(int n, int timeout)
+{
+    static const auto qtTryAcquire = qtFunction<bool (*)(QSemaphore *, int, int)>("_ZN10QSemaphore10tryAcquireEii");
+    const bool acquired = qtTryAcquire(this, n, timeout);
+    if (acquired)
+        __tsan_acquire(this);
+    return acquired;
+}
+
+void QSemaphore::release(int n)
+{
+    static const auto qtRelease = qtFunction<void (*)(QSemaphore *, int)>("_ZN10QSemaphore7releaseEi");
+    __tsan_release(this);
+    qtRelease(this, n);
 }
