@@ -30,8 +30,9 @@ if(MIRALTO_SANITIZE STREQUAL "address,undefined")
 elseif(MIRALTO_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
-    # Qt is not built with ThreadSanitizer, so its QMutex is invisible to it:
-    # these annotations make our own locking visible (see the source file).
+    # Qt is not built with ThreadSanitizer, so its QMutex, QWaitCondition and
+    # QSemaphore are invisible to it: these annotations make our own use of
+    # them visible (see the source file).
     add_library(miralto_tsan_qt OBJECT ${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/qt_tsan_annotations.cpp)
     # Qt's headers only, without the reference to Qt's version tag: linking
     # Qt5::Core would add it to every program, plain C ones included.
