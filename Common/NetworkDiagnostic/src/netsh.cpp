@@ -1,4 +1,5 @@
 #include "netsh.h"
+#include "netshoutput.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -15,7 +16,6 @@ namespace {
 
 const int interpreterStartWaitMs = 1000;
 const int interpreterFinishWaitMs = 8000;
-const int maxCodePageDigits = 15;
 
 #ifdef Q_OS_WIN
 QString defaultInterpreterProgram()
@@ -83,44 +83,6 @@ bool isEmptyOrDottedQuad(const QString &text)
     return text.isEmpty() || isDottedQuad(text);
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// The code page number that chcp printed after the interpreter's echo of the
-// word chcp; empty when no digit follows. False when there is no echo at all.
-bool parseCodePage(const QByteArray &output, QByteArray *codePage)
-{
-    const int echo = output.indexOf("chcp");
-    if (echo < 0)
-        return false;
-    int start = echo;
-    while (start < output.size() && !isDigit(output.at(start)))
-        ++start;
-    int end = start;
-    while (end < output.size() && end - start < maxCodePageDigits && isDigit(output.at(end)))
-        ++end;
-    *codePage = output.mid(start, end - start);
-    return true;
-}
-
-// Whether the dump's line for the interface says dhcp. The name is matched
-// with its closing quote, and dhcp is looked for after it, so that neither a
-// longer name that begins with this one nor a name holding "dhcp" decides.
-// An interface that the dump does not name counts as using DHCP.
-bool dumpShowsDhcp(const QByteArray &dump, const QString &name)
-{
-    const QByteArray quotedName = "name=\"" + name.toUtf8() + '"';
-    const int found = dump.indexOf(quotedName);
-    if (found < 0)
-        return true;
-    const int afterName = found + quotedName.size();
-    const int lineEnd = dump.indexOf('\n', afterName);
-    const int dhcp = dump.indexOf("dhcp", afterName);
-    return dhcp >= 0 && (lineEnd < 0 || dhcp < lineEnd);
-}
-
 // Writes a script in text mode, in the console's code page when a codec of
 // that name exists (else in the locale's encoding). False unless all of it
 // reached the file.
@@ -183,14 +145,14 @@ bool Netsh::setInterface(const QString &name, const QString &address, const QStr
 
     QByteArray codePage;
     QByteArray output;
-    bool dumped = runCommand(QStringLiteral("chcp \r\n"), &output) && parseCodePage(output, &codePage);
+    bool dumped = runCommand(QStringLiteral("chcp \r\n"), &output) && NetshOutput::parseCodePage(output, &codePage);
     dumped = dumped && runUtf8Command(QStringLiteral("netsh interface ip dump \r\n"), &output);
 
     const QString quotedName = QLatin1String("name=\"") + name + QLatin1Char('"');
     bool restoreWritten = false;
     if (dumped) {
         QString restore = QStringLiteral("pushd interface ip \r\n");
-        if (dumpShowsDhcp(output, name))
+        if (NetshOutput::dumpShowsDhcp(output, name))
             restore += QLatin1String("set address ") + quotedName + QLatin1String(" dhcp \r\n");
         restore += QLatin1String("delete address ") + quotedName + QLatin1String(" addr=") + address +
                 QLatin1String("\r\n");
