@@ -9,10 +9,10 @@
 #include <QDir>
 #include <QFile>
 
-// The Controller's members are defined in three files: this one (commands and
-// the capture thread), controllerdevicelist.cpp (capture lines, the device list,
-// the capture filter) and controllernetwork.cpp (the PC's network change and
-// restore, opening a device).
+// The Controller's members are defined in three files: this one (commands, the
+// capture thread, opening a device), controllerdevicelist.cpp (capture lines, the
+// device list, the capture filter) and controllernetwork.cpp (the PC's network
+// change and restore).
 
 Controller::Controller(QObject *parent)
     : QThread(parent)
@@ -95,4 +95,17 @@ void Controller::startScan()
 void Controller::messageFromLowerLayer(int level, const QString &error)
 {
     emit sigMessageToUpperLayer(level, error);
+}
+
+void Controller::openSelectedDevice()
+{
+    if (selectedIndex < 0 || selectedIndex >= sensorList.size()) {
+        emit sigMessageToUpperLayer(1, tr("Please select one device"));
+        return;
+    }
+    Sensor *sensor = sensorList.at(selectedIndex);
+    sensor->getConfigFromSensor(true);
+    sensor->logCurrentConfig();
+    sensor->show();
+    sensor->raise();
 }

@@ -79,16 +79,3 @@ void Controller::sensorEventRequestNetworkRestore()
     restoreFile = nullptr;
     cfgMutex.unlock();
 }
-
-void Controller::openSelectedDevice()
-{
-    if (selectedIndex < 0 || selectedIndex >= sensorList.size()) {
-        emit sigMessageToUpperLayer(1, tr("Please select one device"));
-        return;
-    }
-    Sensor *sensor = sensorList.at(selectedIndex);
-    sensor->getConfigFromSensor(true);
-    sensor->logCurrentConfig();
-    sensor->show();
-    sensor->raise();
-}

@@ -27,6 +27,10 @@ public:
     QString getMac() const;
     QString getIp() const;
     bool hasMac(const QString &mac) const;
+    // The PC interface (human-readable name) of the capture that found the
+    // device; every operation on the device goes through it.
+    void setCaptureInterface(const QString &name) { captureInterface = name; }
+    QString getCaptureInterface() const { return captureInterface; }
 
     // Device IP parameters over Modbus TCP.
     bool getConfigFromSensor(bool update);
@@ -64,6 +68,7 @@ private:
 
     Ui::Sensor *ui;
     QString mac;
+    QString captureInterface;
     QHostAddress currentIp;
     QHostAddress currentMask;
     QHostAddress currentGateway;

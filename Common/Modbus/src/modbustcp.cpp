@@ -61,6 +61,8 @@ bool Modbustcp::open(const QString &address, quint8 protocolId, quint8 unitId, i
     this->protocolId = protocolId;
     this->unitId = unitId;
     const bool opened = tcpClient->open(address, port, timeout);
+    failure = opened ? NoFailure : NotConnected;
+    exceptionCode = 0;
     qDebug() << "[MODBUSTCP] Open (" << timeout << ")" << address << ":" << opened;
     return opened;
 }
@@ -72,8 +74,10 @@ bool Modbustcp::open(const QString &address, quint8 protocolId, quint8 unitId)
 
 bool Modbustcp::readRegisters(quint16 startAddress, quint16 quantity, QByteArray *destination)
 {
-    if (!sendFrame(readHoldingRegisters, registerRange(startAddress, quantity)))
+    if (!sendFrame(readHoldingRegisters, registerRange(startAddress, quantity))) {
+        failure = NotConnected;
         return false;
+    }
     QByteArray unwanted;
     return receiveResponse(destination ? destination : &unwanted);
 }
@@ -83,8 +87,10 @@ bool Modbustcp::writeRegisters(quint16 startAddress, quint16 quantity, const QBy
     QByteArray data = registerRange(startAddress, quantity);
     data.append(static_cast<char>(values.size() & 0xFF));
     data.append(values);
-    if (!sendFrame(writeMultipleRegisters, data))
+    if (!sendFrame(writeMultipleRegisters, data)) {
+        failure = NotConnected;
         return false;
+    }
     QByteArray echo;
     return receiveResponse(&echo);
 }
@@ -133,11 +139,33 @@ bool Modbustcp::receiveFrame(quint8 *functionCode, QByteArray *data)
 bool Modbustcp::receiveResponse(QByteArray *data)
 {
     quint8 functionCode = 0;
-    if (!receiveFrame(&functionCode, data) || (functionCode & exceptionFlag)) {
+    const bool received = receiveFrame(&functionCode, data);
+    failure = !received ? NoReply : (functionCode & exceptionFlag) ? ExceptionReply : NoFailure;
+    exceptionCode = failure == ExceptionReply && !data->isEmpty() ? static_cast<quint8>(data->back()) : 0;
+    if (failure != NoFailure) {
         qDebug() << "[MODBUSTCP] Read:" << false << "Error:" << static_cast<int>(functionCode);
         emit sigMessageToUpperLayer(0, tr("ModBus Error occurred "));
         return false;
     }
     qDebug() << "[MODBUSTCP] Read OK";
     return true;
+}
+
+QString Modbustcp::lastFailureText() const
+{
+    switch (failure) {
+    case NoFailure:
+        break;
+    case NotConnected:
+        return tr("No connection to the device");
+    case NoReply:
+        return tr("The device did not answer");
+    case NotModbusReply:
+        return tr("The device's answer was not a Modbus reply");
+    case WrongReply:
+        return tr("The device's answer did not belong to the request");
+    case ExceptionReply:
+        return tr("The device refused the request (Modbus exception %1)").arg(exceptionCode);
+    }
+    return QString();
 }

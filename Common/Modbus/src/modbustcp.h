@@ -15,6 +15,17 @@ class Modbustcp : public QObject
 public:
     static constexpr int port = 502;
 
+    // Why the last open or request failed; NoFailure after a success.
+    enum Failure {
+        NoFailure,
+        NotConnected, // no connection, or it broke before the request was sent
+        NoReply, // nothing, or less than a whole frame, within the wait limit
+        NotModbusReply, // bytes that are not a Modbus TCP reply
+        WrongReply, // a Modbus reply, but not to the request sent
+        ExceptionReply // the device refused the request (lastExceptionCode())
+    };
+    Q_ENUM(Failure)
+
     explicit Modbustcp(QObject *parent = nullptr);
     ~Modbustcp() override;
 
@@ -25,6 +36,12 @@ public:
     bool readRegisters(quint16 startAddress, quint16 quantity, QByteArray *destination);
     bool writeRegisters(quint16 startAddress, quint16 quantity, const QByteArray &values);
     void close();
+
+    Failure lastFailure() const { return failure; }
+    // The Modbus exception code of an ExceptionReply, 0 otherwise.
+    quint8 lastExceptionCode() const { return exceptionCode; }
+    // The last failure in words a technician understands (translated); empty after a success.
+    QString lastFailureText() const;
 
 signals:
     void sigMessageToUpperLayer(int level, const QString &error);
@@ -40,6 +57,8 @@ private:
     quint16 transactionId = 0;
     quint16 protocolId = 0;
     quint8 unitId = 0;
+    Failure failure = NoFailure;
+    quint8 exceptionCode = 0;
 };
 
 #endif // MODBUSTCP_H

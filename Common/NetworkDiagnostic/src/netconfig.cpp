@@ -57,3 +57,22 @@ bool NetConfig::isInInterfaceSubnet(int index, const QString &address)
     // An unparsed address, or an entry without a prefix length (-1), lies in no subnet.
     return QHostAddress(address).isInSubnet(entry.ip(), entry.prefixLength());
 }
+
+QList<QNetworkAddressEntry> NetConfig::ipv4Entries(int index)
+{
+    QList<QNetworkAddressEntry> found;
+    const QList<QNetworkAddressEntry> entries = QNetworkInterface::interfaceFromIndex(index).addressEntries();
+    for (const QNetworkAddressEntry &entry : entries) {
+        if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+            found.append(entry);
+    }
+    return found;
+}
+
+QString NetConfig::neighbourMac(int index, const QString &address)
+{
+    // Not read yet: no neighbour entry is known.
+    Q_UNUSED(index)
+    Q_UNUSED(address)
+    return QString();
+}

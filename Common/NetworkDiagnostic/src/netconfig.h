@@ -25,6 +25,12 @@ public:
     // True when address lies in the subnet of the interface's IPv4 entry, or
     // when the interface has no IPv4 entry at all.
     bool isInInterfaceSubnet(int index, const QString &address);
+    // Every IPv4 entry of the interface, in platform order.
+    QList<QNetworkAddressEntry> ipv4Entries(int index);
+    // The MAC text (six lower-case hexadecimal pairs joined by ":") that the PC's
+    // neighbour (ARP) table holds for the IPv4 address on the interface; empty
+    // when it holds none.
+    QString neighbourMac(int index, const QString &address);
 
 private:
     QStringList interfaceNames;

@@ -1,0 +1,49 @@
+#ifndef BACKGROUNDWORK_H
+#define BACKGROUNDWORK_H
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
+#include <utility>
+
+// Runs blocking work (interpreter runs, Modbus exchanges) on a worker thread
+// while the caller waits in a local event loop, so that every window stays
+// painted and the caller still gets the result by return value. Work that
+// takes longer than a moment shows an application-modal progress dialog with
+// Cancel; before it shows, user input waits, so no click can act meanwhile.
+// Returns the work's result, or nothing when the technician cancelled: the
+// work then ends by itself within its own wait limits and its result is
+// dropped, so it must own everything it uses.
+template<typename Work>
+auto waitForBackgroundWork(QWidget *parent, const QString &label, Work work) -> std::optional<decltype(work())>
+{
+    using Result = decltype(work());
+    constexpr int dialogDelayMs = 300;
+
+    QFutureWatcher<Result> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(std::move(work)));
+
+    QTimer::singleShot(dialogDelayMs, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!watcher.isFinished()) {
+        QProgressDialog progress(label, QProgressDialog::tr("Cancel"), 0, 0, parent);
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(0);
+        QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+        progress.show();
+        if (!watcher.isFinished())
+            loop.exec();
+    }
+    if (!watcher.isFinished())
+        return std::nullopt;
+    return watcher.result();
+}
+
+#endif // BACKGROUNDWORK_H
