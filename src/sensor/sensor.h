@@ -31,6 +31,11 @@ public:
     // device; every operation on the device goes through it.
     void setCaptureInterface(const QString &name) { captureInterface = name; }
     QString getCaptureInterface() const { return captureInterface; }
+    // The entries of other listed devices that announced the same address, as
+    // the device list shows them ("1, 4"); empty when the address is the
+    // device's alone. Reading or writing such a device is refused.
+    void setAddressSharedWith(const QString &entries) { addressSharedWith = entries; }
+    QString getAddressSharedWith() const { return addressSharedWith; }
 
     // Device IP parameters over Modbus TCP.
     bool getConfigFromSensor(bool update);
@@ -69,6 +74,7 @@ private:
     Ui::Sensor *ui;
     QString mac;
     QString captureInterface;
+    QString addressSharedWith;
     QHostAddress currentIp;
     QHostAddress currentMask;
     QHostAddress currentGateway;
