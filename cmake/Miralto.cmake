@@ -55,6 +55,10 @@ function(miralto_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# Every test runs through this launcher: as a normal user it gives the test an
+# unprivileged user and network namespace of its own (see the script).
+set(MIRALTO_TEST_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/../tests/support/run-isolated")
+
 # miralto_test(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [ENVIRONMENT ...])
 # A Qt Test executable run by ctest on the offscreen platform. Tests that run
 # code on more than one thread carry the label "threads": the ThreadSanitizer
@@ -63,7 +67,7 @@ function(miralto_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${MIRALTO_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()

@@ -6,7 +6,7 @@ set -eu
 PACKAGES="build-essential cmake pkg-config
 qtbase5-dev qttools5-dev qttools5-dev-tools
 libpcap-dev libmodbus-dev
-iproute2 iputils-arping tcpdump mbpoll libcap2-bin
+iproute2 iputils-arping tcpdump mbpoll libcap2-bin uidmap acl
 xvfb xauth
 clang clang-tidy clang-format libclang-rt-14-dev g++-mingw-w64-x86-64-posix"
 

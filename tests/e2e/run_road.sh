@@ -54,7 +54,7 @@ for case in "${CASES[@]}"; do
     "$MIRALTO_LAB" up >/dev/null
     folder=$WORK/$case
     mkdir -p "$folder"
-    cp -a "$BUILD_DIR/run/." "$folder/"
+    cp -R --preserve=mode,timestamps "$BUILD_DIR/run/." "$folder/"
     if ! ip netns exec "$MIRALTO_LAB_PREFIX-pc" env MIRALTO_E2E_WORKDIR="$folder" "$TEST" "$case"; then
         status=1
         tail -n 20 "$MIRALTO_LAB_STATE_DIR/sensor-sim.log" 2>/dev/null || true
