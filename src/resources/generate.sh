@@ -35,6 +35,7 @@ crlf() {
 qt_headers=$(qmake -query QT_INSTALL_HEADERS 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt5)
 {
     # The licence block of a Qt header, without its comment frame and markers.
+    # shellcheck disable=SC2016 # $QT_END_LICENSE$ is the marker's literal text
     sed -n '/^\*\* Copyright/,/^\*\* \$QT_END_LICENSE\$/p' "$qt_headers/QtCore/qalgorithms.h" |
         grep -v 'QT_BEGIN_LICENSE\|QT_END_LICENSE' | sed 's/^\*\* \{0,1\}//'
     cat /usr/share/common-licenses/LGPL-2.1

@@ -29,6 +29,7 @@ export LAB_PC_IFACE=e2e-pc0 LAB_DEV_IFACE=e2e-dev0
 WORK=$(mktemp -d /tmp/miralto-e2e.XXXXXX)
 export MIRALTO_LAB_STATE_DIR=$WORK/lab
 
+# shellcheck disable=SC2317 # run by the trap below
 cleanup() {
     "$MIRALTO_LAB" down >/dev/null 2>&1 || true
     rm -rf "$WORK"
