@@ -8,7 +8,7 @@ qtbase5-dev qttools5-dev qttools5-dev-tools
 libpcap-dev libmodbus-dev
 iproute2 iputils-arping tcpdump mbpoll libcap2-bin uidmap acl
 xvfb xauth
-clang clang-tidy clang-format libclang-rt-14-dev g++-mingw-w64-x86-64-posix"
+clang clang-tidy clang-format libclang-rt-14-dev g++-mingw-w64-x86-64-posix shellcheck"
 
 missing=""
 for package in $PACKAGES; do
