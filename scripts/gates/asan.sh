@@ -21,7 +21,7 @@ export LSAN_OPTIONS="suppressions=$SANITIZER_DIR/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="log_path=$reports/sanitizer:print_stacktrace=1:halt_on_error=1"
 
 status=0
-ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$JOBS" -LE benchmark || status=1
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$JOBS" || status=1
 end_leftovers "$dir"
 check_reports "$reports" || status=1
 exit $status
