@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -26,5 +27,8 @@ int main(int argc, char *argv[])
     auto *window = new MainWindow(controller);
     window->setWindowIcon(QIcon(QStringLiteral(":/Icons/Icon.ico")));
     window->show();
+    // Once the window shows: a temporary address that an earlier run left on
+    // the PC (it ended before its restore) is removed, and the user told.
+    QTimer::singleShot(0, controller, &Controller::restoreEarlierChange);
     return application.exec();
 }
