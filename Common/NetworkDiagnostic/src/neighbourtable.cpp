@@ -1,18 +1,28 @@
+#include <QtGlobal>
+
+// Before any other header can bring windows.h in: the IP Helper's neighbour
+// and address tables need the Vista API level, and winsock2.h before the rest
+// (each in a block of its own, so that the order stays).
+#ifdef Q_OS_WIN
+#if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0600
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600
+#endif
+#include <winsock2.h>
+
+#include <ws2ipdef.h>
+
+#include <iphlpapi.h>
+
+#include <netioapi.h>
+#else
+#include <net/if.h>
+#endif
+
 #include "neighbourtable.h"
 
 #include <QFile>
 #include <QRegularExpression>
-
-#ifdef Q_OS_WIN
-// clang-format off: the IP Helper headers must follow winsock2.h in this order.
-#include <iphlpapi.h>
-#include <netioapi.h>
-#include <winsock2.h>
-#include <ws2ipdef.h>
-// clang-format on
-#else
-#include <net/if.h>
-#endif
 
 namespace {
 
