@@ -28,6 +28,7 @@ const char *const childVariable = "MIRALTO_CONTROLLER_NETWORK_CHILD";
 const char *const changeAndWaitVariable = "MIRALTO_CHANGE_AND_WAIT";
 const char *const nearRecordVariable = "MIRALTO_NEAR_DEVICE_RECORD";
 const char *const farRecordVariable = "MIRALTO_FAR_DEVICE_RECORD";
+const char *const deviceNamespaceVariable = "MIRALTO_DEVICE_NAMESPACE";
 
 const QString pcInterface = QStringLiteral("msenpc0");
 const QString deviceInterface = QStringLiteral("msendev0");
@@ -105,6 +106,7 @@ private slots:
     void requestWhileMutexHeld();
     void restoreWhileMutexHeld();
     void changeWithoutRightsFailsWithReason();
+    void duplicateAddressIsAFailedChange();
     void failedRestoreIsToldAndKept();
     void cancelUndoesTheChange();
     void killedBetweenChangeAndRestore();
@@ -474,6 +476,31 @@ void TestController::changeWithoutRightsFailsWithReason()
     QVERIFY2(runs.at(3).contains("netsh -f \"" + QDir::currentPath() + "/restore.txt\""), qPrintable(runs.at(3)));
     QVERIFY(!controller.restoreFile);
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
+}
+
+// A host the PC has never talked to uses the address: the probe before the
+// change finds it, and the change fails, telling which device it is.
+void TestController::duplicateAddressIsAFailedChange()
+{
+    const QString deviceNs = qEnvironmentVariable(deviceNamespaceVariable);
+    QVERIFY(runIpIn(deviceNs, "addr add 192.168.1.17/24 dev " + deviceInterface));
+    struct Remover
+    {
+        QString ns;
+        ~Remover() { runIpIn(ns, "addr del 192.168.1.17/24 dev " + deviceInterface); }
+    } remover {deviceNs};
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    QList<bool> answers;
+    requestChange(&controller, farDevice, &answers);
+    QCOMPARE(answers, QList<bool> {false});
+    QCOMPARE(messages.count(), 1);
+    const QString told = messages.at(0).at(1).toString();
+    QVERIFY2(told.contains("192.168.1.17 is already used on the segment by ") && told.contains("(duplicate address)"),
+             qPrintable(told));
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+    QVERIFY(!controller.restoreFile);
 }
 
 // A restore that leaves the address is an error with the command that removes
@@ -871,6 +898,7 @@ void TestControllerNetwork::insideNamespaces()
     environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
     environment.insert(QLatin1String(nearRecordVariable), records.filePath("near.txt"));
     environment.insert(QLatin1String(farRecordVariable), records.filePath("far.txt"));
+    environment.insert(QLatin1String(deviceNamespaceVariable), deviceNs);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("ip"), {"netns", "exec", pcNs, QCoreApplication::applicationFilePath()});
