@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -272,17 +271,15 @@ void TestController::deviceOutsideSubnet()
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     QList<bool> answers;
     LogCapture log;
-    QElapsedTimer clock;
-    clock.start();
     requestChange(&controller, device, &answers, mask);
-    qInfo("change answered after %lld ms", clock.elapsed());
     QCOMPARE(answers, QList<bool> {true});
     // Usable when the answer comes, without a fixed wait before it.
     QCOMPARE(addressesWhenReady, (QStringList {pcAddress, pc}));
     const QString restorePath = QDir::currentPath() + "/restore.txt";
     const QStringList controllerLog = log.linesStartingWith("[CONTROLLER]");
     QCOMPARE(controllerLog.value(0), "[CONTROLLER] Network change OK - restore file at: \"" + restorePath + "\"");
-    qInfo("%s", qPrintable(controllerLog.value(1)));
+    QVERIFY2(controllerLog.value(1).startsWith("[CONTROLLER] Address usable after"),
+             qPrintable(controllerLog.value(1)));
     QVERIFY(QFile::exists(restorePath));
     QCOMPARE(interpreterRuns().size(), 3);
     QCOMPARE(messages.count(), 0);
