@@ -24,6 +24,8 @@ namespace {
 // checked for duplicates on the segment first; on Linux it is usable at once.
 const int usableWaitMs = 5000;
 const int usablePollMs = 5;
+// A restore script is a few lines; more is not read.
+const qint64 restoreScriptMaxBytes = 65536;
 
 struct ChangeOutcome
 {
@@ -266,7 +268,7 @@ void Controller::restoreEarlierChange()
         return;
     QByteArray name;
     QByteArray address;
-    const bool named = NetshOutput::restoredAddress(script.read(64 * 1024), &name, &address);
+    const bool named = NetshOutput::restoredAddress(script.read(restoreScriptMaxBytes), &name, &address);
     script.close();
     if (!named || !NetConfig::pcHasAddress(QString::fromLatin1(address))) {
         qDebug() << "[CONTROLLER] Restore file of an earlier run: nothing left to remove" << address;

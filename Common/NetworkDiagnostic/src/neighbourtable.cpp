@@ -23,6 +23,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace {
 
@@ -35,7 +36,10 @@ QString NeighbourTable::macText(const unsigned char *bytes, int length)
 {
     if (length != 6)
         return QString();
-    return QByteArray(reinterpret_cast<const char *>(bytes), length).toHex(':');
+    QStringList pairs;
+    for (int i = 0; i < length; ++i)
+        pairs << QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0'));
+    return pairs.join(QLatin1Char(':'));
 }
 
 // Lines of "IP address  HW type  Flags  HW address  Mask  Device", after a header line.
@@ -54,11 +58,10 @@ QList<NeighbourTable::Neighbour> NeighbourTable::parseProcNetArp(const QByteArra
         if (!flagsRead || !(flags & completeFlag) || address.protocol() != QAbstractSocket::IPv4Protocol ||
             !macPattern.match(QString::fromLatin1(fields.at(3))).hasMatch())
             continue;
-        const QByteArray mac = QByteArray::fromHex(fields.at(3));
         Neighbour neighbour;
         neighbour.interfaceName = QString::fromLocal8Bit(fields.at(5));
         neighbour.address = address;
-        neighbour.mac = macText(reinterpret_cast<const unsigned char *>(mac.constData()), mac.size());
+        neighbour.mac = QString::fromLatin1(fields.at(3)).toLower();
         found.append(neighbour);
     }
     return found;

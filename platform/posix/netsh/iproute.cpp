@@ -271,9 +271,11 @@ bool probeAddress(const std::string &interfaceName, const std::string &address, 
     link.sll_ifindex = static_cast<int>(index);
     ifreq request {};
     interfaceName.copy(request.ifr_name, IFNAMSIZ - 1);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): sockets take any address as sockaddr
+    bool ready = bind(socketFd.fd, reinterpret_cast<sockaddr *>(&link), sizeof link) == 0;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): ioctl is the kernel's interface for this
-    if (bind(socketFd.fd, reinterpret_cast<sockaddr *>(&link), sizeof link) != 0 ||
-        ioctl(socketFd.fd, SIOCGIFHWADDR, &request) != 0) {
+    ready = ready && ioctl(socketFd.fd, SIOCGIFHWADDR, &request) == 0;
+    if (!ready) {
         *error = "cannot check that " + address + " is free on " + interfaceName + ": " + std::strerror(errno);
         return false;
     }
@@ -299,16 +301,18 @@ bool probeAddress(const std::string &interfaceName, const std::string &address, 
         const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         if (elapsedMs >= probeWaitMs)
             return true;
-        if (probesSent < 2 && elapsedMs >= probesSent * probeIntervalMs) {
-            if (sendto(socketFd.fd, &probe, sizeof probe, 0, reinterpret_cast<sockaddr *>(&broadcast),
-                       sizeof broadcast) != static_cast<ssize_t>(sizeof probe)) {
-                *error = "cannot send an ARP probe for " + address + " on " + interfaceName + ": " +
-                        std::strerror(errno);
+        if (probesSent < 2 && elapsedMs >= static_cast<long>(probesSent) * probeIntervalMs) {
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): sockets take any address as sockaddr
+            const auto *to = reinterpret_cast<sockaddr *>(&broadcast);
+            if (sendto(socketFd.fd, &probe, sizeof probe, 0, to, sizeof broadcast) !=
+                static_cast<ssize_t>(sizeof probe)) {
+                *error = "cannot send an ARP probe for " + address;
+                *error += " on " + interfaceName + ": " + std::strerror(errno);
                 return false;
             }
             ++probesSent;
         }
-        const long nextEventMs = probesSent < 2 ? probesSent * probeIntervalMs : probeWaitMs;
+        const long nextEventMs = probesSent < 2 ? static_cast<long>(probesSent) * probeIntervalMs : probeWaitMs;
         pollfd waiting {socketFd.fd, POLLIN, 0};
         if (poll(&waiting, 1, static_cast<int>(std::max(1L, nextEventMs - static_cast<long>(elapsedMs)))) <= 0)
             continue;
