@@ -22,9 +22,13 @@ int main(int argc, char *argv[])
 
     // Controller and window live until the process ends; nothing is shut down in order.
     auto *controller = new Controller();
-    controller->start(QThread::InheritPriority);
     auto *window = new MainWindow(controller);
     window->setWindowIcon(QIcon(QStringLiteral(":/Icons/Icon.ico")));
     window->show();
+    // Once the window shows: a temporary address that an earlier run left on
+    // the PC (it ended before its restore) is removed, and the user told;
+    // only then does the capture side start, so that its messages come after.
+    controller->restoreEarlierChange();
+    controller->start(QThread::InheritPriority);
     return application.exec();
 }

@@ -36,12 +36,68 @@
         <translation>Ungültige Schnittstelle, bitte prüfen, ob die Verbindung besteht</translation>
     </message>
     <message>
-        <source>Network change failed, please configure local address manually</source>
-        <translation>Netzwerkänderung fehlgeschlagen, bitte die lokale Adresse von Hand einstellen</translation>
-    </message>
-    <message>
         <source>Please select one device</source>
         <translation>Bitte ein Gerät auswählen</translation>
+    </message>
+    <message>
+        <source>another device on the segment already uses this address</source>
+        <translation>ein anderes Gerät im Netzsegment verwendet diese Adresse bereits</translation>
+    </message>
+    <message>
+        <source>the address was not on the interface after netsh had run</source>
+        <translation>die Adresse war nach dem Lauf von netsh nicht an der Schnittstelle</translation>
+    </message>
+    <message>
+        <source>the address was not usable within %1 s</source>
+        <translation>die Adresse war nicht innerhalb von %1 s nutzbar</translation>
+    </message>
+    <message>
+        <source>the address was still on the PC after netsh had run</source>
+        <translation>die Adresse war nach dem Lauf von netsh noch am PC</translation>
+    </message>
+    <message>
+        <source>The device address %1 with mask %2 is no host address: the PC&apos;s address was not changed.</source>
+        <translation>Die Geräteadresse %1 mit Maske %2 ist keine Host-Adresse: Die Adresse des PCs wurde nicht geändert.</translation>
+    </message>
+    <message>
+        <source>No free address is left for the PC in the subnet of the device %1: the PC&apos;s address was not changed.</source>
+        <translation>Im Subnetz des Geräts %1 ist keine freie Adresse für den PC mehr übrig: Die Adresse des PCs wurde nicht geändert.</translation>
+    </message>
+    <message>
+        <source>Giving the PC the temporary address %1 ...</source>
+        <translation>Der PC erhält die vorübergehende Adresse %1 ...</translation>
+    </message>
+    <message>
+        <source>The change of the PC&apos;s address was cancelled and undone.</source>
+        <translation>Die Änderung der Adresse des PCs wurde abgebrochen und rückgängig gemacht.</translation>
+    </message>
+    <message>
+        <source>The PC could not take the address %1 on &quot;%2&quot;: %3</source>
+        <translation>Der PC konnte die Adresse %1 an &quot;%2&quot; nicht übernehmen: %3</translation>
+    </message>
+    <message>
+        <source>It could not be removed again: %1
+Remove it by hand: %2</source>
+        <translation>Sie konnte nicht wieder entfernt werden: %1
+Von Hand entfernen: %2</translation>
+    </message>
+    <message>
+        <source>Removing the PC&apos;s temporary address %1 ...</source>
+        <translation>Die vorübergehende Adresse %1 des PCs wird entfernt ...</translation>
+    </message>
+    <message>
+        <source>the removal was cancelled before it had finished</source>
+        <translation>das Entfernen wurde abgebrochen, bevor es fertig war</translation>
+    </message>
+    <message>
+        <source>The PC&apos;s temporary address %1 could not be removed from &quot;%2&quot;: %3
+Remove it by hand: %4</source>
+        <translation>Die vorübergehende Adresse %1 des PCs konnte nicht von &quot;%2&quot; entfernt werden: %3
+Von Hand entfernen: %4</translation>
+    </message>
+    <message>
+        <source>The temporary address %1 that an earlier run left on &quot;%2&quot; was removed.</source>
+        <translation>Die vorübergehende Adresse %1, die ein früherer Lauf an &quot;%2&quot; hinterlassen hatte, wurde entfernt.</translation>
     </message>
 </context>
 <context>
@@ -176,6 +232,25 @@
     <message>
         <source>The device refused the request (Modbus exception %1)</source>
         <translation>Das Gerät hat die Anfrage abgelehnt (Modbus-Ausnahme %1)</translation>
+    </message>
+</context>
+<context>
+    <name>Netsh</name>
+    <message>
+        <source>the interface name, the address or the folder cannot be handed to netsh</source>
+        <translation>der Schnittstellenname, die Adresse oder der Ordner kann netsh nicht übergeben werden</translation>
+    </message>
+    <message>
+        <source>netsh could not be run (command interpreter, code page, configuration dump or script file)</source>
+        <translation>netsh konnte nicht ausgeführt werden (Befehlsinterpreter, Codepage, Konfigurationsauszug oder Skriptdatei)</translation>
+    </message>
+    <message>
+        <source>netsh did not finish within %1 s</source>
+        <translation>netsh wurde nicht innerhalb von %1 s fertig</translation>
+    </message>
+    <message>
+        <source>netsh reported a failure</source>
+        <translation>netsh meldete einen Fehler</translation>
     </message>
 </context>
 <context>

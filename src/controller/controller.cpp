@@ -29,6 +29,7 @@ Controller::~Controller()
 {
     quit();
     wait();
+    networkWork.waitForFinished();
     clearSensorList();
     delete restoreFile;
 }

@@ -2,6 +2,7 @@
 #define CONTROLLER_H
 
 #include <QByteArray>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -13,6 +14,7 @@ class NetConfig;
 class Netsh;
 class Sensor;
 class Windump;
+class QWidget;
 
 // Hub between the main window and the lower modules: executes the window's
 // commands, keeps the device list, builds the capture filter and moves the PC
@@ -51,6 +53,9 @@ public:
     // CONFIGURE DEVICE: refresh the selected device from the device, record it
     // in its log file and show its window.
     void openSelectedDevice();
+    // At start-up: removes the temporary address that an earlier run left on
+    // the PC (its restore.txt was never run and checked), and reports it.
+    void restoreEarlierChange();
 
 signals:
     void sigControllerNewItem(Controller::itemId item, const QString &name);
@@ -77,9 +82,21 @@ private:
     bool windumpParseLine(const QByteArray &line);
     void clearSensorList();
     bool windumpGenerateMacFilter(QByteArray *filter);
+    // The network change itself, under cfgMutex; true when the device is reachable.
+    bool changeNetwork(QWidget *window, const QString &ip, const QString &mask);
+    // Runs the pending restore script on a worker and checks that the address
+    // is gone; true then (and nothing is pending any more), else the reason.
+    bool runRestore(QWidget *window, QString *reason);
+    QString restoreFailedText(const QString &reason) const;
 
     QString interfaceName;
     QFile *restoreFile = nullptr;
+    // The address the pending restore removes, and its interface.
+    QString temporaryAddress;
+    QString temporaryInterface;
+    // The last change or restore on a worker; each one waits for the one
+    // before, and the Controller's end waits for the last.
+    QFuture<void> networkWork;
     QMutex cfgMutex;
     QHash<QString, int> sensorIndex;
     QList<Sensor *> sensorList;

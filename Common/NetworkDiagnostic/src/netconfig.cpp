@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 
+#include <algorithm>
+
 NetConfig::NetConfig(QObject *parent)
     : QObject(parent)
 { }
@@ -51,11 +53,14 @@ bool NetConfig::getIpv4Entry(int index, QNetworkAddressEntry *entry)
 
 bool NetConfig::isInInterfaceSubnet(int index, const QString &address)
 {
-    QNetworkAddressEntry entry;
-    if (!getIpv4Entry(index, &entry))
+    const QList<QNetworkAddressEntry> entries = ipv4Entries(index);
+    if (entries.isEmpty())
         return true;
     // An unparsed address, or an entry without a prefix length (-1), lies in no subnet.
-    return QHostAddress(address).isInSubnet(entry.ip(), entry.prefixLength());
+    const QHostAddress host(address);
+    return std::any_of(entries.cbegin(), entries.cend(), [&host](const QNetworkAddressEntry &entry) {
+        return host.isInSubnet(entry.ip(), entry.prefixLength());
+    });
 }
 
 QList<QNetworkAddressEntry> NetConfig::ipv4Entries(int index)
@@ -71,8 +76,36 @@ QList<QNetworkAddressEntry> NetConfig::ipv4Entries(int index)
 
 QString NetConfig::neighbourMac(int index, const QString &address)
 {
-    // Not read yet: no neighbour entry is known.
-    Q_UNUSED(index)
-    Q_UNUSED(address)
+    const QHostAddress host(address);
+    const QList<NeighbourTable::Neighbour> neighbours = NeighbourTable::read();
+    for (const NeighbourTable::Neighbour &neighbour : neighbours) {
+        if (neighbour.interfaceIndex == index && neighbour.address == host)
+            return neighbour.mac;
+    }
     return QString();
+}
+
+QList<QHostAddress> NetConfig::neighbourAddresses(int index)
+{
+    QList<QHostAddress> found;
+    const QList<NeighbourTable::Neighbour> neighbours = NeighbourTable::read();
+    for (const NeighbourTable::Neighbour &neighbour : neighbours) {
+        if (neighbour.interfaceIndex == index)
+            found.append(neighbour.address);
+    }
+    return found;
+}
+
+NeighbourTable::AddressState NetConfig::addressState(int index, const QString &address)
+{
+    const QHostAddress host(address);
+    const QList<QNetworkAddressEntry> entries = ipv4Entries(index);
+    const bool present = std::any_of(entries.cbegin(), entries.cend(),
+                                     [&host](const QNetworkAddressEntry &entry) { return entry.ip() == host; });
+    return NeighbourTable::addressState(index, host, present);
+}
+
+bool NetConfig::pcHasAddress(const QString &address)
+{
+    return QNetworkInterface::allAddresses().contains(QHostAddress(address));
 }

@@ -1,6 +1,8 @@
 #ifndef NETCONFIG_H
 #define NETCONFIG_H
 
+#include "neighbourtable.h"
+
 #include <QNetworkAddressEntry>
 #include <QObject>
 #include <QStringList>
@@ -22,8 +24,9 @@ public:
     QString getInterfaceName(int index);
     // Copies the interface's first IPv4 entry; false if it has none.
     bool getIpv4Entry(int index, QNetworkAddressEntry *entry);
-    // True when address lies in the subnet of the interface's IPv4 entry, or
-    // when the interface has no IPv4 entry at all.
+    // True when address lies in the subnet of any IPv4 entry of the interface
+    // (an address the technician added by hand counts), or when the interface
+    // has no IPv4 entry at all.
     bool isInInterfaceSubnet(int index, const QString &address);
     // Every IPv4 entry of the interface, in platform order.
     QList<QNetworkAddressEntry> ipv4Entries(int index);
@@ -31,6 +34,12 @@ public:
     // neighbour (ARP) table holds for the IPv4 address on the interface; empty
     // when it holds none.
     QString neighbourMac(int index, const QString &address);
+    // The addresses that the neighbour table shows in use on the interface.
+    QList<QHostAddress> neighbourAddresses(int index);
+    // Where an address the interface has just taken stands (see NeighbourTable).
+    NeighbourTable::AddressState addressState(int index, const QString &address);
+    // Whether any interface of the PC holds the address.
+    static bool pcHasAddress(const QString &address);
 
 private:
     QStringList interfaceNames;

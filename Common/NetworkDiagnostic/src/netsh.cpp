@@ -58,9 +58,11 @@ InterpreterSetting &interpreterSetting()
     return setting;
 }
 
-// Four decimal numbers 0..255 without leading zeros: a leading zero reads as
-// octal to some Windows address parsers and is refused by others.
-bool isDottedQuad(const QString &text)
+} // namespace
+
+// A leading zero reads as octal to some Windows address parsers and is
+// refused by others.
+bool Netsh::isDottedQuad(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char('.'));
     if (parts.size() != 4)
@@ -78,9 +80,11 @@ bool isDottedQuad(const QString &text)
     return true;
 }
 
+namespace {
+
 bool isEmptyOrDottedQuad(const QString &text)
 {
-    return text.isEmpty() || isDottedQuad(text);
+    return text.isEmpty() || Netsh::isDottedQuad(text);
 }
 
 // Writes a script in text mode, in the console's code page when a codec of
@@ -138,7 +142,9 @@ Netsh::Netsh(QObject *parent)
 bool Netsh::setInterface(const QString &name, const QString &address, const QString &mask, bool dhcp,
                          QFile *restoreScript)
 {
+    runOutput.clear();
     if (!acceptsChange(name, address, mask, restoreScript)) {
+        failure = Refused;
         qDebug() << "[NETSH] Interface reconfiguration aborted";
         return false;
     }
@@ -174,47 +180,106 @@ bool Netsh::setInterface(const QString &name, const QString &address, const QStr
 
     QFile changeScript(changeScriptPath(restoreScript));
     if (!restoreWritten || !writeScript(&changeScript, codePage, change)) {
+        failure = NotRun;
         qDebug() << "[NETSH] Interface reconfiguration aborted";
         return false;
     }
-    if (runScript(&changeScript)) {
+    if (runScriptRecorded(&changeScript)) {
         qDebug() << "[NETSH] Interface reconfiguration OK";
         return true;
     }
     qDebug() << "[NETSH] Interface reconfiguration failed";
+    qDebug() << "[NETSH] Output :" << runOutput;
     return false;
 }
 
 bool Netsh::runScript(QFile *script)
 {
+    runOutput.clear();
+    return runScriptRecorded(script);
+}
+
+bool Netsh::runScriptRecorded(QFile *script)
+{
+    failure = Refused;
     if (!script)
         return false;
     if (!isQuotable(script->fileName())) {
         qDebug() << "[NETSH] Refused script path :" << script->fileName();
         return false;
     }
-    QByteArray output;
-    return runCommand(QLatin1String("netsh -f \"") + script->fileName() + QLatin1String("\" \r\n"), &output);
+    const QString command = QLatin1String("netsh -f \"") + script->fileName() + QLatin1String("\" \r\n");
+    QProcess interpreter;
+    const InterpreterRun run = runInterpreter(command, &interpreter);
+    if (run == InterpreterRun::NotStarted) {
+        failure = NotRun;
+        return false;
+    }
+    // netsh writes its messages to standard output on Windows, the stand-in to
+    // standard error: both tell why.
+    runOutput = QString::fromLocal8Bit(NetshOutput::commandOutput(interpreter.readAllStandardOutput(), "netsh -f") +
+                                       '\n' + interpreter.readAllStandardError())
+                        .trimmed();
+    if (run == InterpreterRun::NotFinished)
+        failure = NotFinished;
+    else if (interpreter.exitStatus() != QProcess::NormalExit || interpreter.exitCode() != 0)
+        failure = Rejected;
+    else
+        failure = NoFailure;
+    return failure == NoFailure;
+}
+
+QString Netsh::lastFailureText() const
+{
+    QString text;
+    switch (failure) {
+    case NoFailure:
+        return QString();
+    case Refused:
+        text = tr("the interface name, the address or the folder cannot be handed to netsh");
+        break;
+    case NotRun:
+        text = tr("netsh could not be run (command interpreter, code page, configuration dump or script file)");
+        break;
+    case NotFinished:
+        text = tr("netsh did not finish within %1 s").arg(interpreterFinishWaitMs / 1000);
+        break;
+    case Rejected:
+        text = tr("netsh reported a failure");
+        break;
+    }
+    return runOutput.isEmpty() ? text : text + QLatin1String(": ") + runOutput;
+}
+
+QString Netsh::manualDeleteCommand(const QString &name, const QString &address)
+{
+    return QLatin1String("netsh interface ip delete address name=\"") + name + QLatin1String("\" addr=") + address;
 }
 
 bool Netsh::runCommand(const QString &command, QByteArray *output)
 {
     QProcess interpreter;
-    interpreter.start(interpreterProgram(), QStringList(), QIODevice::ReadWrite);
-    if (!interpreter.waitForStarted(interpreterStartWaitMs))
+    if (runInterpreter(command, &interpreter) != InterpreterRun::Finished)
         return false;
-    // Characters outside Latin-1 become question marks.
-    interpreter.write(command.toLatin1());
-    // End of input makes the interpreter run what it read and end.
-    interpreter.closeWriteChannel();
-    if (!interpreter.waitForFinished(interpreterFinishWaitMs)) {
-        interpreter.kill();
-        interpreter.waitForFinished();
-        return false;
-    }
     if (output)
         *output = interpreter.readAllStandardOutput();
     return true;
+}
+
+Netsh::InterpreterRun Netsh::runInterpreter(const QString &command, QProcess *interpreter)
+{
+    interpreter->start(interpreterProgram(), QStringList(), QIODevice::ReadWrite);
+    if (!interpreter->waitForStarted(interpreterStartWaitMs))
+        return InterpreterRun::NotStarted;
+    // Characters outside Latin-1 become question marks.
+    interpreter->write(command.toLatin1());
+    // End of input makes the interpreter run what it read and end.
+    interpreter->closeWriteChannel();
+    if (interpreter->waitForFinished(interpreterFinishWaitMs))
+        return InterpreterRun::Finished;
+    interpreter->kill();
+    interpreter->waitForFinished();
+    return InterpreterRun::NotFinished;
 }
 
 bool Netsh::runUtf8Command(const QString &command, QByteArray *output)

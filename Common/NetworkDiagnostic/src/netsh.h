@@ -5,6 +5,7 @@
 #include <QObject>
 
 class QFile;
+class QProcess;
 
 // Changes an interface's IPv4 configuration through generated netsh scripts run
 // by the command interpreter, and keeps a restore script that undoes it.
@@ -13,14 +14,41 @@ class Netsh : public QObject
     Q_OBJECT
 
 public:
+    // Why the last setInterface or runScript failed; NoFailure after a success.
+    enum Failure {
+        NoFailure,
+        Refused, // the name, an address or a script path could not be handed to netsh
+        NotRun, // the interpreter did not start, or the code page, the dump or a script failed
+        NotFinished, // netsh did not finish in time: the change may have happened in part
+        Rejected // netsh or the interpreter reported a failure (lastOutput() says why)
+    };
+    Q_ENUM(Failure)
+
     explicit Netsh(QObject *parent = nullptr);
 
     // Writes the restore script, then writes and runs the change script
-    // (tmp.txt beside it). True when the change script ran.
+    // (tmp.txt beside it). True when the change script ran and neither netsh
+    // nor the interpreter reported a failure.
     bool setInterface(const QString &name, const QString &address, const QString &mask, bool dhcp,
                       QFile *restoreScript);
-    // Runs "netsh -f" on the script; true when the interpreter finished in time.
+    // Runs "netsh -f" on the script; true when it finished in time and neither
+    // netsh nor the interpreter reported a failure.
     bool runScript(QFile *script);
+
+    Failure lastFailure() const { return failure; }
+    // Whether the last setInterface started its change script, so that the
+    // change may have happened (in part) and its restore script is to be run.
+    bool lastChangeMayHaveRun() const { return failure == NoFailure || failure == NotFinished || failure == Rejected; }
+    // What netsh and the interpreter printed in the last script run, without
+    // the interpreter's banner, echo and prompt.
+    QString lastOutput() const { return runOutput; }
+    // The last failure in words a technician understands (translated), with
+    // netsh's own output; empty after a success.
+    QString lastFailureText() const;
+    // The command that deletes the address from the interface by hand.
+    static QString manualDeleteCommand(const QString &name, const QString &address);
+    // Four decimal numbers 0..255 without leading zeros.
+    static bool isDottedQuad(const QString &text);
     // Runs command through the interpreter and collects its standard output.
     bool runCommand(const QString &command, QByteArray *output);
     // The same, with the console switched to code page 65001 (UTF-8) first.
@@ -42,7 +70,15 @@ private:
     // Its tests set the after-XP flag, which is otherwise fixed by the system.
     friend class TestNetsh;
 
+    enum class InterpreterRun { NotStarted, NotFinished, Finished };
+    // Runs command through the interpreter, killing it after the wait limit.
+    static InterpreterRun runInterpreter(const QString &command, QProcess *interpreter);
+    // Runs a script and records how it ended.
+    bool runScriptRecorded(QFile *script);
+
     bool afterXp;
+    Failure failure = NoFailure;
+    QString runOutput;
 };
 
 #endif // NETSH_H

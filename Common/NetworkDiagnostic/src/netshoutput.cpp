@@ -40,3 +40,37 @@ bool NetshOutput::dumpShowsDhcp(const QByteArray &dump, const QString &name)
     const int dhcp = dump.indexOf("dhcp", afterName);
     return dhcp >= 0 && (lineEnd < 0 || dhcp < lineEnd);
 }
+
+QByteArray NetshOutput::commandOutput(const QByteArray &output, const QByteArray &echoed)
+{
+    const int echo = output.indexOf(echoed);
+    const int lineEnd = echo < 0 ? -1 : output.indexOf('\n', echo);
+    QByteArray text = echo < 0 ? output : lineEnd < 0 ? QByteArray() : output.mid(lineEnd + 1);
+    // The prompt the interpreter shows when its input ends: a last line ending in ">".
+    const int lastLine = text.lastIndexOf('\n') + 1;
+    if (text.mid(lastLine).trimmed().endsWith('>'))
+        text.truncate(lastLine);
+    return text.trimmed();
+}
+
+bool NetshOutput::restoredAddress(const QByteArray &script, QByteArray *name, QByteArray *address)
+{
+    const QByteArray nameStart = "delete address name=\"";
+    const int start = script.indexOf(nameStart);
+    if (start < 0)
+        return false;
+    const int nameBegin = start + nameStart.size();
+    const int nameEnd = script.indexOf('"', nameBegin);
+    const QByteArray addressStart = " addr=";
+    if (nameEnd < 0 || script.mid(nameEnd + 1, addressStart.size()) != addressStart)
+        return false;
+    const int addressBegin = nameEnd + 1 + addressStart.size();
+    int addressEnd = addressBegin;
+    while (addressEnd < script.size() && (isDigit(script.at(addressEnd)) || script.at(addressEnd) == '.'))
+        ++addressEnd;
+    if (addressEnd == addressBegin)
+        return false;
+    *name = script.mid(nameBegin, nameEnd - nameBegin);
+    *address = script.mid(addressBegin, addressEnd - addressBegin);
+    return true;
+}

@@ -1,17 +1,26 @@
 #include "iproute.h"
 #include "standincommon.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/if_packet.h>
 #include <net/if.h>
+#include <net/if_arp.h>
+#include <netinet/if_ether.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -210,6 +219,116 @@ bool listIpv4Addresses(std::vector<Ipv4Address> *addresses, std::string *error)
 bool runIp(const std::vector<std::string> &arguments, std::string *error)
 {
     return runProgram("ip", arguments, nullptr, error);
+}
+
+namespace {
+
+// Two probes, the second after probeIntervalMs, and answers taken until
+// probeWaitMs after the first: a device on the segment answers within
+// microseconds to a few milliseconds.
+constexpr int probeIntervalMs = 40;
+constexpr int probeWaitMs = 100;
+
+// An open file descriptor, closed when it goes.
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+std::string macText(const unsigned char *bytes)
+{
+    std::array<char, 18> text {};
+    std::snprintf(text.data(), text.size(), "%02x:%02x:%02x:%02x:%02x:%02x", bytes[0], bytes[1], bytes[2], bytes[3],
+                  bytes[4], bytes[5]);
+    return text.data();
+}
+
+} // namespace
+
+bool probeAddress(const std::string &interfaceName, const std::string &address, std::string *owner, std::string *error)
+{
+    owner->clear();
+    in_addr target {};
+    const unsigned index = if_nametoindex(interfaceName.c_str());
+    if (inet_pton(AF_INET, address.c_str(), &target) != 1 || index == 0 || interfaceName.size() >= IFNAMSIZ) {
+        *error = "cannot check " + address + " on " + interfaceName;
+        return false;
+    }
+    const Descriptor socketFd {socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_ARP))};
+    if (socketFd.fd < 0) {
+        *error = "cannot check that " + address + " is free on the segment: " + std::strerror(errno) +
+                (errno == EPERM ? " (the check needs CAP_NET_RAW as well)" : "");
+        return false;
+    }
+    sockaddr_ll link {};
+    link.sll_family = AF_PACKET;
+    link.sll_protocol = htons(ETH_P_ARP);
+    link.sll_ifindex = static_cast<int>(index);
+    ifreq request {};
+    interfaceName.copy(request.ifr_name, IFNAMSIZ - 1);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): sockets take any address as sockaddr
+    bool ready = bind(socketFd.fd, reinterpret_cast<sockaddr *>(&link), sizeof link) == 0;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): ioctl is the kernel's interface for this
+    ready = ready && ioctl(socketFd.fd, SIOCGIFHWADDR, &request) == 0;
+    if (!ready) {
+        *error = "cannot check that " + address + " is free on " + interfaceName + ": " + std::strerror(errno);
+        return false;
+    }
+    std::array<unsigned char, ETH_ALEN> ownMac {};
+    std::memcpy(ownMac.data(), request.ifr_hwaddr.sa_data, ownMac.size());
+
+    ether_arp probe {};
+    probe.arp_hrd = htons(ARPHRD_ETHER);
+    probe.arp_pro = htons(ETH_P_IP);
+    probe.arp_hln = ETH_ALEN;
+    probe.arp_pln = sizeof(in_addr);
+    probe.arp_op = htons(ARPOP_REQUEST);
+    std::memcpy(probe.arp_sha, ownMac.data(), ownMac.size());
+    std::memcpy(probe.arp_tpa, &target, sizeof target);
+    sockaddr_ll broadcast = link;
+    broadcast.sll_halen = ETH_ALEN;
+    std::memset(broadcast.sll_addr, 0xff, ETH_ALEN);
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    int probesSent = 0;
+    for (;;) {
+        const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        if (elapsedMs >= probeWaitMs)
+            return true;
+        if (probesSent < 2 && elapsedMs >= static_cast<long>(probesSent) * probeIntervalMs) {
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): sockets take any address as sockaddr
+            const auto *to = reinterpret_cast<sockaddr *>(&broadcast);
+            if (sendto(socketFd.fd, &probe, sizeof probe, 0, to, sizeof broadcast) !=
+                static_cast<ssize_t>(sizeof probe)) {
+                *error = "cannot send an ARP probe for " + address;
+                *error += " on " + interfaceName + ": " + std::strerror(errno);
+                return false;
+            }
+            ++probesSent;
+        }
+        const long nextEventMs = probesSent < 2 ? static_cast<long>(probesSent) * probeIntervalMs : probeWaitMs;
+        pollfd waiting {socketFd.fd, POLLIN, 0};
+        if (poll(&waiting, 1, static_cast<int>(std::max(1L, nextEventMs - static_cast<long>(elapsedMs)))) <= 0)
+            continue;
+        ether_arp answer {};
+        if (recv(socketFd.fd, &answer, sizeof answer, 0) != static_cast<ssize_t>(sizeof answer))
+            continue;
+        // An answer for the address, or another device's probe for it, from
+        // any MAC but this interface's own.
+        const bool claims = std::memcmp(answer.arp_spa, &target, sizeof target) == 0 ||
+                (ntohs(answer.arp_op) == ARPOP_REQUEST && std::memcmp(answer.arp_tpa, &target, sizeof target) == 0 &&
+                 std::all_of(answer.arp_spa, answer.arp_spa + sizeof target, [](unsigned char b) { return b == 0; }));
+        if (claims && std::memcmp(answer.arp_sha, ownMac.data(), ownMac.size()) != 0) {
+            *owner = macText(answer.arp_sha);
+            return true;
+        }
+    }
 }
 
 bool startDhcpClient(const std::string &interfaceName, std::string *error)

@@ -28,6 +28,12 @@ bool mayChangeAddresses();
 bool listIpv4Addresses(std::vector<Ipv4Address> *addresses, std::string *error);
 // Runs ip with these arguments; its output goes where this program's goes.
 bool runIp(const std::vector<std::string> &arguments, std::string *error);
+// Checks that no other device on the interface's segment uses address, as
+// duplicate address detection does (RFC 5227): ARP probes with the sender
+// address 0.0.0.0, then a short wait for an answer. owner gets the MAC of a
+// device that answered, empty when none did. False, with the reason in error,
+// when the probe could not be made (it needs CAP_NET_RAW).
+bool probeAddress(const std::string &interfaceName, const std::string &address, std::string *owner, std::string *error);
 // Starts the installed DHCP client for the interface.
 bool startDhcpClient(const std::string &interfaceName, std::string *error);
 

@@ -4,7 +4,8 @@
 //                             first address dynamic), "add address" for the others;
 //   netsh -f FILE             runs a script of these commands:
 //       pushd interface ip / popd
-//       add address name="X" addr=A mask=M [store=active]
+//       add address name="X" addr=A mask=M [store=active]  (refused when
+//                                 ARP probes find the address in use)
 //       delete address name="X" addr=A
 //       set address name="X" dhcp
 // A command that fails prints why and the script goes on with the next one, so
@@ -15,6 +16,7 @@
 #include <arpa/inet.h>
 #include <net/if.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -174,6 +176,22 @@ bool addAddress(const Parameters &values, std::string *error)
     const auto store = values.find("store");
     if (store != values.end() && lowerCase(store->second) != "active") {
         *error = "only store=active is supported: addresses added here are not kept across a restart";
+        return false;
+    }
+    // An address the interface holds already is ip's to refuse; any other is
+    // first checked to be free on the segment, as Windows does.
+    const std::string &name = values.at("name");
+    std::vector<Ipv4Address> addresses;
+    if (!listIpv4Addresses(&addresses, error))
+        return false;
+    const bool held = std::any_of(addresses.begin(), addresses.end(), [&](const Ipv4Address &entry) {
+        return entry.interfaceName == name && entry.address == address;
+    });
+    std::string owner;
+    if (!held && !probeAddress(name, address, &owner, error))
+        return false;
+    if (!owner.empty()) {
+        *error = address + " is already used on the segment by " + owner + " (duplicate address); it was not added";
         return false;
     }
     return runIp({"addr", "add", address + '/' + std::to_string(prefixLength), "dev", values.at("name")}, error);

@@ -1,11 +1,14 @@
 // NetConfig against this machine's interfaces, and inside a network namespace
-// whose interfaces the test sets up itself: a veth end with an IPv4 /24, one
-// with none, one with an IPv4 /30 and one with an IPv6 address only.
+// whose interfaces the test sets up itself: a veth end with an IPv4 /24 (and a
+// second address added by hand), one with none, one with an IPv4 /30, one with
+// an IPv6 address only, and one whose peer lives in a second namespace with a
+// known MAC, to fill the neighbour table.
 #include "netconfig.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <algorithm>
@@ -15,9 +18,12 @@
 #include <unistd.h>
 #endif
 
+Q_DECLARE_METATYPE(NeighbourTable::AddressState)
+
 namespace {
 
 const char *const childVariable = "MIRALTO_NETCONFIG_NAMESPACE_CHILD";
+const QString peerMac = QStringLiteral("00:11:22:33:44:66");
 
 QNetworkInterface loopbackInterface()
 {
@@ -54,6 +60,8 @@ private slots:
     void ipv4EntryRefusesNullAndUnknown();
     void loopbackSubnet_data();
     void loopbackSubnet();
+    void procNetArp_data();
+    void procNetArp();
     void namespaceInterfaces();
 };
 
@@ -146,6 +154,44 @@ void TestNetConfig::loopbackSubnet()
     QCOMPARE(NetConfig().isInInterfaceSubnet(loopbackInterface().index(), address), inSubnet);
 }
 
+void TestNetConfig::procNetArp_data()
+{
+    const QByteArray header = "IP address       HW type     Flags       HW address            Mask     Device\n";
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("complete") << header +
+                    "192.168.5.2      0x1         0x2         00:11:22:33:44:66     *        veth0\n"
+                              << QStringList {"veth0 192.168.5.2 00:11:22:33:44:66"};
+    QTest::newRow("permanent, upper case") << header + "10.0.0.1 0x1 0x6 AA:BB:CC:DD:EE:FF * eth0.100\n"
+                                           << QStringList {"eth0.100 10.0.0.1 aa:bb:cc:dd:ee:ff"};
+    QTest::newRow("incomplete: no MAC yet")
+            << header + "192.168.5.3      0x1         0x0         00:00:00:00:00:00     *        veth0\n"
+            << QStringList();
+    QTest::newRow("header only") << header << QStringList();
+    QTest::newRow("empty") << QByteArray() << QStringList();
+    QTest::newRow("first line is the header, not an entry")
+            << QByteArray("192.168.5.2 0x1 0x2 00:11:22:33:44:66 * veth0\n") << QStringList();
+    QTest::newRow("broken fields skipped, the rest kept")
+            << header + "192.168.5.300 0x1 0x2 00:11:22:33:44:66 * veth0\n" +
+                    "192.168.5.4 0x1 0xZ 00:11:22:33:44:66 * veth0\n" + "192.168.5.5 0x1 0x2 00:11:22:33:44 * veth0\n" +
+                    "192.168.5.6 0x1 0x2 00:11:22:33:44:6g * veth0\n" + "192.168.5.7 0x1 0x2 00:11:22:33:44:66 *\n" +
+                    "192.168.5.8 0x1 0x2 00:11:22:33:44:68 * veth1\n"
+            << QStringList {"veth1 192.168.5.8 00:11:22:33:44:68"};
+}
+
+void TestNetConfig::procNetArp()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, entries);
+    QStringList parsed;
+    const QList<NeighbourTable::Neighbour> neighbours = NeighbourTable::parseProcNetArp(text);
+    for (const NeighbourTable::Neighbour &neighbour : neighbours) {
+        QCOMPARE(neighbour.interfaceIndex, 0);
+        parsed << neighbour.interfaceName + ' ' + neighbour.address.toString() + ' ' + neighbour.mac;
+    }
+    QCOMPARE(parsed, entries);
+}
+
 // Runs TestNetConfigNamespace below in a namespace of its own and removes the
 // namespace (with its interfaces) whatever the outcome.
 void TestNetConfig::namespaceInterfaces()
@@ -157,18 +203,27 @@ void TestNetConfig::namespaceInterfaces()
         QSKIP("Creating a network namespace needs root");
 
     const QString ns = QStringLiteral("msh-netconfig-%1").arg(QCoreApplication::applicationPid());
-    auto ip = [&ns](const QString &arguments) {
+    const QString peerNs = QStringLiteral("msh-netpeer-%1").arg(QCoreApplication::applicationPid());
+    auto ipIn = [](const QString &where, const QString &arguments) {
         QProcess process;
-        process.start(QStringLiteral("ip"), QStringList {QStringLiteral("-n"), ns} + arguments.split(' '));
+        process.start(QStringLiteral("ip"), QStringList {QStringLiteral("-n"), where} + arguments.split(' '));
         return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
                 process.exitCode() == 0;
     };
-    QVERIFY(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("add"), ns}) == 0);
+    auto ip = [&ns, &ipIn](const QString &arguments) { return ipIn(ns, arguments); };
     struct Remover
     {
-        QString ns;
-        ~Remover() { QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), ns}); }
-    } remover {ns};
+        QStringList namespaces;
+        ~Remover()
+        {
+            for (const QString &added : qAsConst(namespaces))
+                QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), added});
+        }
+    } remover;
+    for (const QString &added : {ns, peerNs}) {
+        QVERIFY(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("add"), added}) == 0);
+        remover.namespaces << added;
+    }
 
     QVERIFY(ip(QStringLiteral("link add mshV4 type veth peer name mshBare")));
     QVERIFY(ip(QStringLiteral("link add mshV30 type veth peer name mshV6")));
@@ -178,6 +233,15 @@ void TestNetConfig::namespaceInterfaces()
     QVERIFY(ip(QStringLiteral("addr add 2001:db8::5/64 dev mshV4 nodad")));
     QVERIFY(ip(QStringLiteral("addr add 192.168.1.10/30 dev mshV30")));
     QVERIFY(ip(QStringLiteral("addr add 2001:db8:1::5/64 dev mshV6 nodad")));
+    // A second address that a technician added by hand.
+    QVERIFY(ip(QStringLiteral("addr add 10.9.0.1/24 dev mshV4")));
+    // A neighbour with a known MAC, behind its own namespace.
+    QVERIFY(ip(QStringLiteral("link add mshNb type veth peer name mshPeer netns %1").arg(peerNs)));
+    QVERIFY(ipIn(peerNs, QStringLiteral("link set mshPeer address %1").arg(peerMac)));
+    QVERIFY(ipIn(peerNs, QStringLiteral("addr add 192.168.5.2/24 dev mshPeer")));
+    QVERIFY(ipIn(peerNs, QStringLiteral("link set mshPeer up")));
+    QVERIFY(ip(QStringLiteral("addr add 192.168.5.1/24 dev mshNb")));
+    QVERIFY(ip(QStringLiteral("link set mshNb up")));
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -207,13 +271,16 @@ private slots:
     void interfaceWithoutIpv4LeavesEntryAlone();
     void subnet_data();
     void subnet();
+    void neighbourOfTheInterface();
+    void addressState_data();
+    void addressState();
 };
 
 void TestNetConfigNamespace::listsOnlyTheNamespaceInterfaces()
 {
     QStringList names = NetConfig().getInterfaceList();
     std::sort(names.begin(), names.end());
-    QCOMPARE(names, QStringList({"lo", "mshBare", "mshV30", "mshV4", "mshV6"}));
+    QCOMPARE(names, QStringList({"lo", "mshBare", "mshNb", "mshV30", "mshV4", "mshV6"}));
 }
 
 void TestNetConfigNamespace::indexesMatchTheKernel()
@@ -271,6 +338,8 @@ void TestNetConfigNamespace::subnet_data()
                                       << "192.168.1.77" << true;
     QTest::newRow("/24, other subnet") << "mshV4"
                                        << "192.168.2.77" << false;
+    QTest::newRow("second address, added by hand") << "mshV4"
+                                                   << "10.9.0.77" << true;
     QTest::newRow("/30, outside the four addresses") << "mshV30"
                                                      << "192.168.1.77" << false;
     QTest::newRow("/30, inside") << "mshV30"
@@ -294,6 +363,48 @@ void TestNetConfigNamespace::subnet()
     QFETCH(bool, inSubnet);
     const int index = name.isEmpty() ? 999999 : kernelIndex(name.toLatin1().constData());
     QCOMPARE(NetConfig().isInInterfaceSubnet(index, address), inSubnet);
+}
+
+// A datagram to the peer makes the kernel resolve it: the entry it keeps names
+// the peer's MAC on that interface only.
+void TestNetConfigNamespace::neighbourOfTheInterface()
+{
+    NetConfig netConfig;
+    const int index = kernelIndex("mshNb");
+    const QString peer = QStringLiteral("192.168.5.2");
+    QCOMPARE(netConfig.neighbourMac(index, peer), QString());
+    QUdpSocket socket;
+    QCOMPARE(socket.writeDatagram("?", QHostAddress(peer), 9), qint64(1));
+    QTRY_COMPARE(netConfig.neighbourMac(index, peer), peerMac);
+    QVERIFY(netConfig.neighbourAddresses(index).contains(QHostAddress(peer)));
+    QCOMPARE(netConfig.neighbourMac(kernelIndex("mshV4"), peer), QString());
+    QVERIFY(netConfig.neighbourAddresses(kernelIndex("mshV4")).isEmpty());
+    QCOMPARE(netConfig.neighbourMac(index, QStringLiteral("192.168.5.3")), QString());
+    QCOMPARE(netConfig.neighbourMac(index, QStringLiteral("not an address")), QString());
+}
+
+void TestNetConfigNamespace::addressState_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<NeighbourTable::AddressState>("state");
+    QTest::newRow("first address") << "mshV4"
+                                   << "192.168.1.10" << NeighbourTable::AddressState::Usable;
+    QTest::newRow("added by hand") << "mshV4"
+                                   << "10.9.0.1" << NeighbourTable::AddressState::Usable;
+    QTest::newRow("another interface's") << "mshV30"
+                                         << "10.9.0.1" << NeighbourTable::AddressState::Absent;
+    QTest::newRow("nobody's") << "mshV4"
+                              << "10.9.0.2" << NeighbourTable::AddressState::Absent;
+}
+
+void TestNetConfigNamespace::addressState()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+    QFETCH(NeighbourTable::AddressState, state);
+    QCOMPARE(NetConfig().addressState(kernelIndex(name.toLatin1().constData()), address), state);
+    QCOMPARE(NetConfig::pcHasAddress(address), address != "10.9.0.2");
 }
 #endif
 

@@ -3,7 +3,9 @@
 // named by FAKE_INTERPRETER_DIR. Run n (counted from 1):
 //   stdin-n, args-n   written: its standard input, and its arguments one a line;
 //   answer-n          read:    written to standard output when present;
-//   hang-n            read:    when present, the run never ends by itself.
+//   hang-n            read:    when present, the run never ends by itself;
+//   error-n           read:    written to standard error when present;
+//   status-n          read:    the exit status (a decimal number) when present.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -43,5 +45,10 @@ int main(int argc, char *argv[])
     std::ifstream answer(folder / ("answer-" + suffix), std::ios::binary);
     if (answer)
         std::cout << answer.rdbuf();
-    return 0;
+    std::ifstream error(folder / ("error-" + suffix), std::ios::binary);
+    if (error)
+        std::cerr << error.rdbuf();
+    int status = 0;
+    std::ifstream(folder / ("status-" + suffix)) >> status;
+    return status;
 }

@@ -2,6 +2,7 @@
 // answers from files prepared here (see fakeinterpreter.cpp).
 #include "logcapture.h"
 #include "netsh.h"
+#include "netshoutput.h"
 #include "readfile.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,12 @@ private slots:
     void restoreScriptNotOpened();
     void changeScriptNotOpened();
     void changeRunNotFinishing();
+    void scriptRunFailures_data();
+    void scriptRunFailures();
+    void commandOutput_data();
+    void commandOutput();
+    void restoredAddress_data();
+    void restoredAddress();
 
     void commandReachesInterpreterInLatin1();
     void commandOutputReplacesCallers();
@@ -81,7 +88,7 @@ private slots:
 
 private:
     QString fakePath(const QString &name, int run) const;
-    void answer(int run, const QByteArray &text);
+    void answer(int run, const QByteArray &text, const QString &fileName = QStringLiteral("answer"));
     QByteArray sent(int run) const;
     int runs() const;
     QString scriptFolder() const;
@@ -120,9 +127,9 @@ QString TestNetsh::fakePath(const QString &name, int run) const
     return work->filePath(QStringLiteral("fake/%1-%2").arg(name).arg(run));
 }
 
-void TestNetsh::answer(int run, const QByteArray &text)
+void TestNetsh::answer(int run, const QByteArray &text, const QString &fileName)
 {
-    QFile file(fakePath(QStringLiteral("answer"), run));
+    QFile file(fakePath(fileName, run));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
 }
@@ -406,8 +413,11 @@ void TestNetsh::interpreterNotStarting()
     QByteArray output("kept");
     QVERIFY(!netsh.runCommand(QStringLiteral("chcp \r\n"), &output));
     QCOMPARE(output, QByteArray("kept"));
+    QCOMPARE(netsh.lastFailure(), Netsh::NotRun);
+    QVERIFY(!netsh.lastChangeMayHaveRun());
     QFile script(scriptFolder() + QLatin1String("/restore.txt"));
     QVERIFY(!netsh.runScript(&script));
+    QCOMPARE(netsh.lastFailure(), Netsh::NotRun);
 }
 
 void TestNetsh::restoreScriptNotOpened()
@@ -451,7 +461,133 @@ void TestNetsh::changeRunNotFinishing()
     QCOMPARE(runs(), 3);
     QVERIFY(QFile::exists(scriptFolder() + QLatin1String("/restore.txt")));
     QVERIFY(QFile::exists(scriptFolder() + QLatin1String("/tmp.txt")));
-    QCOMPARE(netshLog(), QStringList {QStringLiteral("[NETSH] Interface reconfiguration failed")});
+    QCOMPARE(netshLog(),
+             (QStringList {QStringLiteral("[NETSH] Interface reconfiguration failed"),
+                           QStringLiteral("[NETSH] Output : \"\"")}));
+    QCOMPARE(netsh.lastFailure(), Netsh::NotFinished);
+    QVERIFY(netsh.lastChangeMayHaveRun());
+    QCOMPARE(netsh.lastFailureText(), QStringLiteral("netsh did not finish within 8 s"));
+}
+
+// How the change script's run ended decides the change's result; what netsh
+// printed (on either channel) tells why, without the interpreter's banner,
+// echo and prompt.
+void TestNetsh::scriptRunFailures_data()
+{
+    const QByteArray echo = "Interpreter [Version 10.0.19045]\r\n\r\nC:\\work>netsh -f \"C:\\work\\tmp.txt\" \r\n";
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("success") << echo + "\r\nC:\\work>" << QByteArray() << 0 << true << QString();
+    QTest::newRow("netsh's message on standard output")
+            << echo + "The object already exists.\r\n\r\nC:\\work>" << QByteArray() << 1 << false
+            << "netsh reported a failure: The object already exists.";
+    QTest::newRow("the stand-in's on standard error")
+            << echo + "\nC:\\work>" << QByteArray("netsh: tmp.txt line 2: changing interface addresses needs root\n")
+            << 1 << false << "netsh reported a failure: netsh: tmp.txt line 2: changing interface addresses needs root";
+    QTest::newRow("failure without a word")
+            << echo + "C:\\work>" << QByteArray() << 1 << false << "netsh reported a failure";
+}
+
+void TestNetsh::scriptRunFailures()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+    QFETCH(int, status);
+    QFETCH(bool, changed);
+    QFETCH(QString, told);
+
+    answer(1, chcpAnswer("Active code page: 850"));
+    answer(2, staticLanDump);
+    answer(3, output);
+    answer(3, errors, QStringLiteral("error"));
+    answer(3, QByteArray::number(status), QStringLiteral("status"));
+    answer(4, output);
+    answer(4, errors, QStringLiteral("error"));
+    answer(4, QByteArray::number(status), QStringLiteral("status"));
+    Netsh netsh;
+    QCOMPARE(changeInterface(&netsh, lan, pcAddress, false), changed);
+    QCOMPARE(netsh.lastFailure(), changed ? Netsh::NoFailure : Netsh::Rejected);
+    QVERIFY(netsh.lastChangeMayHaveRun());
+    QCOMPARE(netsh.lastFailureText(), told);
+    QCOMPARE(netshLog().first(),
+             changed ? QStringLiteral("[NETSH] Interface reconfiguration OK")
+                     : QStringLiteral("[NETSH] Interface reconfiguration failed"));
+
+    // A restore run is judged the same way.
+    QFile restore(scriptFolder() + QLatin1String("/restore.txt"));
+    QCOMPARE(netsh.runScript(&restore), changed);
+    QCOMPARE(netsh.lastFailureText(), told);
+}
+
+void TestNetsh::commandOutput_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("between echo and prompt")
+            << QByteArray("banner\r\n\r\nC:\\w>netsh -f \"x\" \r\nElement not found.\r\n\r\nC:\\w>")
+            << QByteArray("netsh -f") << QByteArray("Element not found.");
+    QTest::newRow("several lines") << QByteArray("/w>netsh -f x\nfirst\nsecond\n\n/w>") << QByteArray("netsh -f")
+                                   << QByteArray("first\nsecond");
+    QTest::newRow("nothing printed") << QByteArray("/w>netsh -f x\n\n/w>") << QByteArray("netsh -f") << QByteArray();
+    QTest::newRow("no echo: all of it") << QByteArray("Element not found.\n") << QByteArray("netsh -f")
+                                        << QByteArray("Element not found.");
+    QTest::newRow("echo without line end") << QByteArray("/w>netsh -f x") << QByteArray("netsh -f") << QByteArray();
+    QTest::newRow("a last line that is no prompt stays")
+            << QByteArray("/w>netsh -f x\nThe address 10.0.0.300 is not valid") << QByteArray("netsh -f")
+            << QByteArray("The address 10.0.0.300 is not valid");
+    QTest::newRow("empty") << QByteArray() << QByteArray("netsh -f") << QByteArray();
+}
+
+void TestNetsh::commandOutput()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(NetshOutput::commandOutput(output, command), expected);
+}
+
+void TestNetsh::restoredAddress_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("address");
+
+    QTest::newRow("as written")
+            << QByteArray("pushd interface ip \r\r\ndelete address name=\"LAN 2\" addr=10.1.1.17\r\r\npopd \r\n")
+            << true << QByteArray("LAN 2") << QByteArray("10.1.1.17");
+    QTest::newRow("after the dhcp line")
+            << QByteArray("pushd interface ip \r\nset address name=\"eth0\" dhcp \r\ndelete address name=\"eth0\" "
+                          "addr=192.168.0.17\r\npopd \r\n")
+            << true << QByteArray("eth0") << QByteArray("192.168.0.17");
+    QTest::newRow("address at the end of the file") << QByteArray("delete address name=\"e\" addr=10.0.0.7") << true
+                                                    << QByteArray("e") << QByteArray("10.0.0.7");
+    QTest::newRow("no delete line") << QByteArray("pushd interface ip \r\npopd \r\n") << false << QByteArray()
+                                    << QByteArray();
+    QTest::newRow("no address") << QByteArray("delete address name=\"e\" addr=\r\n") << false << QByteArray()
+                                << QByteArray();
+    QTest::newRow("name not closed") << QByteArray("delete address name=\"e addr=10.0.0.7\r\n") << false << QByteArray()
+                                     << QByteArray();
+    QTest::newRow("empty") << QByteArray() << false << QByteArray() << QByteArray();
+}
+
+void TestNetsh::restoredAddress()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, found);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, address);
+    QByteArray foundName;
+    QByteArray foundAddress;
+    QCOMPARE(NetshOutput::restoredAddress(script, &foundName, &foundAddress), found);
+    QCOMPARE(foundName, name);
+    QCOMPARE(foundAddress, address);
 }
 
 void TestNetsh::commandReachesInterpreterInLatin1()

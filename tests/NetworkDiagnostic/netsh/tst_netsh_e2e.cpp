@@ -31,7 +31,7 @@ private slots:
     void changeThenRestore();
     void dynamicAddressRestoresDhcp();
     void refusedNameChangesNothing();
-    void rejectedScriptGoesUndetected();
+    void rejectedScriptIsReported();
 
 private:
     QString scriptPath(const QString &name) const;
@@ -137,15 +137,19 @@ void TestNetshEndToEnd::refusedNameChangesNothing()
     QCOMPARE(netshLog().last(), QStringLiteral("[NETSH] Interface reconfiguration aborted"));
 }
 
-// netsh's own failures are not detected: the interpreter ran, so the change
-// counts as done. The restore script is there to undo whatever did happen.
-void TestNetshEndToEnd::rejectedScriptGoesUndetected()
+// netsh's own failures count: the change fails with netsh's reason, and the
+// restore script is there to undo whatever did happen.
+void TestNetshEndToEnd::rejectedScriptIsReported()
 {
     Netsh netsh;
     QFile restore(scriptPath(QStringLiteral("restore.txt")));
-    QVERIFY(netsh.setInterface(QStringLiteral("mnsh-none"), QStringLiteral("10.20.0.17"),
-                               QStringLiteral("255.255.255.0"), false, &restore));
-    QCOMPARE(netshLog(), QStringList {QStringLiteral("[NETSH] Interface reconfiguration OK")});
+    QVERIFY(!netsh.setInterface(QStringLiteral("mnsh-none"), QStringLiteral("10.20.0.17"),
+                                QStringLiteral("255.255.255.0"), false, &restore));
+    QCOMPARE(netshLog().first(), QStringLiteral("[NETSH] Interface reconfiguration failed"));
+    QCOMPARE(netsh.lastFailure(), Netsh::Rejected);
+    QVERIFY(netsh.lastChangeMayHaveRun());
+    QVERIFY2(netsh.lastFailureText().contains(QStringLiteral("there is no interface named \"mnsh-none\"")),
+             qPrintable(netsh.lastFailureText()));
     QCOMPARE(PrivateNetwork::ipv4Addresses(vethStatic), QStringList {QStringLiteral("10.10.0.5/24")});
     // Not named in the dump: taken to be on DHCP.
     QVERIFY(readFile(restore.fileName()).contains("set address name=\"mnsh-none\" dhcp \r\n"));

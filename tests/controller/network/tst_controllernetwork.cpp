@@ -5,6 +5,7 @@
 // the PC's namespace, where netsh is the stand-in that drives iproute2.
 #include "controller.h"
 #include "logcapture.h"
+#include "modalcloser.h"
 #include "modbusserverprocess.h"
 #include "netsh.h"
 #include "sensor.h"
@@ -12,8 +13,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QtTest>
 
@@ -22,8 +23,11 @@
 namespace {
 
 const char *const childVariable = "MIRALTO_CONTROLLER_NETWORK_CHILD";
+// A child that changes the PC's address and then waits to be killed.
+const char *const changeAndWaitVariable = "MIRALTO_CHANGE_AND_WAIT";
 const char *const nearRecordVariable = "MIRALTO_NEAR_DEVICE_RECORD";
 const char *const farRecordVariable = "MIRALTO_FAR_DEVICE_RECORD";
+const char *const deviceNamespaceVariable = "MIRALTO_DEVICE_NAMESPACE";
 
 const QString pcInterface = QStringLiteral("msenpc0");
 const QString deviceInterface = QStringLiteral("msendev0");
@@ -34,7 +38,8 @@ const QString farDevice = QStringLiteral("192.168.1.10");
 
 const QString mac = QStringLiteral("00:11:22:aa:bb:cc");
 const QString succeeded = QStringLiteral("Reconfiguration succeded - New IP parameters active after reboot");
-const QString changeFailed = QStringLiteral("Network change failed, please configure local address manually");
+const QString withoutRights = QStringLiteral("changing interface addresses needs root or CAP_NET_ADMIN");
+const QString manualDelete = QStringLiteral("netsh interface ip delete address name=\"msenpc0\" addr=192.168.1.17");
 
 // Runs ip with the arguments; true when it ended with status 0.
 bool runIp(const QStringList &arguments, QByteArray *output = nullptr)
@@ -88,13 +93,24 @@ private slots:
     void cleanup();
 
     void deviceInSubnetNeedsNoNetsh();
+    void addressAddedByHandCounts();
     void deviceOutsideSubnet_data();
     void deviceOutsideSubnet();
+    void addressesInUseAreSkipped_data();
+    void addressesInUseAreSkipped();
+    void invalidDeviceNeverReachesNetsh_data();
+    void invalidDeviceNeverReachesNetsh();
     void restoreFileFromEarlierRun();
-    void secondChangeWithoutRestore();
+    void secondChangeRestoresTheFirst();
     void requestWhileMutexHeld();
     void restoreWhileMutexHeld();
-    void failedChangeThenRestore();
+    void changeWithoutRightsFailsWithReason();
+    void duplicateAddressIsAFailedChange();
+    void failedRestoreIsToldAndKept();
+    void cancelUndoesTheChange();
+    void killedBetweenChangeAndRestore();
+    void earlierRestoreFile_data();
+    void earlierRestoreFile();
     void noInterfaceSelected();
     void unknownInterface();
     void configureWithNothingSelected_data();
@@ -102,12 +118,20 @@ private slots:
     void configureReadsAndRecordsDevice();
     void applyOutsideSubnet();
 
+public:
+    // The child that a test kills between change and restore.
+    static int changeAndWait();
+
 private:
     QStringList interpreterRuns() const;
-    void requestChange(Controller *controller, const QString &ip, QList<bool> *answers);
+    void requestChange(Controller *controller, const QString &ip, QList<bool> *answers,
+                       const QString &mask = QStringLiteral("255.255.255.0"));
+    QString writeRecorder(const QString &name, const QString &runner);
 
     QTemporaryDir interpreterFolder;
     QString interpreterLog;
+    QString recorder;
+    QString recorderWithoutRights;
     std::unique_ptr<ScopedWorkingFolder> workingFolder;
 };
 
@@ -115,18 +139,28 @@ void TestController::initTestCase()
 {
     qRegisterMetaType<Controller::itemId>("Controller::itemId");
     QVERIFY(interpreterFolder.isValid());
-    // The stand-in interpreter behind a recorder: every run leaves a marker
-    // line and the commands it was given.
     interpreterLog = interpreterFolder.filePath("runs.txt");
-    const QString recorder = interpreterFolder.filePath("cmd");
-    QFile script(recorder);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\necho '=== run' >> '%1'\ntee -a '%1' | '%2'\n")
-                         .arg(interpreterLog, QStringLiteral(MIRALTO_CMD_STANDIN))
+    recorder = writeRecorder("cmd", QString());
+    // netsh without the right to change addresses, as for a user who lacks it.
+    recorderWithoutRights = writeRecorder("cmd-without-rights", "setpriv --bounding-set -net_admin ");
+    QVERIFY(!recorder.isEmpty() && !recorderWithoutRights.isEmpty());
+}
+
+// The stand-in interpreter behind a recorder: every run leaves a marker line
+// and the commands it was given.
+QString TestController::writeRecorder(const QString &name, const QString &runner)
+{
+    const QString path = interpreterFolder.filePath(name);
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return QString();
+    script.write(QStringLiteral("#!/bin/sh\necho '=== run' >> '%1'\ntee -a '%1' | %3'%2'\n")
+                         .arg(interpreterLog, QStringLiteral(MIRALTO_CMD_STANDIN), runner)
                          .toUtf8());
     script.close();
-    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    Netsh::setInterpreterProgram(recorder);
+    if (!script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return QString();
+    return path;
 }
 
 void TestController::init()
@@ -134,7 +168,9 @@ void TestController::init()
     // Every test starts from the PC's one address.
     QVERIFY(runIp({"addr", "flush", "dev", pcInterface}));
     QVERIFY(runIp({"addr", "add", pcAddress, "dev", pcInterface}));
+    QVERIFY(runIp({"neigh", "flush", "dev", pcInterface}));
     QFile::remove(interpreterLog);
+    Netsh::setInterpreterProgram(recorder);
     workingFolder = std::make_unique<ScopedWorkingFolder>();
     QVERIFY(workingFolder->isValid());
 }
@@ -157,10 +193,10 @@ QStringList TestController::interpreterRuns() const
     return runs;
 }
 
-void TestController::requestChange(Controller *controller, const QString &ip, QList<bool> *answers)
+void TestController::requestChange(Controller *controller, const QString &ip, QList<bool> *answers, const QString &mask)
 {
     QSignalSpy ready(controller, &Controller::sigControllerNetworkReady);
-    controller->sensorEventRequestNetworkChange(ip, QStringLiteral("255.255.255.0"));
+    controller->sensorEventRequestNetworkChange(ip, mask);
     for (const QList<QVariant> &answer : qAsConst(ready))
         answers->append(answer.at(0).toBool());
 }
@@ -182,49 +218,155 @@ void TestController::deviceInSubnetNeedsNoNetsh()
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
 }
 
+// The technician gave the interface an address in the device's subnet by hand.
+void TestController::addressAddedByHandCounts()
+{
+    QVERIFY(runIp({"addr", "add", "192.168.1.5/24", "dev", pcInterface}));
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QList<bool> answers;
+    LogCapture log;
+    requestChange(&controller, farDevice, &answers);
+    QCOMPARE(answers, QList<bool> {true});
+    QCOMPARE(log.linesStartingWith("[CONTROLLER]"), QStringList {"[CONTROLLER] Network change unnecessary"});
+    QCOMPARE(interpreterRuns(), QStringList());
+}
+
 void TestController::deviceOutsideSubnet_data()
 {
     QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("pc");
 
-    QTest::newRow("ends in 0") << farDevice << "192.168.1.17/24";
+    QTest::newRow("ends in 0") << farDevice << "255.255.255.0"
+                               << "192.168.1.17/24";
     QTest::newRow("ends in 7") << "192.168.1.7"
+                               << "255.255.255.0"
                                << "192.168.1.9/24";
     QTest::newRow("ends in 27") << "192.168.1.27"
+                                << "255.255.255.0"
                                 << "192.168.1.29/24";
+    QTest::newRow(".250: the next, not .257") << "192.168.1.250"
+                                              << "255.255.255.0"
+                                              << "192.168.1.251/24";
+    QTest::newRow("/16 device: never wider than /24") << "10.1.5.10"
+                                                      << "255.255.0.0"
+                                                      << "10.1.5.17/24";
+    QTest::newRow("/28 device: its own mask") << "10.1.5.10"
+                                              << "255.255.255.240"
+                                              << "10.1.5.11/28";
 }
 
 void TestController::deviceOutsideSubnet()
 {
     QFETCH(QString, device);
+    QFETCH(QString, mask);
     QFETCH(QString, pc);
 
     Controller controller;
     controller.interfaceName = pcInterface;
+    QStringList addressesWhenReady;
+    connect(&controller, &Controller::sigControllerNetworkReady, this,
+            [&addressesWhenReady] { addressesWhenReady = pcAddresses(); });
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     QList<bool> answers;
     LogCapture log;
-    QElapsedTimer clock;
-    clock.start();
-    requestChange(&controller, device, &answers);
-    // The PC waits a second for the new address to come up.
-    QVERIFY(clock.elapsed() >= 1000);
+    requestChange(&controller, device, &answers, mask);
     QCOMPARE(answers, QList<bool> {true});
-    QCOMPARE(pcAddresses(), (QStringList {pcAddress, pc}));
+    // Usable when the answer comes, without a fixed wait before it.
+    QCOMPARE(addressesWhenReady, (QStringList {pcAddress, pc}));
     const QString restorePath = QDir::currentPath() + "/restore.txt";
-    QCOMPARE(log.linesStartingWith("[CONTROLLER]"),
-             QStringList {"[CONTROLLER] Network change OK - restore file at: \"" + restorePath + "\""});
+    const QStringList controllerLog = log.linesStartingWith("[CONTROLLER]");
+    QCOMPARE(controllerLog.value(0), "[CONTROLLER] Network change OK - restore file at: \"" + restorePath + "\"");
+    QVERIFY2(controllerLog.value(1).startsWith("[CONTROLLER] Address usable after"),
+             qPrintable(controllerLog.value(1)));
     QVERIFY(QFile::exists(restorePath));
     QCOMPARE(interpreterRuns().size(), 3);
+    QCOMPARE(messages.count(), 0);
 
     controller.sensorEventRequestNetworkRestore();
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
     QCOMPARE(log.linesStartingWith("[CONTROLLER] Network restore"),
              QStringList {"[CONTROLLER] Network restore : true"});
     QVERIFY(!controller.restoreFile);
-    // The restore script stays on disk; a second restore request finds nothing to do.
-    QVERIFY(QFile::exists(restorePath));
+    // The restore script is kept as done, so that no later start runs it again;
+    // a second restore request finds nothing to do.
+    QVERIFY(!QFile::exists(restorePath));
+    QVERIFY(QFile::exists("restore.done"));
     controller.sensorEventRequestNetworkRestore();
     QCOMPARE(interpreterRuns().size(), 4);
+    QCOMPARE(messages.count(), 0);
+}
+
+// A listed device, the PC's neighbour table or an address the PC holds show an
+// address in use: the PC takes the next free one.
+void TestController::addressesInUseAreSkipped_data()
+{
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("neighbour");
+    QTest::addColumn<QString>("pc");
+
+    QTest::newRow("listed device at .17") << "192.168.1.17" << QString() << "192.168.1.18/24";
+    QTest::newRow("neighbour at .17") << QString() << "192.168.1.17"
+                                      << "192.168.1.18/24";
+    QTest::newRow("both") << "192.168.1.17"
+                          << "192.168.1.18"
+                          << "192.168.1.19/24";
+}
+
+void TestController::addressesInUseAreSkipped()
+{
+    QFETCH(QString, listed);
+    QFETCH(QString, neighbour);
+    QFETCH(QString, pc);
+
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    if (!listed.isEmpty())
+        QVERIFY(controller.updateSensorList("00:11:22:aa:bb:01", listed));
+    if (!neighbour.isEmpty())
+        QVERIFY(runIp({"neigh", "add", neighbour, "lladdr", "00:11:22:aa:bb:02", "dev", pcInterface}));
+    QList<bool> answers;
+    requestChange(&controller, farDevice, &answers);
+    QCOMPARE(answers, QList<bool> {true});
+    QCOMPARE(pcAddresses(), (QStringList {pcAddress, pc}));
+    controller.sensorEventRequestNetworkRestore();
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+}
+
+void TestController::invalidDeviceNeverReachesNetsh_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("mask");
+
+    QTest::newRow("300.1.1.1") << "300.1.1.1"
+                               << "255.255.255.0";
+    QTest::newRow("gateway typo") << "192.168.1.l"
+                                  << "255.255.255.0";
+    QTest::newRow("empty") << ""
+                           << "255.255.255.0";
+    QTest::newRow("broadcast of its subnet") << "192.168.1.255"
+                                             << "255.255.255.0";
+    QTest::newRow("mask with a gap") << farDevice << "255.0.255.0";
+}
+
+void TestController::invalidDeviceNeverReachesNetsh()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, mask);
+
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    QList<bool> answers;
+    requestChange(&controller, device, &answers, mask);
+    QCOMPARE(answers, QList<bool> {false});
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).toInt(), 0);
+    QVERIFY2(messages.at(0).at(1).toString().contains(device), qPrintable(messages.at(0).at(1).toString()));
+    QCOMPARE(interpreterRuns(), QStringList());
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+    QVERIFY(!controller.restoreFile);
 }
 
 void TestController::restoreFileFromEarlierRun()
@@ -247,7 +389,8 @@ void TestController::restoreFileFromEarlierRun()
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
 }
 
-void TestController::secondChangeWithoutRestore()
+// A new change never forgets the address the PC still holds: it removes it first.
+void TestController::secondChangeRestoresTheFirst()
 {
     Controller controller;
     controller.interfaceName = pcInterface;
@@ -255,19 +398,15 @@ void TestController::secondChangeWithoutRestore()
     requestChange(&controller, farDevice, &answers);
     requestChange(&controller, "192.168.2.10", &answers);
     QCOMPARE(answers, (QList<bool> {true, true}));
-    QCOMPARE(pcAddresses(), (QStringList {pcAddress, "192.168.1.17/24", "192.168.2.17/24"}));
+    QCOMPARE(pcAddresses(), (QStringList {pcAddress, "192.168.2.17/24"}));
 
-    // Only the most recent change is undone.
-    controller.sensorEventRequestNetworkRestore();
-    QCOMPARE(pcAddresses(), (QStringList {pcAddress, "192.168.1.17/24"}));
-
-    // A change that was not needed leaves nothing to restore.
+    // A change that was not needed also removes what the one before added.
     requestChange(&controller, nearDevice, &answers);
     QCOMPARE(answers.last(), true);
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
     const int runs = interpreterRuns().size();
     controller.sensorEventRequestNetworkRestore();
     QCOMPARE(interpreterRuns().size(), runs);
-    QCOMPARE(pcAddresses(), (QStringList {pcAddress, "192.168.1.17/24"}));
 }
 
 void TestController::requestWhileMutexHeld()
@@ -308,29 +447,220 @@ void TestController::restoreWhileMutexHeld()
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
 }
 
-void TestController::failedChangeThenRestore()
+// netsh without the right to change addresses: the change fails with netsh's
+// own reason, and what netsh may have done is undone before the answer.
+void TestController::changeWithoutRightsFailsWithReason()
 {
+    Netsh::setInterpreterProgram(recorderWithoutRights);
     Controller controller;
     controller.interfaceName = pcInterface;
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     QList<bool> answers;
     LogCapture log;
-    // The PC address would end in 257, which netsh refuses.
-    requestChange(&controller, "192.168.1.250", &answers);
+    requestChange(&controller, farDevice, &answers);
     QCOMPARE(answers, QList<bool> {false});
-    QCOMPARE(log.linesStartingWith("[CONTROLLER]"), QStringList {"[CONTROLLER] Network change failed"});
+    QCOMPARE(log.linesStartingWith("[CONTROLLER]"),
+             (QStringList {"[CONTROLLER] Network change failed", "[CONTROLLER] Network restore : true"}));
     QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.at(0), (QVariantList {0, changeFailed}));
-    QVERIFY(controller.restoreFile);
-
-    // The restore script runs all the same, to undo whatever part was done.
-    controller.sensorEventRequestNetworkRestore();
+    QCOMPARE(messages.at(0).at(0).toInt(), 0);
+    const QString told = messages.at(0).at(1).toString();
+    QVERIFY2(told.startsWith("The PC could not take the address 192.168.1.17 on \"msenpc0\": netsh reported a failure"),
+             qPrintable(told));
+    QVERIFY2(told.contains(withoutRights), qPrintable(told));
+    // The restore script ran, and nothing is left pending.
     const QStringList runs = interpreterRuns();
-    QCOMPARE(runs.size(), 1);
-    QVERIFY2(runs.at(0).contains("netsh -f \"" + QDir::currentPath() + "/restore.txt\""), qPrintable(runs.at(0)));
-    QCOMPARE(log.linesStartingWith("[CONTROLLER] Network restore").size(), 1);
+    QCOMPARE(runs.size(), 4);
+    QVERIFY2(runs.at(3).contains("netsh -f \"" + QDir::currentPath() + "/restore.txt\""), qPrintable(runs.at(3)));
     QVERIFY(!controller.restoreFile);
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
+}
+
+// A host the PC has never talked to uses the address: the probe before the
+// change finds it, and the change fails, telling which device it is.
+void TestController::duplicateAddressIsAFailedChange()
+{
+    const QString deviceNs = qEnvironmentVariable(deviceNamespaceVariable);
+    QVERIFY(runIpIn(deviceNs, "addr add 192.168.1.17/24 dev " + deviceInterface));
+    struct Remover
+    {
+        QString ns;
+        ~Remover() { runIpIn(ns, "addr del 192.168.1.17/24 dev " + deviceInterface); }
+    } remover {deviceNs};
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    QList<bool> answers;
+    requestChange(&controller, farDevice, &answers);
+    QCOMPARE(answers, QList<bool> {false});
+    QCOMPARE(messages.count(), 1);
+    const QString told = messages.at(0).at(1).toString();
+    QVERIFY2(told.contains("192.168.1.17 is already used on the segment by ") && told.contains("(duplicate address)"),
+             qPrintable(told));
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+    QVERIFY(!controller.restoreFile);
+}
+
+// A restore that leaves the address is an error with the command that removes
+// it by hand; the restore stays pending and the next change runs it first.
+void TestController::failedRestoreIsToldAndKept()
+{
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    QList<bool> answers;
+    requestChange(&controller, farDevice, &answers);
+    QCOMPARE(answers, QList<bool> {true});
+
+    Netsh::setInterpreterProgram(recorderWithoutRights);
+    LogCapture log;
+    controller.sensorEventRequestNetworkRestore();
+    QCOMPARE(log.linesStartingWith("[CONTROLLER] Network restore"),
+             QStringList {"[CONTROLLER] Network restore : false"});
+    QCOMPARE(pcAddresses(), (QStringList {pcAddress, "192.168.1.17/24"}));
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).toInt(), 0);
+    const QString told = messages.at(0).at(1).toString();
+    QVERIFY2(told.contains(withoutRights), qPrintable(told));
+    QVERIFY2(told.endsWith("Remove it by hand: " + manualDelete), qPrintable(told));
+    QVERIFY(controller.restoreFile);
+    QVERIFY(QFile::exists("restore.txt"));
+
+    // With the right back, the next change first removes the address left.
+    Netsh::setInterpreterProgram(recorder);
+    requestChange(&controller, "192.168.2.10", &answers);
+    QCOMPARE(answers.last(), true);
+    QCOMPARE(pcAddresses(), (QStringList {pcAddress, "192.168.2.17/24"}));
+    controller.sensorEventRequestNetworkRestore();
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+    QCOMPARE(messages.count(), 1);
+}
+
+// Cancel in the progress dialog ends the waiting: the answer is false at once,
+// and the change is undone once netsh has finished.
+void TestController::cancelUndoesTheChange()
+{
+    // An interpreter that takes its time, so that the progress dialog shows.
+    const QString slow = writeRecorder("cmd-slow", "sh -c 'sleep 1; exec \"$0\"' ");
+    QVERIFY(!slow.isEmpty());
+    Netsh::setInterpreterProgram(slow);
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    bool cancelled = false;
+    ModalCloser closer([&cancelled](QWidget *dialog) {
+        if (auto *progress = qobject_cast<QProgressDialog *>(dialog)) {
+            if (progress->labelText().startsWith("Giving the PC")) {
+                // What the technician does: the dialog's Cancel button.
+                if (auto *cancel = progress->findChild<QPushButton *>()) {
+                    cancelled = true;
+                    cancel->click();
+                }
+            }
+        }
+    });
+    QList<bool> answers;
+    requestChange(&controller, farDevice, &answers);
+    QVERIFY(cancelled);
+    QCOMPARE(answers, QList<bool> {false});
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0), (QVariantList {1, "The change of the PC's address was cancelled and undone."}));
+    QVERIFY(!controller.restoreFile);
+}
+
+int TestController::changeAndWait()
+{
+    Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_CMD_STANDIN));
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QSignalSpy ready(&controller, &Controller::sigControllerNetworkReady);
+    controller.sensorEventRequestNetworkChange(farDevice, QStringLiteral("255.255.255.0"));
+    if (ready.count() != 1 || !ready.at(0).at(0).toBool())
+        return 1;
+    QTextStream(stdout) << "changed" << Qt::endl;
+    return QCoreApplication::exec();
+}
+
+// A run killed between change and restore leaves restore.txt; the program's
+// next start runs it, checks that the address is gone and tells so.
+void TestController::killedBetweenChangeAndRestore()
+{
+    QProcess killed;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(changeAndWaitVariable), QStringLiteral("1"));
+    killed.setProcessEnvironment(environment);
+    killed.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(killed.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += killed.readAllStandardOutput()).contains("changed"), 30000);
+    killed.kill();
+    QVERIFY(killed.waitForFinished());
+    QCOMPARE(pcAddresses(), (QStringList {pcAddress, "192.168.1.17/24"}));
+    QVERIFY(QFile::exists("restore.txt"));
+
+    QProcess program;
+    environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(MIRALTO_PROGRAM), QStringList());
+    QVERIFY(program.waitForStarted());
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("[CONTROLLER] Network restore : true"), 30000);
+    program.kill();
+    QVERIFY(program.waitForFinished());
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+    QVERIFY(!QFile::exists("restore.txt"));
+    QVERIFY(QFile::exists("restore.done"));
+}
+
+// At start-up: a restore.txt is run only while its address is on the PC, and
+// never again once done.
+void TestController::earlierRestoreFile_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("onPc");
+    QTest::addColumn<QVariantList>("message");
+
+    const QByteArray script = "pushd interface ip \r\ndelete address name=\"msenpc0\" addr=192.168.1.17\r\npopd \r\n";
+    QTest::newRow("address left on the PC")
+            << script << true
+            << QVariantList {2,
+                             "The temporary address 192.168.1.17 that an earlier run left on \"msenpc0\" was removed."};
+    QTest::newRow("address already gone") << script << false << QVariantList();
+    QTest::newRow("no address named") << QByteArray("pushd interface ip \r\npopd \r\n") << false << QVariantList();
+    QTest::newRow("no restore file") << QByteArray() << false << QVariantList();
+}
+
+void TestController::earlierRestoreFile()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, onPc);
+    QFETCH(QVariantList, message);
+
+    if (!script.isEmpty()) {
+        QFile earlier("restore.txt");
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write(script);
+    }
+    if (onPc)
+        QVERIFY(runIp({"addr", "add", "192.168.1.17/24", "dev", pcInterface}));
+    Controller controller;
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    controller.restoreEarlierChange();
+    QCOMPARE(messages.count(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QCOMPARE(messages.at(0), message);
+    QCOMPARE(interpreterRuns().size(), onPc ? 1 : 0);
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+    QVERIFY(!QFile::exists("restore.txt"));
+    QCOMPARE(QFile::exists("restore.done"), !script.isEmpty());
+    QVERIFY(!controller.restoreFile);
+
+    // Done once: the next start finds nothing to run.
+    controller.restoreEarlierChange();
+    QCOMPARE(messages.count(), message.isEmpty() ? 0 : 1);
+    QCOMPARE(interpreterRuns().size(), onPc ? 1 : 0);
 }
 
 void TestController::noInterfaceSelected()
@@ -456,7 +786,7 @@ void TestController::applyOutsideSubnet()
     QCOMPARE(recordedRequests(farRecordVariable).mid(requests),
              QList<QByteArray> {QByteArray::fromHex("000000000013ff10fa1000060cc0a80114ffffff00c0a80101")});
     QCOMPARE(QDir::current().entryList(QDir::Files),
-             (QStringList {"001122aabbcc.bak", "001122aabbcc.log", "restore.txt", "tmp.txt"}));
+             (QStringList {"001122aabbcc.bak", "001122aabbcc.log", "restore.done", "tmp.txt"}));
     QCOMPARE(fileContent("001122aabbcc.bak"), opened);
     QCOMPARE(fileContent("001122aabbcc.log"), storedRecord(mac + " 192.168.1.20 255.255.255.0 192.168.1.1"));
     QCOMPARE(messages.count(), 1);
@@ -565,6 +895,7 @@ void TestControllerNetwork::insideNamespaces()
     environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
     environment.insert(QLatin1String(nearRecordVariable), records.filePath("near.txt"));
     environment.insert(QLatin1String(farRecordVariable), records.filePath("far.txt"));
+    environment.insert(QLatin1String(deviceNamespaceVariable), deviceNs);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("ip"), {"netns", "exec", pcNs, QCoreApplication::applicationFilePath()});
@@ -584,6 +915,8 @@ void TestControllerNetwork::insideNamespaces()
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    if (qEnvironmentVariableIsSet(changeAndWaitVariable))
+        return TestController::changeAndWait();
     if (qEnvironmentVariableIsSet(childVariable)) {
         TestController inside;
         return QTest::qExec(&inside, argc, argv);

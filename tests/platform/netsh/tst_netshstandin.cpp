@@ -66,6 +66,7 @@ private slots:
     void dhcpWithoutClient();
     void withoutPrivileges();
     void withFileCapability();
+    void duplicateAddressRefused();
 
 private:
     QString writeScript(const QByteArray &content);
@@ -393,7 +394,8 @@ void TestNetshStandin::withoutPrivileges()
     QCOMPARE(PrivateNetwork::ipv4Addresses(vethA), QStringList());
 }
 
-// What the README advises: the capability on the stand-in alone is enough.
+// What the README advises: the capabilities on the stand-in alone are enough
+// (CAP_NET_RAW for the probe that the address is free).
 void TestNetshStandin::withFileCapability()
 {
     if (!whyNoPrivateNetwork.isEmpty())
@@ -403,7 +405,7 @@ void TestNetshStandin::withFileCapability()
         QSKIP("setcap (libcap2-bin) and setpriv (util-linux) are needed");
     const QString netsh = publicCopy();
     QVERIFY(!netsh.isEmpty());
-    if (runProgram(setcap, {QStringLiteral("cap_net_admin+ep"), netsh}).exitCode != 0)
+    if (runProgram(setcap, {QStringLiteral("cap_net_admin,cap_net_raw+ep"), netsh}).exitCode != 0)
         QSKIP("this file system keeps no file capabilities");
     const QString path = writeScript("pushd interface ip\nadd address name=\"mnsh-a\" addr=10.9.9.17 "
                                      "mask=255.255.255.0\npopd\n");
@@ -413,6 +415,28 @@ void TestNetshStandin::withFileCapability()
     QCOMPARE(result.errors, QByteArray());
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(PrivateNetwork::ipv4Addresses(vethA), QStringList {QStringLiteral("10.9.9.17/24")});
+}
+
+// Another device on the segment (here the peer) answers the probe: the address
+// is not added, and the message names the device.
+void TestNetshStandin::duplicateAddressRefused()
+{
+    if (!whyNoPrivateNetwork.isEmpty())
+        QSKIP(qPrintable(whyNoPrivateNetwork));
+    QVERIFY(PrivateNetwork::ip({QStringLiteral("link"), QStringLiteral("set"), vethB, QStringLiteral("address"),
+                                QStringLiteral("00:11:22:33:44:77")}));
+    QVERIFY(addAddress(vethB, QStringLiteral("10.9.9.17/24")));
+    const QString path = writeScript("pushd interface ip\nadd address name=\"mnsh-a\" addr=10.9.9.17 "
+                                     "mask=255.255.255.0\nadd address name=\"mnsh-a\" addr=10.9.9.18 "
+                                     "mask=255.255.255.0\npopd\n");
+    const ProgramRun result = runProgram(QStringLiteral(NETSH_STANDIN), {QStringLiteral("-f"), path});
+    QCOMPARE(result.errors,
+             "netsh: " + QFile::encodeName(path) +
+                     " line 2: 10.9.9.17 is already used on the segment by 00:11:22:33:44:77 (duplicate address); it "
+                     "was not added\n");
+    QCOMPARE(result.exitCode, 1);
+    // A free address is added after the probe.
+    QCOMPARE(PrivateNetwork::ipv4Addresses(vethA), QStringList {QStringLiteral("10.9.9.18/24")});
 }
 
 QTEST_GUILESS_MAIN(TestNetshStandin)

@@ -1,0 +1,139 @@
+#include <QtGlobal>
+
+// Before any other header can bring windows.h in: the IP Helper's neighbour
+// and address tables need the Vista API level, and winsock2.h before the rest
+// (each in a block of its own, so that the order stays).
+#ifdef Q_OS_WIN
+#if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0600
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600
+#endif
+#include <winsock2.h>
+
+#include <ws2ipdef.h>
+
+#include <iphlpapi.h>
+
+#include <netioapi.h>
+#else
+#include <net/if.h>
+#endif
+
+#include "neighbourtable.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+// Flags of a /proc/net/arp entry (linux/if_arp.h): the entry holds a MAC.
+const unsigned completeFlag = 0x2;
+
+} // namespace
+
+QString NeighbourTable::macText(const unsigned char *bytes, int length)
+{
+    if (length != 6)
+        return QString();
+    QStringList pairs;
+    for (int i = 0; i < length; ++i)
+        pairs << QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0'));
+    return pairs.join(QLatin1Char(':'));
+}
+
+// Lines of "IP address  HW type  Flags  HW address  Mask  Device", after a header line.
+QList<NeighbourTable::Neighbour> NeighbourTable::parseProcNetArp(const QByteArray &text)
+{
+    QList<Neighbour> found;
+    const QList<QByteArray> lines = text.split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+        if (fields.size() != 6)
+            continue;
+        bool flagsRead = false;
+        const unsigned flags = fields.at(2).toUInt(&flagsRead, 16);
+        const QHostAddress address(QString::fromLatin1(fields.at(0)));
+        static const QRegularExpression macPattern(QStringLiteral("^[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}$"));
+        if (!flagsRead || !(flags & completeFlag) || address.protocol() != QAbstractSocket::IPv4Protocol ||
+            !macPattern.match(QString::fromLatin1(fields.at(3))).hasMatch())
+            continue;
+        Neighbour neighbour;
+        neighbour.interfaceName = QString::fromLocal8Bit(fields.at(5));
+        neighbour.address = address;
+        neighbour.mac = QString::fromLatin1(fields.at(3)).toLower();
+        found.append(neighbour);
+    }
+    return found;
+}
+
+#ifdef Q_OS_WIN
+
+QList<NeighbourTable::Neighbour> NeighbourTable::read()
+{
+    QList<Neighbour> found;
+    PMIB_IPNET_TABLE2 table = nullptr;
+    if (GetIpNetTable2(AF_INET, &table) != NO_ERROR)
+        return found;
+    for (ULONG i = 0; i < table->NumEntries; ++i) {
+        const MIB_IPNET_ROW2 &row = table->Table[i];
+        if (row.State == NlnsUnreachable || row.State == NlnsIncomplete)
+            continue;
+        const QString mac = macText(row.PhysicalAddress, static_cast<int>(row.PhysicalAddressLength));
+        if (mac.isEmpty())
+            continue;
+        Neighbour neighbour;
+        neighbour.interfaceIndex = static_cast<int>(row.InterfaceIndex);
+        neighbour.address = QHostAddress(ntohl(row.Address.Ipv4.sin_addr.s_addr));
+        neighbour.mac = mac;
+        found.append(neighbour);
+    }
+    FreeMibTable(table);
+    return found;
+}
+
+NeighbourTable::AddressState NeighbourTable::addressState(int interfaceIndex, const QHostAddress &address, bool present)
+{
+    Q_UNUSED(present)
+    MIB_UNICASTIPADDRESS_ROW row;
+    InitializeUnicastIpAddressEntry(&row);
+    row.InterfaceIndex = static_cast<NET_IFINDEX>(interfaceIndex);
+    row.Address.si_family = AF_INET;
+    row.Address.Ipv4.sin_family = AF_INET;
+    row.Address.Ipv4.sin_addr.s_addr = htonl(address.toIPv4Address());
+    if (GetUnicastIpAddressEntry(&row) != NO_ERROR)
+        return AddressState::Absent;
+    switch (row.DadState) {
+    case IpDadStatePreferred:
+    case IpDadStateDeprecated:
+        return AddressState::Usable;
+    case IpDadStateDuplicate:
+        return AddressState::Duplicate;
+    case IpDadStateInvalid:
+    case IpDadStateTentative:
+        break;
+    }
+    return AddressState::Tentative;
+}
+
+#else
+
+QList<NeighbourTable::Neighbour> NeighbourTable::read()
+{
+    QFile table(QStringLiteral("/proc/net/arp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    QList<Neighbour> found = parseProcNetArp(table.readAll());
+    for (Neighbour &neighbour : found)
+        neighbour.interfaceIndex = static_cast<int>(if_nametoindex(neighbour.interfaceName.toLocal8Bit().constData()));
+    return found;
+}
+
+NeighbourTable::AddressState NeighbourTable::addressState(int interfaceIndex, const QHostAddress &address, bool present)
+{
+    Q_UNUSED(interfaceIndex)
+    Q_UNUSED(address)
+    return present ? AddressState::Usable : AddressState::Absent;
+}
+
+#endif
