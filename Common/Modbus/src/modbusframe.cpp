@@ -108,8 +108,9 @@ ModbusReplyCheck checkHeader(const ModbusRequest &request, const QByteArray &rec
                                    .arg(request.functionCode));
         const int expected = expectedLengthField(request, functionCode);
         if (lengthField != expected)
-            return refused(Modbustcp::WrongReply,
-                           QStringLiteral("length field %1, this reply has %2").arg(lengthField).arg(expected));
+            return refused(
+                    Modbustcp::WrongReply,
+                    QStringLiteral("length field %1, a reply to this request has %2").arg(lengthField).arg(expected));
     }
     const int frameSize = bytesBeforeUnit + lengthField;
     if (size < frameSize)
