@@ -1,5 +1,7 @@
 #include "netsh.h"
+#include "consolecodepage.h"
 #include "netshoutput.h"
+#include "windowsversion.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -12,6 +14,8 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 
 const int interpreterStartWaitMs = 1000;
@@ -22,25 +26,11 @@ QString defaultInterpreterProgram()
 {
     return QStringLiteral("cmd");
 }
-
-bool windowsIsAfterXp()
-{
-    // The only way Qt 5 tells XP apart; its replacement gives no such enumeration.
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    return QSysInfo::windowsVersion() > QSysInfo::WV_XP;
-    QT_WARNING_POP
-}
 #else
 // Elsewhere the build stages a stand-in interpreter beside the program.
 QString defaultInterpreterProgram()
 {
     return QCoreApplication::applicationDirPath() + QLatin1String("/cmd");
-}
-
-bool windowsIsAfterXp()
-{
-    return false;
 }
 #endif
 
@@ -132,7 +122,7 @@ bool acceptsChange(const QString &name, const QString &address, const QString &m
 
 Netsh::Netsh(QObject *parent)
     : QObject(parent)
-    , afterXp(windowsIsAfterXp())
+    , afterXp(WindowsVersion::runningIsAfterXp())
 { }
 
 bool Netsh::setInterface(const QString &name, const QString &address, const QString &mask, bool dhcp,
@@ -199,12 +189,14 @@ bool Netsh::runScript(QFile *script)
 
 bool Netsh::runCommand(const QString &command, QByteArray *output)
 {
+    QByteArray bytes;
+    if (!commandBytes(command, &bytes))
+        return false;
     QProcess interpreter;
     interpreter.start(interpreterProgram(), QStringList(), QIODevice::ReadWrite);
     if (!interpreter.waitForStarted(interpreterStartWaitMs))
         return false;
-    // Characters outside Latin-1 become question marks.
-    interpreter.write(command.toLatin1());
+    interpreter.write(bytes);
     // End of input makes the interpreter run what it read and end.
     interpreter.closeWriteChannel();
     if (!interpreter.waitForFinished(interpreterFinishWaitMs)) {
@@ -214,6 +206,30 @@ bool Netsh::runCommand(const QString &command, QByteArray *output)
     }
     if (output)
         *output = interpreter.readAllStandardOutput();
+    return true;
+}
+
+// The interpreter reads its input in the console's code page; ASCII reads the
+// same in all of them, so only other texts need chcp asked first.
+bool Netsh::commandBytes(const QString &command, QByteArray *bytes)
+{
+    const bool ascii = std::all_of(command.cbegin(), command.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        *bytes = command.toLatin1();
+        return true;
+    }
+    QByteArray output;
+    if (consoleCodePage.isEmpty() && runCommand(QStringLiteral("chcp \r\n"), &output))
+        NetshOutput::parseCodePage(output, &consoleCodePage);
+    if (consoleCodePage.isEmpty()) {
+        qDebug() << "[NETSH] Console code page unknown, command refused :" << command;
+        return false;
+    }
+    if (!ConsoleCodePage::encode(command, consoleCodePage, bytes)) {
+        qDebug() << "[NETSH] Command refused, code page" << QString::fromLatin1(consoleCodePage)
+                 << "cannot express :" << command;
+        return false;
+    }
     return true;
 }
 

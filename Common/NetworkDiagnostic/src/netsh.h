@@ -22,6 +22,9 @@ public:
     // Runs "netsh -f" on the script; true when the interpreter finished in time.
     bool runScript(QFile *script);
     // Runs command through the interpreter and collects its standard output.
+    // The command reaches it in the console's code page (asked with chcp once
+    // per object when the text is not ASCII); a text that code page cannot
+    // express is refused with a log line and false, and nothing runs.
     bool runCommand(const QString &command, QByteArray *output);
     // The same, with the console switched to code page 65001 (UTF-8) first.
     bool runUtf8Command(const QString &command, QByteArray *output);
@@ -42,7 +45,11 @@ private:
     // Its tests set the after-XP flag, which is otherwise fixed by the system.
     friend class TestNetsh;
 
+    bool commandBytes(const QString &command, QByteArray *bytes);
+
     bool afterXp;
+    // The number chcp printed; empty until a command needed it.
+    QByteArray consoleCodePage;
 };
 
 #endif // NETSH_H
