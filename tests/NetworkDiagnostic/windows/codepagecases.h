@@ -1,6 +1,8 @@
 #ifndef CODEPAGECASES_H
 #define CODEPAGECASES_H
 
+#include <array>
+
 // Which bytes a command text becomes in a console code page, or that the code
 // page cannot express it. Checked twice: on Linux through the portable
 // encoder, and under Wine through the Win32 one (no Qt here).
@@ -15,7 +17,7 @@ struct CodePageCase
 };
 
 // clang-format off
-inline const CodePageCase codePageCases[] = {
+inline const std::array<CodePageCase, 11> codePageCases = {{
     {"850: German user folder", 850, u"cd \"C:\\Users\\J\u00fcrgen M\u00f6ller\"", "cd \"C:\\Users\\J\x81" "rgen M\x94" "ller\""},
     {"850: umlauts and sharp s", 850, u"\u00c4\u00d6\u00dc\u00e4\u00f6\u00fc\u00df", "\x8e\x99\x9a\x84\x94\x81\xe1"},
     {"850: euro sign refused", 850, u"Preis 5 \u20ac", nullptr},
@@ -27,7 +29,7 @@ inline const CodePageCase codePageCases[] = {
     {"65001: unpaired surrogate refused", 65001, u"a\xd800z", nullptr},
     {"1252: euro sign", 1252, u"\u20ac", "\x80"},
     {"code page that does not exist", 12345, u"abc", nullptr},
-};
+}};
 // clang-format on
 
 #endif // CODEPAGECASES_H
