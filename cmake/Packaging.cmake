@@ -27,16 +27,19 @@ if(WIN32)
     get_filename_component(qt_bin_dir "${qmake_location}" DIRECTORY)
     find_program(MIRALTO_WINDEPLOYQT windeployqt HINTS "${qt_bin_dir}" NO_DEFAULT_PATH)
     if(MIRALTO_WINDEPLOYQT)
+        # MinGW's run-time libraries come with windeployqt; MSVC's from CMake's own list.
+        if(MSVC)
+            set(deploy_options --no-compiler-runtime)
+            set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
+            include(InstallRequiredSystemLibraries)
+        endif()
         install(CODE "
-            execute_process(COMMAND \"${MIRALTO_WINDEPLOYQT}\" --no-translations --no-compiler-runtime
+            execute_process(COMMAND \"${MIRALTO_WINDEPLOYQT}\" --no-translations ${deploy_options}
                                     \"\${CMAKE_INSTALL_PREFIX}/miralto.exe\"
                             RESULT_VARIABLE status)
             if(NOT status EQUAL 0)
                 message(FATAL_ERROR \"windeployqt failed: \${status}\")
             endif()")
-        # The compiler's run-time libraries, which windeployqt was told to leave alone.
-        set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
-        include(InstallRequiredSystemLibraries)
     else()
         message(WARNING "windeployqt not found beside ${qmake_location}: the installation lacks Qt's libraries")
     endif()
