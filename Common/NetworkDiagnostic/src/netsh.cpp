@@ -10,7 +10,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
-#include <QSysInfo>
 #include <QTextCodec>
 #include <QTextStream>
 

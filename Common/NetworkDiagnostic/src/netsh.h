@@ -26,7 +26,10 @@ public:
     // per object when the text is not ASCII); a text that code page cannot
     // express is refused with a log line and false, and nothing runs.
     bool runCommand(const QString &command, QByteArray *output);
-    // The same, with the console switched to code page 65001 (UTF-8) first.
+    // The same, with the console switched to code page 65001 (UTF-8) first, so
+    // that the output is UTF-8. The command text itself is still sent in the
+    // console's own code page: the interpreter reads the whole line before
+    // chcp runs.
     bool runUtf8Command(const QString &command, QByteArray *output);
 
     // The command interpreter program. Windows: "cmd". Elsewhere: the stand-in
