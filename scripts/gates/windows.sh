@@ -68,10 +68,11 @@ done
 
 windows_dir="$(absolute "$GATES_PREFIX")windows-configure"
 rm -rf "$windows_dir"
+mkdir -p "$windows_dir"
 if cmake -S . -B "$windows_dir" -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
     -DCMAKE_PREFIX_PATH=/usr/lib/x86_64-linux-gnu/cmake \
     -DMIRALTO_WINDEPLOYQT=C:/Qt/bin/windeployqt.exe -DMIRALTO_MAKENSIS=C:/NSIS/makensis.exe \
-    >"$windows_dir.log" 2>&1; then
+    >"$windows_dir/configure.log" 2>&1; then
     cache="$windows_dir/CMakeCache.txt"
     install_rules="$windows_dir/cmake_install.cmake $windows_dir/src/cmake_install.cmake"
     grep -q "^MIRALTO_BUILD_TESTS:BOOL=OFF" "$cache" || { echo "Windows configure: tests are on"; status=1; }
@@ -88,7 +89,7 @@ if cmake -S . -B "$windows_dir" -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/min
     [ $status -eq 0 ] && echo "Windows configure check: tests off, no pkg-config or Qt Test, the working folder" \
         "installed with windeployqt, ZIP and NSIS packages"
 else
-    cat "$windows_dir.log"
+    cat "$windows_dir/configure.log"
     echo "Windows configure failed"
     status=1
 fi
