@@ -1,6 +1,7 @@
 #!/bin/sh
-# Configures and builds Miralto in ./build (warnings are errors).
+# Configures and builds Miralto in ./build with the "linux" preset of
+# CMakePresets.json (RelWithDebInfo, warnings are errors).
 set -eu
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRALTO_WERROR=ON >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j"$(nproc)"

@@ -2,11 +2,12 @@
 # Runs the quality gates one after another, timing each, and fails when any
 # gate fails (all of them run regardless). Usage:
 #   scripts/gates.sh [gate ...]
-# Gates (scripts/gates/<gate>.sh): user, format, shellcheck, windows, tidy, asan, tsan; all of
-# them by default. "tests" stands for the test command, scripts/test.sh.
+# Gates (scripts/gates/<gate>.sh): user, format, shellcheck, windows, wine, deb,
+# tidy, asan, tsan; all of them by default. "tests" stands for the test command,
+# scripts/test.sh.
 set -u
 cd "$(dirname "$0")/.." || exit 1
-gates=${*:-user format shellcheck windows tidy asan tsan}
+gates=${*:-user format shellcheck windows wine deb tidy asan tsan}
 
 scripts/install-deps.sh
 

@@ -7,8 +7,8 @@ PACKAGES="build-essential cmake pkg-config
 qtbase5-dev qttools5-dev qttools5-dev-tools
 libpcap-dev libmodbus-dev
 iproute2 iputils-arping tcpdump mbpoll libcap2-bin uidmap acl
-xvfb xauth
-clang clang-tidy clang-format libclang-rt-14-dev g++-mingw-w64-x86-64-posix shellcheck"
+xvfb xauth xdotool dpkg-dev file
+clang clang-tidy clang-format libclang-rt-14-dev g++-mingw-w64-x86-64-posix shellcheck wine64"
 
 missing=""
 for package in $PACKAGES; do
@@ -18,8 +18,15 @@ for package in $PACKAGES; do
 done
 [ -z "$missing" ] && exit 0
 
+# As root directly (these machines have no sudo); otherwise through sudo.
 SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+        echo "Missing:$missing. Run this script as root to install them." >&2
+        exit 1
+    fi
+    SUDO="sudo"
+fi
 echo "Installing:$missing"
 $SUDO apt-get update -qq
 # shellcheck disable=SC2086

@@ -1,4 +1,5 @@
 #include "netconfig.h"
+#include "adapteridentity.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -31,7 +32,7 @@ int NetConfig::getInterfaceIndex(const QString &name)
 QString NetConfig::getInterfaceName(int index)
 {
     const QNetworkInterface netInterface = QNetworkInterface::interfaceFromIndex(index);
-    return netInterface.isValid() ? netInterface.name() : QString();
+    return netInterface.isValid() ? AdapterIdentity::captureName(netInterface) : QString();
 }
 
 bool NetConfig::getIpv4Entry(int index, QNetworkAddressEntry *entry)

@@ -20,7 +20,8 @@ public:
     QStringList getInterfaceList();
     // Index of the first valid interface with that human-readable name, 0 if none.
     int getInterfaceIndex(const QString &name);
-    // System name of the interface with that index, empty if none.
+    // Name by which the capture program knows the interface with that index
+    // (on Windows the adapter GUID, elsewhere the system name); empty if none.
     QString getInterfaceName(int index);
     // Copies the interface's first IPv4 entry; false if it has none.
     bool getIpv4Entry(int index, QNetworkAddressEntry *entry);

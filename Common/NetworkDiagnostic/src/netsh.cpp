@@ -1,5 +1,7 @@
 #include "netsh.h"
+#include "consolecodepage.h"
 #include "netshoutput.h"
+#include "windowsversion.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -8,9 +10,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
-#include <QSysInfo>
 #include <QTextCodec>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,25 +25,11 @@ QString defaultInterpreterProgram()
 {
     return QStringLiteral("cmd");
 }
-
-bool windowsIsAfterXp()
-{
-    // The only way Qt 5 tells XP apart; its replacement gives no such enumeration.
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    return QSysInfo::windowsVersion() > QSysInfo::WV_XP;
-    QT_WARNING_POP
-}
 #else
 // Elsewhere the build stages a stand-in interpreter beside the program.
 QString defaultInterpreterProgram()
 {
     return QCoreApplication::applicationDirPath() + QLatin1String("/cmd");
-}
-
-bool windowsIsAfterXp()
-{
-    return false;
 }
 #endif
 
@@ -136,7 +125,7 @@ bool acceptsChange(const QString &name, const QString &address, const QString &m
 
 Netsh::Netsh(QObject *parent)
     : QObject(parent)
-    , afterXp(windowsIsAfterXp())
+    , afterXp(WindowsVersion::runningIsAfterXp())
 { }
 
 bool Netsh::setInterface(const QString &name, const QString &address, const QString &mask, bool dhcp,
@@ -209,8 +198,13 @@ bool Netsh::runScriptRecorded(QFile *script)
         return false;
     }
     const QString command = QLatin1String("netsh -f \"") + script->fileName() + QLatin1String("\" \r\n");
+    QByteArray bytes;
+    if (!commandBytes(command, &bytes)) {
+        failure = NotRun;
+        return false;
+    }
     QProcess interpreter;
-    const InterpreterRun run = runInterpreter(command, &interpreter);
+    const InterpreterRun run = runInterpreter(bytes, &interpreter);
     if (run == InterpreterRun::NotStarted) {
         failure = NotRun;
         return false;
@@ -258,21 +252,23 @@ QString Netsh::manualDeleteCommand(const QString &name, const QString &address)
 
 bool Netsh::runCommand(const QString &command, QByteArray *output)
 {
+    QByteArray bytes;
+    if (!commandBytes(command, &bytes))
+        return false;
     QProcess interpreter;
-    if (runInterpreter(command, &interpreter) != InterpreterRun::Finished)
+    if (runInterpreter(bytes, &interpreter) != InterpreterRun::Finished)
         return false;
     if (output)
         *output = interpreter.readAllStandardOutput();
     return true;
 }
 
-Netsh::InterpreterRun Netsh::runInterpreter(const QString &command, QProcess *interpreter)
+Netsh::InterpreterRun Netsh::runInterpreter(const QByteArray &command, QProcess *interpreter)
 {
     interpreter->start(interpreterProgram(), QStringList(), QIODevice::ReadWrite);
     if (!interpreter->waitForStarted(interpreterStartWaitMs))
         return InterpreterRun::NotStarted;
-    // Characters outside Latin-1 become question marks.
-    interpreter->write(command.toLatin1());
+    interpreter->write(command);
     // End of input makes the interpreter run what it read and end.
     interpreter->closeWriteChannel();
     if (interpreter->waitForFinished(interpreterFinishWaitMs))
@@ -280,6 +276,30 @@ Netsh::InterpreterRun Netsh::runInterpreter(const QString &command, QProcess *in
     interpreter->kill();
     interpreter->waitForFinished();
     return InterpreterRun::NotFinished;
+}
+
+// The interpreter reads its input in the console's code page; ASCII reads the
+// same in all of them, so only other texts need chcp asked first.
+bool Netsh::commandBytes(const QString &command, QByteArray *bytes)
+{
+    const bool ascii = std::all_of(command.cbegin(), command.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        *bytes = command.toLatin1();
+        return true;
+    }
+    QByteArray output;
+    if (consoleCodePage.isEmpty() && runCommand(QStringLiteral("chcp \r\n"), &output))
+        NetshOutput::parseCodePage(output, &consoleCodePage);
+    if (consoleCodePage.isEmpty()) {
+        qDebug() << "[NETSH] Console code page unknown, command refused :" << command;
+        return false;
+    }
+    if (!ConsoleCodePage::encode(command, consoleCodePage, bytes)) {
+        qDebug() << "[NETSH] Command refused, code page" << QString::fromLatin1(consoleCodePage)
+                 << "cannot express :" << command;
+        return false;
+    }
+    return true;
 }
 
 bool Netsh::runUtf8Command(const QString &command, QByteArray *output)

@@ -50,8 +50,14 @@ public:
     // Four decimal numbers 0..255 without leading zeros.
     static bool isDottedQuad(const QString &text);
     // Runs command through the interpreter and collects its standard output.
+    // The command reaches it in the console's code page (asked with chcp once
+    // per object when the text is not ASCII); a text that code page cannot
+    // express is refused with a log line and false, and nothing runs.
     bool runCommand(const QString &command, QByteArray *output);
-    // The same, with the console switched to code page 65001 (UTF-8) first.
+    // The same, with the console switched to code page 65001 (UTF-8) first, so
+    // that the output is UTF-8. The command text itself is still sent in the
+    // console's own code page: the interpreter reads the whole line before
+    // chcp runs.
     bool runUtf8Command(const QString &command, QByteArray *output);
 
     // The command interpreter program. Windows: "cmd". Elsewhere: the stand-in
@@ -71,14 +77,18 @@ private:
     friend class TestNetsh;
 
     enum class InterpreterRun { NotStarted, NotFinished, Finished };
-    // Runs command through the interpreter, killing it after the wait limit.
-    static InterpreterRun runInterpreter(const QString &command, QProcess *interpreter);
+    // Runs a command (in the console's code page) through the interpreter,
+    // killing it after the wait limit.
+    static InterpreterRun runInterpreter(const QByteArray &command, QProcess *interpreter);
     // Runs a script and records how it ended.
     bool runScriptRecorded(QFile *script);
+    bool commandBytes(const QString &command, QByteArray *bytes);
 
     bool afterXp;
     Failure failure = NoFailure;
     QString runOutput;
+    // The number chcp printed; empty until a command needed it.
+    QByteArray consoleCodePage;
 };
 
 #endif // NETSH_H

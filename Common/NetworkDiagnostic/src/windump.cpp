@@ -1,7 +1,9 @@
 #include "windump.h"
 
+#include "adapteridentity.h"
 #include "netconfig.h"
 #include "netsh.h"
+#include "processkill.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -15,13 +17,6 @@
 #include <mutex>
 #include <vector>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <csignal>
-#include <sys/types.h>
-#endif
-
 namespace {
 
 const int startWaitMs = 1000;
@@ -30,21 +25,6 @@ const int idlePauseMs = 100;
 // The wait for output is cut into slices so that a stop or the end of the
 // wrapper is noticed promptly even while the capture program is silent.
 const int outputSliceMs = 50;
-// More digits than any capture device number can have; also keeps toInt() in range.
-const int maxInterfaceDigits = 6;
-
-void killProcess(qint64 pid)
-{
-#ifdef Q_OS_WIN
-    HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
-    if (handle) {
-        TerminateProcess(handle, 1);
-        CloseHandle(handle);
-    }
-#else
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
-#endif
-}
 
 // The capture programs of every wrapper in the process. The window ends the
 // process with exit() and never destroys the Controller, so the capture
@@ -92,7 +72,7 @@ private:
         const std::lock_guard<std::mutex> lock(children.mutex);
         children.exiting = true;
         for (const qint64 pid : children.pids)
-            killProcess(pid);
+            ProcessKill::kill(pid);
         children.pids.clear();
     }
 
@@ -100,15 +80,6 @@ private:
     std::vector<qint64> pids;
     bool exiting = false;
 };
-
-// The whole decimal number a device listing line begins with; 0 when none.
-int leadingNumber(const QByteArray &line)
-{
-    int digits = 0;
-    while (digits < line.size() && line.at(digits) >= '0' && line.at(digits) <= '9')
-        ++digits;
-    return digits > 0 && digits <= maxInterfaceDigits ? line.left(digits).toInt() : 0;
-}
 
 } // namespace
 
@@ -155,13 +126,11 @@ QString Windump::programPath() const
     return programFolder + QLatin1String("/WinDump.exe");
 }
 
-// Finds the capture program's number for the interface in its device listing,
-// whose lines read "<number>.<device> ...". Only numbered lines are searched:
-// the interpreter's banner and its echo of the command line may hold the name too.
+// Finds the capture program's number for the interface in its device listing.
 bool Windump::selectInterface(const QString &entry)
 {
     NetConfig netConfig;
-    const QByteArray name = netConfig.getInterfaceName(netConfig.getInterfaceIndex(entry)).toUtf8();
+    const QString name = netConfig.getInterfaceName(netConfig.getInterfaceIndex(entry));
     if (name.isEmpty()) {
         interfaceNumber = 0;
         return false;
@@ -177,15 +146,12 @@ bool Windump::selectInterface(const QString &entry)
     if (!netsh.runUtf8Command(QLatin1Char('"') + program + QLatin1String("\" -D \r\n"), &listing))
         return false;
 
-    const QList<QByteArray> listingLines = listing.split('\n');
-    for (const QByteArray &line : listingLines) {
-        if (leadingNumber(line) == 0 || !line.contains(name))
-            continue;
+    const int number = AdapterIdentity::captureNumber(listing, name);
+    if (number != 0) {
         const QMutexLocker lock(&settingsMutex);
-        interfaceNumber = leadingNumber(line);
+        interfaceNumber = number;
         settingsChanged.wakeAll();
         qDebug() << "[WINDUMP] Interface selected :" << entry;
-        return true;
     }
     return true;
 }

@@ -73,7 +73,8 @@ private slots:
     void restoredAddress_data();
     void restoredAddress();
 
-    void commandReachesInterpreterInLatin1();
+    void commandInConsoleCodePage_data();
+    void commandInConsoleCodePage();
     void commandOutputReplacesCallers();
     void commandNotFinishing();
     void utf8CommandSwitchesCodePageFirst();
@@ -590,12 +591,57 @@ void TestNetsh::restoredAddress()
     QCOMPARE(foundAddress, address);
 }
 
-void TestNetsh::commandReachesInterpreterInLatin1()
+void TestNetsh::commandInConsoleCodePage_data()
 {
+    QTest::addColumn<QByteArray>("chcp");
+    QTest::addColumn<QString>("command");
+    // Empty: refused, and the command does not run.
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("logged");
+
+    const QString folder = QStringLiteral("dir \"C:\\Users\\J\u00fcrgen\" \r\n");
+    QTest::newRow("ASCII needs no chcp") << QByteArray() << QStringLiteral("dir \"C:\\Users\" \r\n")
+                                         << QByteArray("dir \"C:\\Users\" \r\n") << QString();
+    QTest::newRow("code page 850") << chcpAnswer("Aktive Codepage: 850.") << folder
+                                   << QByteArray("dir \"C:\\Users\\J\x81rgen\" \r\n") << QString();
+    QTest::newRow("code page 65001") << chcpAnswer("Active code page: 65001") << folder
+                                     << QByteArray("dir \"C:\\Users\\J\xc3\xbcrgen\" \r\n") << QString();
+    QTest::newRow("not in code page 850")
+            << chcpAnswer("Aktive Codepage: 850.") << QStringLiteral("dir \"C:\\\u20ac\" \r\n") << QByteArray()
+            << QStringLiteral("[NETSH] Command refused, code page \"850\" cannot express : \"dir \\\"C:\\\\\u20ac\\\" "
+                              "\\r\\n\"");
+    QTest::newRow("code page not shown") << chcpAnswer("Aktive Codepage: keine") << folder << QByteArray()
+                                         << QStringLiteral("[NETSH] Console code page unknown, command refused : "
+                                                           "\"dir \\\"C:\\\\Users\\\\J\u00fcrgen\\\" \\r\\n\"");
+}
+
+void TestNetsh::commandInConsoleCodePage()
+{
+    QFETCH(QByteArray, chcp);
+    QFETCH(QString, command);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, logged);
+
+    const int chcpRuns = chcp.isEmpty() ? 0 : 1;
+    if (chcpRuns)
+        answer(1, chcp);
     Netsh netsh;
-    QByteArray output;
-    QVERIFY(netsh.runCommand(QStringLiteral("dir \"C:\\\u00c4rger \u20ac \u65e5\u672c\" \r\n"), &output));
-    QCOMPARE(sent(1), QByteArray("dir \"C:\\\xc4rger ? ??\" \r\n"));
+    QByteArray output("kept");
+    QCOMPARE(netsh.runCommand(command, &output), !sent.isEmpty());
+    if (sent.isEmpty()) {
+        QCOMPARE(runs(), chcpRuns);
+        QCOMPARE(output, QByteArray("kept"));
+        QCOMPARE(netshLog(), QStringList {logged});
+        return;
+    }
+    QCOMPARE(runs(), chcpRuns + 1);
+    if (chcpRuns)
+        QCOMPARE(this->sent(1), QByteArray("chcp \r\n"));
+    QCOMPARE(this->sent(chcpRuns + 1), sent);
+    // The code page is asked once per object.
+    QVERIFY(netsh.runCommand(command, &output));
+    QCOMPARE(runs(), chcpRuns + 2);
+    QCOMPARE(this->sent(chcpRuns + 2), sent);
 }
 
 void TestNetsh::commandOutputReplacesCallers()

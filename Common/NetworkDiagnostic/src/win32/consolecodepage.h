@@ -1,0 +1,16 @@
+#ifndef WIN32_CONSOLECODEPAGE_H
+#define WIN32_CONSOLECODEPAGE_H
+
+#include <string>
+
+namespace win32 {
+
+// The bytes of a UTF-16 text in a Windows code page (850, 437, 65001, ...).
+// False, with bytes untouched, when the code page is unknown or a character
+// has no exact counterpart in it: no best-fit look-alike and no default
+// character is ever put in its place.
+bool encodeInCodePage(unsigned int codePage, const wchar_t *text, int length, std::string *bytes);
+
+} // namespace win32
+
+#endif // WIN32_CONSOLECODEPAGE_H
