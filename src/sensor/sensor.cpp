@@ -243,13 +243,7 @@ bool Sensor::setIpParameters(const QString &ip, const QString &mask, const QStri
 
 bool Sensor::setNewIpParameters(const QString &ip, const QString &mask, const QString &gateway)
 {
-    IpParameters parsed;
-    if (!IpParameters::parse(ip, mask, gateway, {}, &parsed).isEmpty())
-        return false;
-    newIp = parsed.ip;
-    newMask = parsed.mask;
-    newGateway = parsed.gateway;
-    return true;
+    return parseRecordTriple(ip, mask, gateway, &newIp, &newMask, &newGateway);
 }
 
 QString Sensor::getMac() const
