@@ -37,6 +37,8 @@ auto waitForBackgroundWork(QWidget *parent, const QString &label, Work work) -> 
         progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(0);
         QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+        // Escape or a closed dialog ends the waiting as Cancel does.
+        QObject::connect(&progress, &QDialog::rejected, &loop, &QEventLoop::quit);
         progress.show();
         if (!watcher.isFinished())
             loop.exec();
