@@ -14,6 +14,13 @@
     </message>
 </context>
 <context>
+    <name>BackgroundWork</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>Controller</name>
     <message>
         <source>Please select one interface</source>
@@ -255,13 +262,6 @@
     <message>
         <source>The device refused the request (Modbus exception %1)</source>
         <translation>Das Gerät hat die Anfrage abgelehnt (Modbus-Ausnahme %1)</translation>
-    </message>
-</context>
-<context>
-    <name>QProgressDialog</name>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
