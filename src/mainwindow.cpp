@@ -3,11 +3,14 @@
 
 #include "aboutdialog.h"
 #include "logger.h"
+#include "sensor.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QListWidgetItem>
 #include <QMessageBox>
+#include <QStyledItemDelegate>
 
 #include <cstdlib>
 
@@ -21,6 +24,23 @@ bool leadingNumber(const QString &text, int *number)
     *number = text.section(QLatin1Char(' '), 0, 0).toInt(&ok, 10);
     return ok;
 }
+
+// A selected entry keeps its own text colour, so that a changed (red) entry
+// stays recognisable on the light selection background.
+class EntryDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant colour = index.data(Qt::ForegroundRole);
+        if (colour.canConvert<QBrush>())
+            option->palette.setBrush(QPalette::HighlightedText, colour.value<QBrush>());
+    }
+};
 
 } // namespace
 
@@ -38,8 +58,11 @@ MainWindow::MainWindow(Controller *controller, QWidget *parent)
 
     ui->setupUi(this);
     setWindowTitle(tr("Miralto", "Main window title"));
+    ui->listWidget_ScanResults->setItemDelegate(new EntryDelegate(ui->listWidget_ScanResults));
 
     emit sigMainWindowCmd(Controller::CMD_LIST_INTERFACES, QStringLiteral(""));
+    // No interface counts as chosen until the technician picks one.
+    ui->comboBox_NetInterfaceSelector->setCurrentIndex(-1);
 }
 
 MainWindow::~MainWindow()
@@ -104,6 +127,20 @@ void MainWindow::on_pushButton_StopScan_clicked()
 
 void MainWindow::on_pushButton_Clear_clicked()
 {
+    // CLEAR closes every device window: edits not yet applied are lost only when the technician agrees.
+    QStringList edited;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        const auto *device = qobject_cast<const Sensor *>(widget);
+        if (device && device->hasUnappliedEdits())
+            edited << device->getMac();
+    }
+    if (!edited.isEmpty() &&
+        QMessageBox::question(this, tr("CLEAR"),
+                              tr("The device window of %1 holds changes that were not applied. Clear the list and "
+                                 "close the window anyway?")
+                                      .arg(edited.join(QLatin1String(", "))),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
     emit sigMainWindowCmd(Controller::CMD_CLEAR_DEVICES, QStringLiteral(""));
     ui->listWidget_ScanResults->clear();
 }
@@ -117,6 +154,13 @@ void MainWindow::on_pushButton_ConfigDevice_clicked()
 void MainWindow::on_listWidget_ScanResults_itemClicked(QListWidgetItem *item)
 {
     emit sigMainWindowCmd(Controller::CMD_SELECT_DEVICE, item->text());
+}
+
+// The selection follows the current entry however it moves: mouse, arrow keys, Home/End.
+void MainWindow::on_listWidget_ScanResults_currentItemChanged(QListWidgetItem *current, QListWidgetItem *)
+{
+    if (current)
+        emit sigMainWindowCmd(Controller::CMD_SELECT_DEVICE, current->text());
 }
 
 void MainWindow::on_pushButton_Exit_clicked()

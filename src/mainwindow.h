@@ -35,6 +35,7 @@ private slots:
     void on_pushButton_Clear_clicked();
     void on_pushButton_ConfigDevice_clicked();
     void on_listWidget_ScanResults_itemClicked(QListWidgetItem *item);
+    void on_listWidget_ScanResults_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
     void on_pushButton_Exit_clicked();
     void on_actionAbout_triggered();
     void on_actionLicenseQt_triggered();

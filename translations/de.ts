@@ -14,6 +14,13 @@
     </message>
 </context>
 <context>
+    <name>BackgroundWork</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>Controller</name>
     <message>
         <source>Please select one interface</source>
@@ -26,10 +33,6 @@
     <message>
         <source> - scan required</source>
         <translation> - neue Suche erforderlich</translation>
-    </message>
-    <message>
-        <source>Cannot load device</source>
-        <translation>Gerät kann nicht geladen werden</translation>
     </message>
     <message>
         <source>Invalid interface, please check that connection is up</source>
@@ -98,6 +101,85 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The temporary address %1 that an earlier run left on &quot;%2&quot; was removed.</source>
         <translation>Die vorübergehende Adresse %1, die ein früherer Lauf an &quot;%2&quot; hinterlassen hatte, wurde entfernt.</translation>
+    </message>
+    <message>
+        <source>Cannot load device: the file %1 cannot be read.</source>
+        <translation>Gerät kann nicht geladen werden: Die Datei %1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>the file %1 is not a device record, which holds a MAC address, an IP address, a subnet mask and a gateway.</source>
+        <translation>die Datei %1 ist kein Geräteeintrag; ein solcher enthält eine MAC-Adresse, eine IP-Adresse, eine Subnetzmaske und ein Gateway.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a MAC address: six pairs of hexadecimal digits separated by colons.</source>
+        <translation>„%1“ ist keine MAC-Adresse: sechs Paare hexadezimaler Ziffern, durch Doppelpunkte getrennt.</translation>
+    </message>
+    <message>
+        <source>The IP address &quot;%1&quot; is not an IPv4 address.</source>
+        <translation>Die IP-Adresse „%1“ ist keine IPv4-Adresse.</translation>
+    </message>
+    <message>
+        <source>the record has a subnet mask but no gateway.</source>
+        <translation>der Eintrag hat eine Subnetzmaske, aber kein Gateway.</translation>
+    </message>
+    <message>
+        <source>Cannot load device: %1</source>
+        <translation>Gerät kann nicht geladen werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>IpParameters</name>
+    <message>
+        <source>Enter four numbers from 0 to 255 separated by dots, such as 192.168.0.10.</source>
+        <translation>Geben Sie vier Zahlen von 0 bis 255 ein, durch Punkte getrennt, z. B. 192.168.0.10.</translation>
+    </message>
+    <message>
+        <source>The IP address &quot;%1&quot; is not an IPv4 address.</source>
+        <translation>Die IP-Adresse „%1“ ist keine IPv4-Adresse.</translation>
+    </message>
+    <message>
+        <source>The subnet mask &quot;%1&quot; is not an IPv4 address.</source>
+        <translation>Die Subnetzmaske „%1“ ist keine IPv4-Adresse.</translation>
+    </message>
+    <message>
+        <source>The gateway &quot;%1&quot; is not an IPv4 address.</source>
+        <translation>Das Gateway „%1“ ist keine IPv4-Adresse.</translation>
+    </message>
+    <message>
+        <source>For no gateway enter 0.0.0.0.</source>
+        <translation>Für kein Gateway geben Sie 0.0.0.0 ein.</translation>
+    </message>
+    <message>
+        <source>The subnet mask %1 is not valid: it must be a row of ones followed by zeros that leaves room for hosts, such as 255.255.255.0.</source>
+        <translation>Die Subnetzmaske %1 ist ungültig: Sie muss aus einer Folge von Einsen gefolgt von Nullen bestehen und Platz für Hosts lassen, z. B. 255.255.255.0.</translation>
+    </message>
+    <message>
+        <source>The IP address %1 cannot be given to a device.</source>
+        <translation>Die IP-Adresse %1 kann keinem Gerät gegeben werden.</translation>
+    </message>
+    <message>
+        <source>The IP address %1 is the network address of its subnet (mask %2): choose another address.</source>
+        <translation>Die IP-Adresse %1 ist die Netzadresse ihres Subnetzes (Maske %2): Wählen Sie eine andere Adresse.</translation>
+    </message>
+    <message>
+        <source>The IP address %1 is the broadcast address of its subnet (mask %2): choose another address.</source>
+        <translation>Die IP-Adresse %1 ist die Broadcast-Adresse ihres Subnetzes (Maske %2): Wählen Sie eine andere Adresse.</translation>
+    </message>
+    <message>
+        <source>The IP address %1 is this PC&apos;s own address: choose another address for the device.</source>
+        <translation>Die IP-Adresse %1 ist die eigene Adresse dieses PCs: Wählen Sie für das Gerät eine andere Adresse.</translation>
+    </message>
+    <message>
+        <source>The gateway %1 is outside the device&apos;s subnet %2 with mask %3: enter a gateway in that subnet, or 0.0.0.0 for none.</source>
+        <translation>Das Gateway %1 liegt außerhalb des Subnetzes %2 (Maske %3) des Geräts: Geben Sie ein Gateway in diesem Subnetz ein, oder 0.0.0.0 für keines.</translation>
+    </message>
+    <message>
+        <source>The gateway %1 is the device&apos;s own address: enter the router&apos;s address, or 0.0.0.0 for none.</source>
+        <translation>Das Gateway %1 ist die eigene Adresse des Geräts: Geben Sie die Adresse des Routers ein, oder 0.0.0.0 für keines.</translation>
+    </message>
+    <message>
+        <source>The gateway %1 is the broadcast address of the device&apos;s subnet: enter the router&apos;s address, or 0.0.0.0 for none.</source>
+        <translation>Das Gateway %1 ist die Broadcast-Adresse des Subnetzes des Geräts: Geben Sie die Adresse des Routers ein, oder 0.0.0.0 für keines.</translation>
     </message>
 </context>
 <context>
@@ -206,6 +288,10 @@ Von Hand entfernen: %4</translation>
         <source>Stopped</source>
         <translation>Angehalten</translation>
     </message>
+    <message>
+        <source>The device window of %1 holds changes that were not applied. Clear the list and close the window anyway?</source>
+        <translation>Das Gerätefenster von %1 enthält Änderungen, die nicht übernommen wurden. Liste trotzdem leeren und das Fenster schließen?</translation>
+    </message>
 </context>
 <context>
     <name>Modbustcp</name>
@@ -278,13 +364,6 @@ Von Hand entfernen: %4</translation>
     </message>
 </context>
 <context>
-    <name>QProgressDialog</name>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-</context>
-<context>
     <name>Sensor</name>
     <message>
         <source>Form</source>
@@ -348,8 +427,100 @@ Von Hand entfernen: %4</translation>
         <translation>Neukonfiguration erfolgreich - neue IP-Parameter nach dem Neustart aktiv</translation>
     </message>
     <message>
-        <source>Reconfiguration failed</source>
-        <translation>Neukonfiguration fehlgeschlagen</translation>
+        <source>not read</source>
+        <translation>nicht gelesen</translation>
+    </message>
+    <message>
+        <source>Subnet mask and gateway not read: %1</source>
+        <translation>Subnetzmaske und Gateway nicht gelesen: %1</translation>
+    </message>
+    <message>
+        <source>Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which device would answer: nothing was read or written. Power one device at a time, or give the other device another address first.</source>
+        <translation>Ein anderes aufgelistetes Gerät (Eintrag %1) hat dieselbe Adresse %2 gemeldet, daher kann Miralto nicht erkennen, welches Gerät antworten würde: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein, oder geben Sie zuerst dem anderen Gerät eine andere Adresse.</translation>
+    </message>
+    <message>
+        <source>The device at %1 is outside every subnet of the interface %2. Tick &quot;Configure local address automatically&quot;, or give the PC an address in the device&apos;s subnet first.</source>
+        <translation>Das Gerät unter %1 liegt außerhalb aller Subnetze der Schnittstelle %2. Setzen Sie das Häkchen bei „Lokale Adresse automatisch einstellen“, oder geben Sie dem PC zuerst eine Adresse im Subnetz des Geräts.</translation>
+    </message>
+    <message>
+        <source>The working folder %1 cannot be written, so the device&apos;s records could not be kept: nothing was changed. Start Miralto from a folder you may write to.</source>
+        <translation>In den Arbeitsordner %1 kann nicht geschrieben werden, daher könnten die Aufzeichnungen des Geräts nicht aufbewahrt werden: Es wurde nichts geändert. Starten Sie Miralto aus einem Ordner, in den Sie schreiben dürfen.</translation>
+    </message>
+    <message>
+        <source>No answer from the device at %1: check the cable and the device&apos;s address.</source>
+        <translation>Keine Antwort vom Gerät unter %1: Prüfen Sie das Kabel und die Adresse des Geräts.</translation>
+    </message>
+    <message>
+        <source>The address %1 is answered by the device %2, not by the selected device %3: nothing was read or written. Power one device at a time, or give the other device another address first.</source>
+        <translation>Unter der Adresse %1 antwortet das Gerät %2, nicht das gewählte Gerät %3: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein, oder geben Sie zuerst dem anderen Gerät eine andere Adresse.</translation>
+    </message>
+    <message>
+        <source>Miralto could not confirm that the address %1 belongs to the selected device %2 (the PC has no neighbour entry for it): nothing was read or written. Connect the device to the PC&apos;s Ethernet segment, not behind a router, and try again.</source>
+        <translation>Miralto konnte nicht bestätigen, dass die Adresse %1 zum gewählten Gerät %2 gehört (der PC hat keinen Nachbareintrag dafür): Es wurde nichts gelesen oder geschrieben. Schließen Sie das Gerät an das Ethernet-Segment des PCs an, nicht hinter einem Router, und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Cancelled: nothing was written to the device.</source>
+        <translation>Abgebrochen: Es wurde nichts auf das Gerät geschrieben.</translation>
+    </message>
+    <message>
+        <source>Cancelled while the new parameters were being sent: the device may have taken them. Check it after its next reboot.</source>
+        <translation>Abgebrochen, während die neuen Parameter gesendet wurden: Das Gerät hat sie möglicherweise übernommen. Prüfen Sie es nach seinem nächsten Neustart.</translation>
+    </message>
+    <message>
+        <source>The device refused the request: illegal function (01), it does not support this request.</source>
+        <translation>Das Gerät hat die Anfrage abgelehnt: unzulässige Funktion (01), es unterstützt diese Anfrage nicht.</translation>
+    </message>
+    <message>
+        <source>The device refused the request: illegal data address (02), it has no IP parameters at this register address.</source>
+        <translation>Das Gerät hat die Anfrage abgelehnt: unzulässige Datenadresse (02), es hat an dieser Registeradresse keine IP-Parameter.</translation>
+    </message>
+    <message>
+        <source>The device refused the request: illegal data value (03), it does not accept these values.</source>
+        <translation>Das Gerät hat die Anfrage abgelehnt: unzulässiger Datenwert (03), es nimmt diese Werte nicht an.</translation>
+    </message>
+    <message>
+        <source>The device refused the request: device failure (04), it could not carry it out.</source>
+        <translation>Das Gerät hat die Anfrage abgelehnt: Gerätefehler (04), es konnte sie nicht ausführen.</translation>
+    </message>
+    <message>
+        <source>The device refused the request: device busy (06), try again in a moment.</source>
+        <translation>Das Gerät hat die Anfrage abgelehnt: Gerät beschäftigt (06), versuchen Sie es gleich noch einmal.</translation>
+    </message>
+    <message>
+        <source>The device refused the request: Modbus exception %1.</source>
+        <translation>Das Gerät hat die Anfrage abgelehnt: Modbus-Ausnahme %1.</translation>
+    </message>
+    <message>
+        <source>The device at %1 did not answer properly: %2.</source>
+        <translation>Das Gerät unter %1 hat nicht korrekt geantwortet: %2.</translation>
+    </message>
+    <message>
+        <source>Reading the parameters of %1 ...</source>
+        <translation>Die Parameter von %1 werden gelesen ...</translation>
+    </message>
+    <message>
+        <source>The device&apos;s reply holds %1 of the 12 parameter bytes.</source>
+        <translation>Die Antwort des Geräts enthält %1 der 12 Parameter-Bytes.</translation>
+    </message>
+    <message>
+        <source>The device reported parameters that cannot be right (%1 %2 %3): %4</source>
+        <translation>Das Gerät hat Parameter gemeldet, die nicht stimmen können (%1 %2 %3): %4</translation>
+    </message>
+    <message>
+        <source>The device&apos;s address is not known.</source>
+        <translation>Die Adresse des Geräts ist nicht bekannt.</translation>
+    </message>
+    <message>
+        <source>Writing the new parameters to %1 ...</source>
+        <translation>Die neuen Parameter werden auf %1 geschrieben ...</translation>
+    </message>
+    <message>
+        <source>Reconfiguration failed: %1</source>
+        <translation>Neukonfiguration fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>The device&apos;s subnet mask and gateway could not be read. Write subnet mask %1 and gateway %2 to the device?</source>
+        <translation>Subnetzmaske und Gateway des Geräts konnten nicht gelesen werden. Subnetzmaske %1 und Gateway %2 auf das Gerät schreiben?</translation>
     </message>
 </context>
 <context>

@@ -98,6 +98,9 @@ void Controller::messageFromLowerLayer(int level, const QString &error)
     emit sigMessageToUpperLayer(level, error);
 }
 
+// The window shows only what was read from the device: a device outside the
+// PC's subnet is read through the same temporary address as an Apply, which is
+// removed again before the window opens.
 void Controller::openSelectedDevice()
 {
     if (selectedIndex < 0 || selectedIndex >= sensorList.size()) {
@@ -105,7 +108,14 @@ void Controller::openSelectedDevice()
         return;
     }
     Sensor *sensor = sensorList.at(selectedIndex);
+    // A refused device is not read, so it needs no network change either.
+    const bool automatic = sensor->configuresLocalAddressAutomatically() && sensor->getAddressSharedWith().isEmpty();
+    if (automatic)
+        sensorEventRequestNetworkChange(sensor->getIp(), sensor->getMask());
+    // After a failed change the read tells why the device cannot be reached.
     sensor->getConfigFromSensor(true);
+    if (automatic)
+        sensorEventRequestNetworkRestore();
     sensor->logCurrentConfig();
     sensor->show();
     sensor->raise();

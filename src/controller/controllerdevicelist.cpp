@@ -1,12 +1,16 @@
 #include "controller.h"
 
 #include "announcement.h"
+#include "ipparameters.h"
 #include "logger.h"
 #include "macfilter.h"
 #include "sensor.h"
 #include "windump.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -95,23 +99,45 @@ void Controller::clearSensorList()
         delete sensorList.takeFirst();
 }
 
-// A device log file holds "MAC IP mask gateway"; listing needs the first two.
-// The file is only read, so it is opened read-only: a write-protected record
-// (an archive, a read-only medium) loads as well as any other.
+// A device log file holds "MAC IP mask gateway"; listing needs the first two,
+// and the others must be valid when present. The file is only read, so it is
+// opened read-only: a write-protected record (an archive, a read-only medium)
+// loads as well as any other.
 void Controller::loadDevice(const QString &path)
 {
+    // A record is one short line; anything longer is not one.
+    constexpr qint64 largestRecord = 256;
+    static const QRegularExpression macText(QStringLiteral("^[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}$"));
+    const QString fileName = QDir::toNativeSeparators(path);
     Logger logger;
-    if (!logger.open(path, QIODevice::ReadOnly))
-        return;
     QString content;
-    if (logger.readAll(&content)) {
-        const QStringList fields = content.split(QLatin1Char(' '));
-        if (fields.size() < 2)
-            emit sigMessageToUpperLayer(1, tr("Cannot load device"));
-        else
-            updateSensorList(fields.at(0), fields.at(1));
+    if (!QFileInfo(path).isFile() || !logger.open(path, QIODevice::ReadOnly) || !logger.readAll(&content)) {
+        emit sigMessageToUpperLayer(1, tr("Cannot load device: the file %1 cannot be read.").arg(fileName));
+        return;
     }
     logger.close();
+
+    QStringList fields = content.trimmed().split(QLatin1Char(' '));
+    QString problem;
+    QHostAddress ip;
+    if (QFileInfo(path).size() > largestRecord || fields.size() < 2 || fields.size() > 4)
+        problem = tr("the file %1 is not a device record, which holds a MAC address, an IP address, a subnet mask "
+                     "and a gateway.")
+                          .arg(fileName);
+    else if (!macText.match(fields.at(0)).hasMatch())
+        problem = tr("\"%1\" is not a MAC address: six pairs of hexadecimal digits separated by colons.")
+                          .arg(fields.at(0).left(40));
+    else if (fields.size() == 4)
+        problem = IpParameters::parse(fields.at(1), fields.at(2), fields.at(3), {}, nullptr);
+    else if (!IpParameters::parseAddress(fields.at(1), &ip))
+        problem = tr("The IP address \"%1\" is not an IPv4 address.").arg(fields.at(1).left(40));
+    else if (fields.size() == 3)
+        problem = tr("the record has a subnet mask but no gateway.");
+    if (!problem.isEmpty()) {
+        emit sigMessageToUpperLayer(1, tr("Cannot load device: %1").arg(problem));
+        return;
+    }
+    updateSensorList(fields.at(0), fields.at(1));
 }
 
 // The capture filter from the <macfilter> elements of config.xml.

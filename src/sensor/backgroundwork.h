@@ -1,6 +1,7 @@
 #ifndef BACKGROUNDWORK_H
 #define BACKGROUNDWORK_H
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QProgressDialog>
@@ -33,10 +34,12 @@ auto waitForBackgroundWork(QWidget *parent, const QString &label, Work work) -> 
     if (!watcher.isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!watcher.isFinished()) {
-        QProgressDialog progress(label, QProgressDialog::tr("Cancel"), 0, 0, parent);
+        QProgressDialog progress(label, QCoreApplication::translate("BackgroundWork", "Cancel"), 0, 0, parent);
         progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(0);
         QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+        // Escape or a closed dialog ends the waiting as Cancel does.
+        QObject::connect(&progress, &QDialog::rejected, &loop, &QEventLoop::quit);
         progress.show();
         if (!watcher.isFinished())
             loop.exec();

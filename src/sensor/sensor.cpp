@@ -1,9 +1,34 @@
 #include "sensor.h"
 #include "ui_sensor.h"
 
+#include "backgroundwork.h"
+#include "logger.h"
+#include "modbustcp.h"
+#include "netconfig.h"
+
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <atomic>
+#include <memory>
+
+// What one exchange with the device on a worker thread found out.
+struct DeviceExchange
+{
+    enum Outcome { Done, NoConnection, OtherDevice, Unconfirmed, ModbusFailed, Cancelled, CancelledWhileWriting };
+    Outcome outcome = Done;
+    // The MAC text the PC's neighbour table holds for the device's address.
+    QString neighbour;
+    Modbustcp::Failure failure = Modbustcp::NoFailure;
+    quint8 exceptionCode = 0;
+    QString failureText;
+    // A read's reply: the bytes after the function code.
+    QByteArray reply;
+};
 
 namespace {
 
@@ -25,30 +50,19 @@ const QString factoryGateway = QStringLiteral("192.168.0.2");
 const QString logExtension = QStringLiteral(".log");
 const QString backupExtension = QStringLiteral(".bak");
 
-// A dotted IPv4 text. QHostAddress alone would also take IPv6 texts such as
-// "::ffff:1.2.3.4", which have no place in the device's 4-byte registers.
-bool parseDottedIpv4(const QString &text, QHostAddress *address)
-{
-    QHostAddress parsed;
-    if (text.count(QLatin1Char('.')) != 3 || !parsed.setAddress(text) ||
-        parsed.protocol() != QAbstractSocket::IPv4Protocol)
-        return false;
-    *address = parsed;
-    return true;
-}
+// How far a worker got, so that a cancel can tell whether the write was sent.
+enum Stage { Contacting, Writing, CancelledBeforeWrite };
 
-// Acceptance rule of a parameter triple: IP address and mask are required,
-// a missing or malformed gateway becomes 0.0.0.0.
-bool parseTriple(const QString &ip, const QString &mask, const QString &gateway, QHostAddress *ipAddress,
-                 QHostAddress *maskAddress, QHostAddress *gatewayAddress)
+// A record's gateway may be missing (none: 0.0.0.0); IP address and mask may not.
+bool parseRecordTriple(const QString &ip, const QString &mask, const QString &gateway, QHostAddress *ipAddress,
+                       QHostAddress *maskAddress, QHostAddress *gatewayAddress)
 {
     QHostAddress parsedIp;
     QHostAddress parsedMask;
-    if (!parseDottedIpv4(ip, &parsedIp) || !parseDottedIpv4(mask, &parsedMask))
+    QHostAddress parsedGateway(QHostAddress::AnyIPv4);
+    if (!IpParameters::parseAddress(ip, &parsedIp) || !IpParameters::parseAddress(mask, &parsedMask) ||
+        (!gateway.isEmpty() && !IpParameters::parseAddress(gateway, &parsedGateway)))
         return false;
-    QHostAddress parsedGateway;
-    if (!parseDottedIpv4(gateway, &parsedGateway))
-        parsedGateway = QHostAddress(QHostAddress::AnyIPv4);
     *ipAddress = parsedIp;
     *maskAddress = parsedMask;
     *gatewayAddress = parsedGateway;
@@ -71,13 +85,74 @@ QHostAddress decodeAddress(const QByteArray &block, int offset)
     return QHostAddress(value);
 }
 
+QString pcNeighbourMac(const QString &interfaceName, const QString &address)
+{
+    NetConfig netConfig;
+    return netConfig.neighbourMac(netConfig.getInterfaceIndex(interfaceName), address);
+}
+
+void takeFailure(const Modbustcp &modbus, DeviceExchange::Outcome outcome, DeviceExchange *exchange)
+{
+    exchange->outcome = outcome;
+    exchange->failure = modbus.lastFailure();
+    exchange->exceptionCode = modbus.lastExceptionCode();
+    exchange->failureText = modbus.lastFailureText();
+}
+
+// Runs on a worker thread and owns everything it uses: the Modbus client and
+// its socket belong to this thread. Reads the parameter block when block is
+// empty, else writes it. The device is only read or written once the PC's
+// neighbour table confirms that its address belongs to the expected MAC.
+DeviceExchange talkToDevice(const QString &address, const QString &mac, const QString &interfaceName,
+                            const Sensor::NeighbourLookup &lookup, const QByteArray &block,
+                            const std::shared_ptr<std::atomic_int> &stage)
+{
+    DeviceExchange exchange;
+    Modbustcp modbus;
+    const bool writing = !block.isEmpty();
+    bool connected = false;
+    // A write tries harder: the PC's temporary address may still be coming up.
+    for (int attempt = 0; attempt < (writing ? writeConnectAttempts : 1) && !connected; ++attempt) {
+        if (stage->load() == CancelledBeforeWrite)
+            return exchange;
+        connected = writing ? modbus.open(address, modbusProtocolId, modbusUnitId, writeConnectWaitMs)
+                            : modbus.open(address, modbusProtocolId, modbusUnitId);
+    }
+    if (!connected) {
+        takeFailure(modbus, DeviceExchange::NoConnection, &exchange);
+        return exchange;
+    }
+    exchange.neighbour = lookup(interfaceName, address);
+    qDebug() << "[SENSOR] Neighbour of" << address << ":" << exchange.neighbour;
+    if (exchange.neighbour.compare(mac, Qt::CaseInsensitive) != 0) {
+        exchange.outcome = exchange.neighbour.isEmpty() ? DeviceExchange::Unconfirmed : DeviceExchange::OtherDevice;
+        modbus.close();
+        return exchange;
+    }
+    bool done = false;
+    if (writing) {
+        int expected = Contacting;
+        if (!stage->compare_exchange_strong(expected, Writing)) {
+            modbus.close();
+            return exchange;
+        }
+        done = modbus.writeRegisters(parameterBlockAddress, parameterBlockRegisters, block);
+    } else {
+        done = modbus.readRegisters(parameterBlockAddress, parameterBlockRegisters, &exchange.reply);
+    }
+    if (!done)
+        takeFailure(modbus, DeviceExchange::ModbusFailed, &exchange);
+    modbus.close();
+    return exchange;
+}
+
 } // namespace
 
 Sensor::Sensor(const QString &deviceMac, QObject *controller, QWidget *parent)
     : QWidget(parent)
-    , ui(new Ui::Sensor)
     , mac(deviceMac)
     , hasController(controller != nullptr)
+    , neighbourLookup(pcNeighbourMac)
 {
     qDebug() << "[SENSOR] New sensor:" << mac;
 
@@ -90,13 +165,9 @@ Sensor::Sensor(const QString &deviceMac, QObject *controller, QWidget *parent)
         connect(this, SIGNAL(sigMessageToUpperLayer(int, QString)), controller,
                 SLOT(messageFromLowerLayer(int, QString)));
     }
-    connect(&modbus, &Modbustcp::sigMessageToUpperLayer, this, &Sensor::messageFromLowerLayer, Qt::UniqueConnection);
 
     // A device window is a tool window: closing it never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
-
-    ui->setupUi(this);
-    setWindowTitle(tr("Configuration", "Device configuration window title"));
 }
 
 Sensor::~Sensor()
@@ -105,19 +176,74 @@ Sensor::~Sensor()
     delete ui;
 }
 
+void Sensor::ensureWindow()
+{
+    if (ui)
+        return;
+    ui = new Ui::Sensor;
+    ui->setupUi(this);
+    setWindowTitle(tr("Configuration", "Device configuration window title") + QLatin1String(" - ") + mac);
+    const QString notRead = tr("not read");
+    ui->lineEdit_mask->setPlaceholderText(notRead);
+    ui->lineEdit_gw->setPlaceholderText(notRead);
+    if (!currentIp.isNull())
+        showParameters();
+}
+
+void Sensor::setVisible(bool visible)
+{
+    if (visible)
+        ensureWindow();
+    QWidget::setVisible(visible);
+}
+
+Ui::Sensor *Sensor::form()
+{
+    ensureWindow();
+    return ui;
+}
+
+// The fields show the current parameters; mask and gateway only when they were
+// read from the device, so that nothing unread looks like the device's own.
+void Sensor::showParameters()
+{
+    if (!ui)
+        return;
+    ui->lineEdit_ip->setText(currentIp.toString());
+    ui->lineEdit_mask->setText(readFromDevice ? currentMask.toString() : QString());
+    ui->lineEdit_gw->setText(readFromDevice ? currentGateway.toString() : QString());
+    ui->label_readStatus->setText(readProblem.isEmpty() ? QString()
+                                                        : tr("Subnet mask and gateway not read: %1").arg(readProblem));
+    ui->label_readStatus->setVisible(!readProblem.isEmpty());
+}
+
+bool Sensor::hasUnappliedEdits() const
+{
+    return ui && isVisible() &&
+            (ui->lineEdit_ip->isModified() || ui->lineEdit_mask->isModified() || ui->lineEdit_gw->isModified() ||
+             ui->checkBox->isChecked());
+}
+
+bool Sensor::configuresLocalAddressAutomatically() const
+{
+    return !ui || ui->checkBox_autoconfig->isChecked();
+}
+
+// Parameters from discovery or a file: the address is the one the device
+// announced; mask and gateway are not the device's until a read confirms them.
 bool Sensor::setIpParameters(const QString &ip, const QString &mask, const QString &gateway)
 {
-    if (!parseTriple(ip, mask, gateway, &currentIp, &currentMask, &currentGateway))
+    if (!parseRecordTriple(ip, mask, gateway, &currentIp, &currentMask, &currentGateway))
         return false;
-    ui->lineEdit_ip->setText(currentIp.toString());
-    ui->lineEdit_mask->setText(currentMask.toString());
-    ui->lineEdit_gw->setText(currentGateway.toString());
+    readFromDevice = false;
+    readProblem.clear();
+    showParameters();
     return true;
 }
 
 bool Sensor::setNewIpParameters(const QString &ip, const QString &mask, const QString &gateway)
 {
-    return parseTriple(ip, mask, gateway, &newIp, &newMask, &newGateway);
+    return parseRecordTriple(ip, mask, gateway, &newIp, &newMask, &newGateway);
 }
 
 QString Sensor::getMac() const
@@ -135,84 +261,233 @@ bool Sensor::hasMac(const QString &otherMac) const
     return mac == otherMac;
 }
 
+QList<QHostAddress> Sensor::pcAddresses() const
+{
+    QList<QHostAddress> addresses;
+    if (captureInterface.isEmpty())
+        return addresses;
+    NetConfig netConfig;
+    const QList<QNetworkAddressEntry> entries = netConfig.ipv4Entries(netConfig.getInterfaceIndex(captureInterface));
+    for (const QNetworkAddressEntry &entry : entries)
+        addresses << entry.ip();
+    return addresses;
+}
+
+QString Sensor::refusalBeforeContact() const
+{
+    if (!addressSharedWith.isEmpty())
+        return tr("Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which "
+                  "device would answer: nothing was read or written. Power one device at a time, or give the "
+                  "other device another address first.")
+                .arg(addressSharedWith, currentIp.toString());
+    if (hasController && !configuresLocalAddressAutomatically() && !captureInterface.isEmpty()) {
+        NetConfig netConfig;
+        const QList<QNetworkAddressEntry> entries =
+                netConfig.ipv4Entries(netConfig.getInterfaceIndex(captureInterface));
+        bool inSubnet = false;
+        for (const QNetworkAddressEntry &entry : entries)
+            inSubnet = inSubnet || currentIp.isInSubnet(entry.ip(), entry.prefixLength());
+        if (!inSubnet)
+            return tr("The device at %1 is outside every subnet of the interface %2. Tick \"Configure local "
+                      "address automatically\", or give the PC an address in the device's subnet first.")
+                    .arg(currentIp.toString(), captureInterface);
+    }
+    return QString();
+}
+
+QString Sensor::problemBeforeChange(const QString &ip, const QString &mask, const QString &gateway,
+                                    IpParameters *entered) const
+{
+    QString problem = IpParameters::parse(ip, mask, gateway, pcAddresses(), entered);
+    if (problem.isEmpty())
+        problem = refusalBeforeContact();
+    if (!problem.isEmpty() || logFileName(logExtension).isEmpty())
+        return problem;
+    // The records keep the device's parameters from before the change: without
+    // them a change could not be undone, so nothing is changed.
+    QTemporaryFile probe(QDir::currentPath() + QLatin1String("/miralto-XXXXXX.probe"));
+    if (!probe.open())
+        return tr("The working folder %1 cannot be written, so the device's records could not be kept: nothing "
+                  "was changed. Start Miralto from a folder you may write to.")
+                .arg(QDir::toNativeSeparators(QDir::currentPath()));
+    return QString();
+}
+
+DeviceExchange Sensor::exchangeWithDevice(const QString &label, const QByteArray &block)
+{
+    auto stage = std::make_shared<std::atomic_int>(Contacting);
+    const QString address = currentIp.toString();
+    const std::optional<DeviceExchange> finished = waitForBackgroundWork(
+            this, label,
+            [address, deviceMac = mac, interfaceName = captureInterface, lookup = neighbourLookup, block, stage] {
+                return talkToDevice(address, deviceMac, interfaceName, lookup, block, stage);
+            });
+    if (finished)
+        return *finished;
+    // The worker ends by itself within its wait limits; it writes nothing once
+    // it sees the cancel, unless the write was already on its way.
+    DeviceExchange cancelled;
+    int expected = Contacting;
+    cancelled.outcome = stage->compare_exchange_strong(expected, CancelledBeforeWrite)
+            ? DeviceExchange::Cancelled
+            : DeviceExchange::CancelledWhileWriting;
+    qDebug() << "[SENSOR] Cancelled:" << label;
+    return cancelled;
+}
+
+QString Sensor::exchangeFailure(const DeviceExchange &exchange) const
+{
+    const QString address = currentIp.toString();
+    switch (exchange.outcome) {
+    case DeviceExchange::Done:
+        break;
+    case DeviceExchange::NoConnection:
+        return tr("No answer from the device at %1: check the cable and the device's address.").arg(address);
+    case DeviceExchange::OtherDevice:
+        return tr("The address %1 is answered by the device %2, not by the selected device %3: nothing was read "
+                  "or written. Power one device at a time, or give the other device another address first.")
+                .arg(address, exchange.neighbour, mac);
+    case DeviceExchange::Unconfirmed:
+        return tr("Miralto could not confirm that the address %1 belongs to the selected device %2 (the PC has no "
+                  "neighbour entry for it): nothing was read or written. Connect the device to the PC's Ethernet "
+                  "segment, not behind a router, and try again.")
+                .arg(address, mac);
+    case DeviceExchange::Cancelled:
+        return tr("Cancelled: nothing was written to the device.");
+    case DeviceExchange::CancelledWhileWriting:
+        return tr("Cancelled while the new parameters were being sent: the device may have taken them. Check it "
+                  "after its next reboot.");
+    case DeviceExchange::ModbusFailed:
+        switch (exchange.failure) {
+        case Modbustcp::ExceptionReply:
+            switch (exchange.exceptionCode) {
+            case 1:
+                return tr("The device refused the request: illegal function (01), it does not support this request.");
+            case 2:
+                return tr("The device refused the request: illegal data address (02), it has no IP parameters at "
+                          "this register address.");
+            case 3:
+                return tr("The device refused the request: illegal data value (03), it does not accept these values.");
+            case 4:
+                return tr("The device refused the request: device failure (04), it could not carry it out.");
+            case 6:
+                return tr("The device refused the request: device busy (06), try again in a moment.");
+            default:
+                return tr("The device refused the request: Modbus exception %1.")
+                        .arg(exchange.exceptionCode, 2, 10, QLatin1Char('0'));
+            }
+        case Modbustcp::NoReply:
+        case Modbustcp::NotConnected:
+            return tr("No answer from the device at %1: check the cable and the device's address.").arg(address);
+        default:
+            return tr("The device at %1 did not answer properly: %2.").arg(address, exchange.failureText);
+        }
+    }
+    return QString();
+}
+
+bool Sensor::readFailed(const QString &reason, bool update)
+{
+    qDebug() << "[SENSOR] Read failed:" << reason;
+    if (update)
+        readFromDevice = false;
+    readProblem = reason;
+    showParameters();
+    return false;
+}
+
 bool Sensor::getConfigFromSensor(bool update)
 {
     if (currentIp.isNull())
         return false;
-    if (!modbus.open(currentIp.toString(), modbusProtocolId, modbusUnitId))
-        return false;
-
-    QByteArray reply;
-    if (!modbus.readRegisters(parameterBlockAddress, parameterBlockRegisters, &reply)) {
-        modbus.close();
-        return false;
-    }
-    // A block shorter than its 12 bytes holds no complete triple.
-    if (reply.size() - 1 < parameterBlockBytes) {
-        qDebug() << "[SENSOR] Incomplete parameter block, bytes:" << qMax(0, reply.size() - 1);
-        modbus.close();
-        return false;
+    const QString refusal = refusalBeforeContact();
+    if (!refusal.isEmpty()) {
+        if (!addressSharedWith.isEmpty())
+            emit sigMessageToUpperLayer(1, refusal);
+        return readFailed(refusal, update);
     }
 
-    // Byte 0 is the byte count.
-    const QHostAddress ip = decodeAddress(reply, 1);
-    const QHostAddress mask = decodeAddress(reply, 1 + addressBytes);
-    const QHostAddress gateway = decodeAddress(reply, 1 + 2 * addressBytes);
+    const DeviceExchange exchange = exchangeWithDevice(tr("Reading the parameters of %1 ...").arg(mac), QByteArray());
+    if (exchange.outcome != DeviceExchange::Done) {
+        const QString reason = exchangeFailure(exchange);
+        if (exchange.outcome == DeviceExchange::OtherDevice || exchange.outcome == DeviceExchange::Unconfirmed)
+            emit sigMessageToUpperLayer(1, reason);
+        return readFailed(reason, update);
+    }
+    // Byte 0 is the byte count; a block shorter than its 12 bytes holds no complete triple.
+    if (exchange.reply.size() - 1 < parameterBlockBytes)
+        return readFailed(
+                tr("The device's reply holds %1 of the 12 parameter bytes.").arg(qMax(0, exchange.reply.size() - 1)),
+                update);
+    IpParameters values;
+    values.ip = decodeAddress(exchange.reply, 1);
+    values.mask = decodeAddress(exchange.reply, 1 + addressBytes);
+    values.gateway = decodeAddress(exchange.reply, 1 + 2 * addressBytes);
+    const QString unusable = values.check();
+    if (!unusable.isEmpty())
+        return readFailed(
+                tr("The device reported parameters that cannot be right (%1 %2 %3): %4")
+                        .arg(values.ip.toString(), values.mask.toString(), values.gateway.toString(), unusable),
+                update);
+
     if (update) {
-        currentIp = ip;
-        currentMask = mask;
-        currentGateway = gateway;
+        currentIp = values.ip;
+        currentMask = values.mask;
+        currentGateway = values.gateway;
+        readFromDevice = true;
+        readProblem.clear();
+        showParameters();
+    } else {
+        Ui::Sensor *fields = form();
+        fields->lineEdit_ip->setText(values.ip.toString());
+        fields->lineEdit_mask->setText(values.mask.toString());
+        fields->lineEdit_gw->setText(values.gateway.toString());
     }
-    ui->lineEdit_ip->setText(ip.toString());
-    ui->lineEdit_mask->setText(mask.toString());
-    ui->lineEdit_gw->setText(gateway.toString());
-
     qDebug() << "[SENSOR] Current IP address:" << currentIp.toString();
     qDebug() << "[SENSOR] Current Netmask:" << currentMask.toString();
     qDebug() << "[SENSOR] Current gateway:" << currentGateway.toString();
-    modbus.close();
     return true;
 }
 
 bool Sensor::setConfigToSensor(const QString &ip, const QString &mask, const QString &gateway)
 {
-    bool connected = false;
-    if (!currentIp.isNull()) {
-        for (int attempt = 0; attempt < writeConnectAttempts && !connected; ++attempt)
-            connected = modbus.open(currentIp.toString(), modbusProtocolId, modbusUnitId, writeConnectWaitMs);
-    }
-    if (!connected)
-        return endReconfiguration(false);
-
-    if (!setNewIpParameters(ip, mask, gateway)) {
-        modbus.close();
-        return endReconfiguration(false);
-    }
+    if (currentIp.isNull())
+        return endReconfiguration(false, tr("The device's address is not known."));
+    // Nothing reaches the device or the files before the input is known to be good.
+    IpParameters entered;
+    const QString problem = problemBeforeChange(ip, mask, gateway, &entered);
+    if (!problem.isEmpty())
+        return endReconfiguration(false, problem);
+    newIp = entered.ip;
+    newMask = entered.mask;
+    newGateway = entered.gateway;
     logCurrentConfig();
 
     QByteArray block;
     appendAddress(&block, newIp);
     appendAddress(&block, newMask);
     appendAddress(&block, newGateway);
-    const bool written = modbus.writeRegisters(parameterBlockAddress, parameterBlockRegisters, block);
-    modbus.close();
-    if (written)
-        logNewConfig();
-    return endReconfiguration(written);
+    const DeviceExchange exchange = exchangeWithDevice(tr("Writing the new parameters to %1 ...").arg(mac), block);
+    if (exchange.outcome != DeviceExchange::Done)
+        return endReconfiguration(false, exchangeFailure(exchange));
+    logNewConfig();
+    return endReconfiguration(true);
 }
 
-bool Sensor::endReconfiguration(bool success)
+bool Sensor::endReconfiguration(bool success, const QString &reason)
 {
     QGuiApplication::restoreOverrideCursor();
     hide();
+    // The PC's temporary address is gone before the technician reads the outcome.
+    if (hasController && configuresLocalAddressAutomatically())
+        emit sigSensorRequestNetworkRestore();
     if (success) {
         emit sigMessageToUpperLayer(2, tr("Reconfiguration succeded - New IP parameters active after reboot"));
         emit sigSensorConfigChanged(mac);
     } else {
-        emit sigMessageToUpperLayer(0, tr("Reconfiguration failed"));
+        qDebug() << "[SENSOR] Reconfiguration failed:" << reason;
+        emit sigMessageToUpperLayer(0, tr("Reconfiguration failed: %1").arg(reason));
     }
-    if (hasController && ui->checkBox_autoconfig->isChecked())
-        emit sigSensorRequestNetworkRestore();
     return success;
 }
 
@@ -231,6 +506,7 @@ QString Sensor::logFileName(const QString &extension) const
 void Sensor::writeRecord(const QString &fileName, const QHostAddress &ip, const QHostAddress &mask,
                          const QHostAddress &gateway)
 {
+    Logger logger;
     if (!logger.openInWorkingFolder(fileName))
         return;
     logger.clear();
@@ -240,11 +516,18 @@ void Sensor::writeRecord(const QString &fileName, const QHostAddress &ip, const 
     logger.close();
 }
 
+// Only parameters read from the device are recorded: a record of guesses would
+// later come back through Undo or a backup as if they had been the device's.
 void Sensor::logCurrentConfig()
 {
     const QString fileName = logFileName(logExtension);
-    if (!fileName.isEmpty())
-        writeRecord(fileName, currentIp, currentMask, currentGateway);
+    if (fileName.isEmpty())
+        return;
+    if (!readFromDevice) {
+        qDebug() << "[SENSOR] Parameters not read, device log file kept:" << fileName;
+        return;
+    }
+    writeRecord(fileName, currentIp, currentMask, currentGateway);
 }
 
 void Sensor::logNewConfig()
@@ -253,6 +536,7 @@ void Sensor::logNewConfig()
     if (fileName.isEmpty())
         return;
     if (Logger::exists(fileName)) {
+        Logger logger;
         logger.openInWorkingFolder(fileName, QIODevice::ReadOnly);
         const bool backedUp = logger.rename(logFileName(backupExtension));
         logger.close();
@@ -269,22 +553,22 @@ void Sensor::logNewConfig()
 bool Sensor::readLoggedConfig(const QString &extension)
 {
     const QString fileName = logFileName(extension);
-    if (fileName.isEmpty() || !Logger::exists(fileName))
-        return false;
-    if (!logger.openInWorkingFolder(fileName, QIODevice::ReadOnly))
+    Logger logger;
+    if (fileName.isEmpty() || !Logger::exists(fileName) || !logger.openInWorkingFolder(fileName, QIODevice::ReadOnly))
         return false;
 
     QString record;
     logger.readAll(&record);
-    const QStringList parts = record.split(QLatin1Char(' '));
-    const bool found = parts.size() > 3 && parts.at(0) == mac;
-    if (found) {
-        newIp.setAddress(parts.at(1));
-        newMask.setAddress(parts.at(2));
-        newGateway.setAddress(parts.at(3));
-    }
     logger.close();
-    return found;
+    const QStringList parts = record.split(QLatin1Char(' '));
+    IpParameters logged;
+    if (parts.size() <= 3 || parts.at(0) != mac ||
+        !IpParameters::parse(parts.at(1), parts.at(2), parts.at(3), {}, &logged).isEmpty())
+        return false;
+    newIp = logged.ip;
+    newMask = logged.mask;
+    newGateway = logged.gateway;
+    return true;
 }
 
 void Sensor::messageFromLowerLayer(int level, const QString &error)
@@ -304,25 +588,52 @@ void Sensor::controllerEventNetworkReady(bool success)
         QGuiApplication::restoreOverrideCursor();
 }
 
+bool Sensor::confirmUnreadParameters(const IpParameters &entered)
+{
+    if (readFromDevice)
+        return true;
+    QMessageBox question(QMessageBox::Question, windowTitle(),
+                         tr("The device's subnet mask and gateway could not be read. Write subnet mask %1 and gateway "
+                            "%2 to the device?")
+                                 .arg(entered.mask.toString(), entered.gateway.toString()),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::No);
+    question.exec();
+    return question.clickedButton() == question.button(QMessageBox::Yes);
+}
+
 void Sensor::on_pushButton_apply_clicked()
 {
+    Ui::Sensor *fields = form();
+    // Refused input, a refused device or an unwritable folder never reach the PC's network.
+    IpParameters entered;
+    const QString problem = problemBeforeChange(fields->lineEdit_ip->text(), fields->lineEdit_mask->text(),
+                                                fields->lineEdit_gw->text(), &entered);
+    if (!problem.isEmpty()) {
+        emit sigMessageToUpperLayer(1, problem);
+        return;
+    }
+    if (!confirmUnreadParameters(entered))
+        return;
+
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (hasController && ui->checkBox_autoconfig->isChecked()) {
+    if (hasController && fields->checkBox_autoconfig->isChecked()) {
         // The PC must reach the device where it is now, not where it will be.
         awaitingNetwork = true;
         emit sigSensorRequestNetworkChange(currentIp.toString(), currentMask.toString());
         return;
     }
-    setConfigToSensor(ui->lineEdit_ip->text(), ui->lineEdit_mask->text(), ui->lineEdit_gw->text());
+    setConfigToSensor(fields->lineEdit_ip->text(), fields->lineEdit_mask->text(), fields->lineEdit_gw->text());
 }
 
 void Sensor::on_pushButton_Undo_clicked()
 {
     if (!readLoggedConfig(logExtension))
         return;
-    ui->lineEdit_ip->setText(newIp.toString());
-    ui->lineEdit_mask->setText(newMask.toString());
-    ui->lineEdit_gw->setText(newGateway.toString());
+    Ui::Sensor *fields = form();
+    fields->lineEdit_ip->setText(newIp.toString());
+    fields->lineEdit_mask->setText(newMask.toString());
+    fields->lineEdit_gw->setText(newGateway.toString());
 }
 
 void Sensor::on_pushButton_Done_clicked()
@@ -334,22 +645,23 @@ void Sensor::on_checkBox_clicked(bool checked)
 {
     if (!checked)
         return;
-    ui->lineEdit_ip->setText(factoryIp);
-    ui->lineEdit_mask->setText(factoryMask);
-    ui->lineEdit_gw->setText(factoryGateway);
+    Ui::Sensor *fields = form();
+    fields->lineEdit_ip->setText(factoryIp);
+    fields->lineEdit_mask->setText(factoryMask);
+    fields->lineEdit_gw->setText(factoryGateway);
 }
 
 void Sensor::on_lineEdit_ip_textEdited(const QString &)
 {
-    ui->checkBox->setChecked(false);
+    form()->checkBox->setChecked(false);
 }
 
 void Sensor::on_lineEdit_mask_textEdited(const QString &)
 {
-    ui->checkBox->setChecked(false);
+    form()->checkBox->setChecked(false);
 }
 
 void Sensor::on_lineEdit_gw_textEdited(const QString &)
 {
-    ui->checkBox->setChecked(false);
+    form()->checkBox->setChecked(false);
 }

@@ -1,23 +1,33 @@
 #ifndef SENSOR_H
 #define SENSOR_H
 
-#include "logger.h"
-#include "modbustcp.h"
+#include "ipparameters.h"
 
 #include <QHostAddress>
 #include <QWidget>
+
+#include <functional>
 
 namespace Ui {
 class Sensor;
 }
 
+struct DeviceExchange;
+
 // One device: its record (MAC text, current and pending IP parameters) and its
 // configuration window, which reads and writes the parameters over Modbus TCP.
+// The window's form is built when it is first shown or its fields are first
+// needed, so that a device that is only listed costs little.
 class Sensor : public QWidget
 {
     Q_OBJECT
 
 public:
+    // The MAC text that the PC's neighbour table holds for an address on an
+    // interface (human-readable name), empty when it holds none. Runs on a
+    // worker thread.
+    using NeighbourLookup = std::function<QString(const QString &interfaceName, const QString &address)>;
+
     Sensor(const QString &mac, QObject *controller, QWidget *parent = nullptr);
     ~Sensor() override;
 
@@ -26,7 +36,11 @@ public:
     bool setNewIpParameters(const QString &ip, const QString &mask, const QString &gateway);
     QString getMac() const;
     QString getIp() const;
+    QString getMask() const { return currentMask.toString(); }
     bool hasMac(const QString &mac) const;
+    // True when the current mask and gateway were read from the device, not
+    // taken from discovery or a file.
+    bool parametersRead() const { return readFromDevice; }
     // The PC interface (human-readable name) of the capture that found the
     // device; every operation on the device goes through it.
     void setCaptureInterface(const QString &name) { captureInterface = name; }
@@ -36,6 +50,10 @@ public:
     // device's alone. Reading or writing such a device is refused.
     void setAddressSharedWith(const QString &entries) { addressSharedWith = entries; }
     QString getAddressSharedWith() const { return addressSharedWith; }
+    // Replaces the neighbour table lookup (the PC's own by default).
+    void setNeighbourLookup(const NeighbourLookup &lookup) { neighbourLookup = lookup; }
+    // The state of "Configure local address automatically (recommended)".
+    bool configuresLocalAddressAutomatically() const;
 
     // Device IP parameters over Modbus TCP.
     bool getConfigFromSensor(bool update);
@@ -45,6 +63,14 @@ public:
     void logCurrentConfig();
     void logNewConfig();
     bool readLoggedConfig(const QString &extension);
+
+    // True while the window is open with fields the technician edited since
+    // they were last filled.
+    bool hasUnappliedEdits() const;
+
+    // Builds the window's form if it is not built yet.
+    void ensureWindow();
+    void setVisible(bool visible) override;
 
 signals:
     void sigMessageToUpperLayer(int level, const QString &error);
@@ -64,14 +90,31 @@ public slots:
     void on_lineEdit_gw_textEdited(const QString &arg1);
 
 private:
+    Ui::Sensor *form();
+    void showParameters();
     // Name of the device log file with this extension, or an empty text when
     // the MAC text is not one that may name a file.
     QString logFileName(const QString &extension) const;
     void writeRecord(const QString &fileName, const QHostAddress &ip, const QHostAddress &mask,
                      const QHostAddress &gateway);
-    bool endReconfiguration(bool success);
+    bool endReconfiguration(bool success, const QString &reason = QString());
+    bool readFailed(const QString &reason, bool update);
 
-    Ui::Sensor *ui;
+    // Why the device must not be contacted now (empty when it may): another
+    // entry shares its address, or it lies outside the interface's subnets in manual mode.
+    QString refusalBeforeContact() const;
+    QList<QHostAddress> pcAddresses() const;
+    // Why the entered parameters must not be written (empty when they may):
+    // invalid input, a refused device, or a working folder that keeps no records.
+    QString problemBeforeChange(const QString &ip, const QString &mask, const QString &gateway,
+                                IpParameters *entered) const;
+    // Asks the technician to confirm a mask and gateway that were never read from the device.
+    bool confirmUnreadParameters(const IpParameters &entered);
+    // Why an exchange with the device failed, in the technician's words.
+    QString exchangeFailure(const DeviceExchange &exchange) const;
+    DeviceExchange exchangeWithDevice(const QString &label, const QByteArray &block);
+
+    Ui::Sensor *ui = nullptr;
     QString mac;
     QString captureInterface;
     QString addressSharedWith;
@@ -81,12 +124,14 @@ private:
     QHostAddress newIp;
     QHostAddress newMask;
     QHostAddress newGateway;
+    bool readFromDevice = false;
+    // Why the last read failed, shown in the window; empty after a good read.
+    QString readProblem;
     bool hasController = false;
     // Set while this window's own network change request is unanswered: the
     // answer reaches every device window, and only the asking one acts on it.
     bool awaitingNetwork = false;
-    Logger logger;
-    Modbustcp modbus;
+    NeighbourLookup neighbourLookup;
 };
 
 #endif // SENSOR_H

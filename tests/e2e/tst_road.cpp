@@ -256,7 +256,12 @@ void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
             *sensor = window;
     }
     QVERIFY2(*sensor, "no device window opened");
-    QVERIFY(QFile::exists(logName));
+    const auto *note = (*sensor)->findChild<QLabel *>(QStringLiteral("label_readStatus"));
+    if (note && !note->isHidden() && note->text().contains(QLatin1String("could not confirm"))) {
+        *sensor = nullptr;
+        QSKIP("this build cannot read the PC's neighbour table, so no device can be confirmed");
+    }
+    QVERIFY2(QFile::exists(logName), qPrintable(note ? note->text() : QString()));
 }
 
 namespace {
@@ -301,26 +306,32 @@ void TestRoad::outside()
     Road road;
     Sensor *sensor = nullptr;
     scanAndOpen(road, &sensor);
-    if (QTest::currentTestFailed())
+    // Skipped inside scanAndOpen: no window to go on with.
+    if (QTest::currentTestFailed() || !sensor)
         return;
 
-    // The device lies outside the PC's subnet, so the read fails and the window keeps
-    // what discovery found; the device log file records it.
-    QCOMPARE(fields(sensor), QStringList({"192.168.0.10", "255.255.255.0", "0.0.0.0"}));
-    QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "0.0.0.0"));
+    // The device lies outside the PC's subnet: it was read through the temporary
+    // address, which is gone again; the device log file records what was read.
+    QCOMPARE(fields(sensor), QStringList({"192.168.0.10", "255.255.255.0", "192.168.0.2"}));
+    QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
+    QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
 
     // 6. New parameters, Apply with automatic configuration.
     enterNewParameters(sensor);
     QStringList addressesDuringWrite;
+    QStringList addressesAtMessage;
     QString restoreScript;
     QString changeScript;
     QString simulatorAfterWrite;
     QElapsedTimer apply;
     qint64 messageAfterMs = -1;
-    // The success message comes after the write and before the restore.
+    const QMetaObject::Connection ready =
+            connect(&road.controller, &Controller::sigControllerNetworkReady, this,
+                    [&addressesDuringWrite, this] { addressesDuringWrite = ipv4Addresses(veth); });
+    // The success message comes after the write and after the restore.
     road.onMessage = [&] {
         messageAfterMs = apply.elapsed();
-        addressesDuringWrite = ipv4Addresses(veth);
+        addressesAtMessage = ipv4Addresses(veth);
         restoreScript = readFile(QStringLiteral("restore.txt"));
         changeScript = readFile(QStringLiteral("tmp.txt"));
         simulatorAfterWrite = simulatorLog();
@@ -331,8 +342,10 @@ void TestRoad::outside()
                    .arg(messageAfterMs)
                    .arg(apply.elapsed()));
 
+    disconnect(ready);
     QVERIFY2(addressesDuringWrite.contains(QLatin1String("192.168.0.17/24")),
              qPrintable(addressesDuringWrite.join(' ')));
+    QCOMPARE(addressesAtMessage, QStringList("192.168.7.5/24"));
     QCOMPARE(restoreScript,
              QStringLiteral("pushd interface ip \r\ndelete address name=\"%1\" addr=192.168.0.17\r\npopd \r\n")
                      .arg(veth));
@@ -353,7 +366,7 @@ void TestRoad::outside()
     QCOMPARE(item->text(), QStringLiteral("0 - MAC %1 - IP 192.168.0.10 - scan required").arg(deviceMac));
     QCOMPARE(item->foreground().color(), QColor(Qt::red));
     QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
-    QCOMPARE(readFile(backupName), record("192.168.0.10", "255.255.255.0", "0.0.0.0"));
+    QCOMPARE(readFile(backupName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
     QCOMPARE(readFile(logName), record("192.168.1.20", "255.255.255.0", "192.168.1.1"));
 
     // A new scan, a reboot: the device announces its new address; the entry is black again.
@@ -373,7 +386,8 @@ void TestRoad::inside()
     Road road;
     Sensor *sensor = nullptr;
     scanAndOpen(road, &sensor);
-    if (QTest::currentTestFailed())
+    // Skipped inside scanAndOpen: no window to go on with.
+    if (QTest::currentTestFailed() || !sensor)
         return;
 
     // In the PC's subnet the read succeeds: the device's own mask and gateway.
@@ -397,7 +411,8 @@ void TestRoad::gone()
     Road road;
     Sensor *sensor = nullptr;
     scanAndOpen(road, &sensor);
-    if (QTest::currentTestFailed())
+    // Skipped inside scanAndOpen: no window to go on with.
+    if (QTest::currentTestFailed() || !sensor)
         return;
 
     stopDevice();
@@ -405,13 +420,15 @@ void TestRoad::gone()
     QTest::mouseClick(sensor->findChild<QPushButton *>(QStringLiteral("pushButton_apply")), Qt::LeftButton);
 
     QVERIFY(!sensor->isVisible());
-    QVERIFY2(road.closer.texts().contains(QLatin1String("ERROR: Reconfiguration failed")),
-             qPrintable(road.closer.texts().join(QLatin1String(" | "))));
+    // The device is gone: no answer (or, once the progress dialog shows, the
+    // closer's cancel); either way one failure message with its reason.
+    const QStringList failures = road.closer.texts().filter(QStringLiteral("ERROR: Reconfiguration failed: "));
+    QVERIFY2(failures.size() == 1, qPrintable(road.closer.texts().join(QLatin1String(" | "))));
     QVERIFY(road.log.lines().contains(QStringLiteral("[CONTROLLER] Network restore : true")));
     QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
     // Nothing was written: the device log file still holds what the window was opened with.
     QVERIFY(!QFile::exists(backupName));
-    QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "0.0.0.0"));
+    QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
 }
 
 QTEST_MAIN(TestRoad)

@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "modalcloser.h"
 #include "netconfig.h"
+#include "sensor.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -91,6 +92,10 @@ private slots:
     void clearWithoutDevices();
     void configureDeviceStopsScanThenWarns();
     void entryClickSelectsDevice();
+    void keyboardSelectsDevice();
+    void changedEntryRedWhenSelected();
+    void clearAsksForUnappliedEdits_data();
+    void clearAsksForUnappliedEdits();
     void interfaceChoiceSendsEachTime();
     void loadDeviceProposesDeviceLogAndCancels();
     void loadDeviceSendsChosenPath();
@@ -217,9 +222,14 @@ void TestMainWindow::formWidgets_data()
                                                 << "QLabel"
                                                 << "Please select a network interface"
                                                 << "";
-    QTest::newRow("comboBox_NetInterfaceSelector") << "comboBox_NetInterfaceSelector"
-                                                   << "QComboBox"
-                                                   << "" << white;
+    // The drop-down's rows stay readable: dark text, and the highlighted row inverted.
+    QTest::newRow("comboBox_NetInterfaceSelector")
+            << "comboBox_NetInterfaceSelector"
+            << "QComboBox"
+            << ""
+            << "QComboBox { background-color: rgb(255, 255, 255); color: black; }\nQComboBox QAbstractItemView { "
+               "background-color: rgb(255, 255, 255); color: black; selection-background-color: #0a79c9; "
+               "selection-color: white; }";
     QTest::newRow("frame_Scan") << "frame_Scan"
                                 << "QFrame"
                                 << ""
@@ -250,7 +260,7 @@ void TestMainWindow::formWidgets_data()
     QTest::newRow("listWidget_ScanResults") << "listWidget_ScanResults"
                                             << "QListWidget"
                                             << ""
-                                            << "";
+                                            << "QListWidget::item:selected { background-color: rgb(205, 232, 250); }";
     QTest::newRow("progressBar_capturing") << "progressBar_capturing"
                                            << "QProgressBar"
                                            << ""
@@ -567,7 +577,9 @@ void TestMainWindow::titleAndInitialState()
     for (int i = 0; i < combo->count(); ++i)
         listed << combo->itemText(i);
     QCOMPARE(listed, NetConfig().getInterfaceList());
-    QCOMPARE(combo->currentIndex(), 0);
+    // Nothing looks chosen before the technician chooses.
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(combo->currentText(), QString());
 
     QCOMPARE(widget<QListWidget>("listWidget_ScanResults")->count(), 0);
     QCOMPARE(widget<QProgressBar>("progressBar_capturing")->maximum(), 10);
@@ -681,8 +693,80 @@ void TestMainWindow::entryClickSelectsDevice()
     const QRect second = list->visualItemRect(list->item(1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
 
+    // The click makes the entry current, and is a click on it.
+    const Command selectSecond(Controller::CMD_SELECT_DEVICE, "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11");
+    QCOMPARE(commands(), (QList<Command> {selectSecond, selectSecond}));
+}
+
+// The arrow keys move the selection as much as the mouse does.
+void TestMainWindow::keyboardSelectsDevice()
+{
+    detachController();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10", "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11"});
+    auto *list = widget<QListWidget>("listWidget_ScanResults");
+    list->setFocus();
+    list->setCurrentRow(0);
+    commandSpy->clear();
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Up);
     QCOMPARE(commands(),
-             QList<Command> {Command(Controller::CMD_SELECT_DEVICE, "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11")});
+             (QList<Command> {Command(Controller::CMD_SELECT_DEVICE, "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11"),
+                              Command(Controller::CMD_SELECT_DEVICE, "0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10")}));
+}
+
+// A changed entry keeps its red text while it is selected, on a light highlight.
+void TestMainWindow::changedEntryRedWhenSelected()
+{
+    detachController();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10"});
+    emit controller->sigControllerNewItem(Controller::ITEM_CHANGED_DEVICE,
+                                          "0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10 - scan required");
+    auto *list = widget<QListWidget>("listWidget_ScanResults");
+    list->setCurrentRow(0);
+    const QImage shot = list->viewport()->grab(list->visualItemRect(list->item(0))).toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            red += pixel.red() > 150 && pixel.green() < 100 && pixel.blue() < 100;
+        }
+    }
+    QVERIFY2(red > 20, qPrintable(QString::number(red)));
+}
+
+// CLEAR closes device windows; one with unapplied edits only when the technician agrees.
+void TestMainWindow::clearAsksForUnappliedEdits_data()
+{
+    QTest::addColumn<bool>("agreed");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestMainWindow::clearAsksForUnappliedEdits()
+{
+    QFETCH(bool, agreed);
+    detachController();
+    Sensor device(QStringLiteral("00:11:22:00:00:01"), nullptr);
+    QVERIFY(device.setIpParameters("192.168.0.10", "255.255.255.0", "0.0.0.0"));
+    device.show();
+    auto *gateway = device.findChild<QLineEdit *>(QStringLiteral("lineEdit_gw"));
+    QTest::keyClicks(gateway, "192.168.0.1");
+    ModalCloser closer([agreed](QWidget *dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(dialog))
+            box->button(agreed ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+
+    widget<QPushButton>("pushButton_Clear")->click();
+    QCOMPARE(closer.texts(),
+             QStringList {"The device window of 00:11:22:00:00:01 holds changes that were not applied. Clear the "
+                          "list and close the window anyway?"});
+    QCOMPARE(commands(),
+             agreed ? QList<Command> {Command(Controller::CMD_CLEAR_DEVICES, QString())} : QList<Command>());
 }
 
 void TestMainWindow::interfaceChoiceSendsEachTime()

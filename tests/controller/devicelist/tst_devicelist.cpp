@@ -368,11 +368,31 @@ void TestController::loadDevice_data()
     QTest::newRow("MAC and address only")
             << QByteArray() << deviceMac.toUtf8() + " 192.168.0.10"
             << QList<Item> {Item(Controller::ITEM_NEW_DEVICE, entry(0, deviceMac, "192.168.0.10"))} << QStringList();
+    // Every refusal says why (the start of each warning is compared).
+    const QString notRecord = QStringLiteral("Cannot load device: the file ");
     QTest::newRow("a single word") << QByteArray() << QByteArray("b4b52f839158\n") << QList<Item> {}
-                                   << QStringList {"Cannot load device"};
-    QTest::newRow("empty file") << QByteArray() << QByteArray() << QList<Item> {} << QStringList {"Cannot load device"};
-    QTest::newRow("address refused") << QByteArray() << deviceMac.toUtf8() + " 192.168.0 255.255.255.0 0.0.0.0 \r\n\n"
-                                     << QList<Item> {} << QStringList();
+                                   << QStringList {notRecord};
+    QTest::newRow("empty file") << QByteArray() << QByteArray() << QList<Item> {} << QStringList {notRecord};
+    QTest::newRow("address refused")
+            << QByteArray() << deviceMac.toUtf8() + " 192.168.0 255.255.255.0 0.0.0.0 \r\n\n"
+            << QList<Item> {}
+            << QStringList {"Cannot load device: The IP address \"192.168.0\" is not an IPv4 address."};
+    QTest::newRow("gateway typo") << QByteArray() << deviceMac.toUtf8() + " 192.168.0.10 255.255.255.0 192.168.0.l \r\n"
+                                  << QList<Item> {}
+                                  << QStringList {
+                                             "Cannot load device: The gateway \"192.168.0.l\" is not an IPv4 address."};
+    QTest::newRow("mask with a hole") << QByteArray() << deviceMac.toUtf8() + " 192.168.0.10 255.0.255.0 0.0.0.0 \r\n"
+                                      << QList<Item> {}
+                                      << QStringList {"Cannot load device: The subnet mask 255.0.255.0 is not valid"};
+    QTest::newRow("MAC of letters") << QByteArray() << QByteArray("ZZ:ZZ 192.168.0.10 255.255.255.0 0.0.0.0 \r\n")
+                                    << QList<Item> {}
+                                    << QStringList {"Cannot load device: \"ZZ:ZZ\" is not a MAC address"};
+    QTest::newRow("MAC as a path") << QByteArray() << QByteArray("../../etc/passwd 192.168.0.10\n") << QList<Item> {}
+                                   << QStringList {"Cannot load device: \"../../etc/passwd\" is not a MAC address"};
+    QTest::newRow("HTML") << QByteArray() << QByteArray("<html><body>00:11:22:33:44:55 192.168.0.10</body></html>")
+                          << QList<Item> {} << QStringList {"Cannot load device: \"<html><body>00:11:22:33:44:55\""};
+    QTest::newRow("3000 characters") << QByteArray() << QByteArray(3000, 'a') + " 192.168.0.10" << QList<Item> {}
+                                     << QStringList {notRecord};
 }
 
 void TestController::loadDevice()
@@ -395,7 +415,9 @@ void TestController::loadDevice()
         QCOMPARE(message.first, 1);
         shown << message.second;
     }
-    QCOMPARE(shown, warnings);
+    QCOMPARE(shown.size(), warnings.size());
+    for (int i = 0; i < shown.size(); ++i)
+        QVERIFY2(shown.at(i).startsWith(warnings.at(i)), qPrintable(shown.at(i)));
 }
 
 // What a device window wrote is loaded back into the list as the same device.
@@ -403,9 +425,9 @@ void TestController::loadDeviceWrittenByItsWindow()
 {
     {
         Sensor device(QStringLiteral("00:11:22:33:44:55"), nullptr);
-        QVERIFY(device.setIpParameters(QStringLiteral("10.20.30.40"), QStringLiteral("255.255.0.0"),
-                                       QStringLiteral("10.20.0.1")));
-        device.logCurrentConfig();
+        QVERIFY(device.setNewIpParameters(QStringLiteral("10.20.30.40"), QStringLiteral("255.255.0.0"),
+                                          QStringLiteral("10.20.0.1")));
+        device.logNewConfig();
     }
     Controller controller;
     ItemRecorder recorder(&controller);
@@ -413,10 +435,13 @@ void TestController::loadDeviceWrittenByItsWindow()
     QCOMPARE(recorder.items,
              QList<Item> {Item(Controller::ITEM_NEW_DEVICE, entry(0, "00:11:22:33:44:55", "10.20.30.40"))});
 
-    // A path that names no file loads nothing and says nothing.
+    // A path that names no file loads nothing and says so.
     recorder.items.clear();
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     controller.mainWindowCmdHandler(Controller::CMD_LOAD_DEVICE, folder->filePath(QStringLiteral("missing.log")));
     QVERIFY(recorder.items.isEmpty());
+    QCOMPARE(messages.count(), 1);
+    QVERIFY(messages.at(0).at(1).toString().endsWith(QLatin1String("missing.log cannot be read.")));
 }
 
 // The record is only read: a write-protected one (an archive, a read-only

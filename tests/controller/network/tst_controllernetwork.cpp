@@ -79,6 +79,11 @@ QList<QByteArray> recordedRequests(const char *variable)
     return ModbusServerProcess::readRecord(qEnvironmentVariable(variable));
 }
 
+void trustNeighbourTable(Sensor *sensor)
+{
+    neighbourTableHolds(*sensor, sensor->getMac());
+}
+
 } // namespace
 
 // Inside the PC's namespace. The name is the one the Controller admits as a
@@ -737,6 +742,8 @@ void TestController::configureReadsAndRecordsDevice()
     QVERIFY(controller.updateSensorList(mac, nearDevice));
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + nearDevice);
     const int requests = recordedRequests(nearRecordVariable).size();
+    // The test devices do not carry the listed MAC on their veth.
+    trustNeighbourTable(controller.sensorList.at(0));
 
     controller.openSelectedDevice();
     Sensor *sensor = controller.sensorList.at(0);
@@ -764,13 +771,18 @@ void TestController::applyOutsideSubnet()
     const int requests = recordedRequests(farRecordVariable).size();
     QSignalSpy items(&controller, &Controller::sigControllerNewItem);
 
-    // Out of reach before the change: the window shows what discovery found.
-    controller.openSelectedDevice();
+    // Out of reach before the change: the window is opened through the same
+    // temporary address as an Apply, which is gone again once it shows.
     Sensor *sensor = controller.sensorList.at(0);
+    trustNeighbourTable(sensor);
+    controller.openSelectedDevice();
     QVERIFY(sensor->isVisible());
-    QCOMPARE(fields(*sensor), (QStringList {farDevice, "255.255.255.0", "0.0.0.0"}));
+    QCOMPARE(addressesWhenReady, (QStringList {pcAddress, "192.168.1.17/24"}));
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+    QCOMPARE(fields(*sensor), (QStringList {farDevice, "255.255.255.0", "192.168.1.1"}));
     const QByteArray opened = fileContent("001122aabbcc.log");
-    QCOMPARE(opened, storedRecord(mac + " 192.168.1.10 255.255.255.0 0.0.0.0"));
+    QCOMPARE(opened, storedRecord(mac + " 192.168.1.10 255.255.255.0 192.168.1.1"));
+    addressesWhenReady.clear();
 
     const QStringList newParameters {"192.168.1.20", "255.255.255.0", "192.168.1.1"};
     for (int i = 0; i < 3; ++i) {
@@ -784,7 +796,8 @@ void TestController::applyOutsideSubnet()
     QCOMPARE(addressesWhenReady, (QStringList {pcAddress, "192.168.1.17/24"}));
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
     QCOMPARE(recordedRequests(farRecordVariable).mid(requests),
-             QList<QByteArray> {QByteArray::fromHex("000000000013ff10fa1000060cc0a80114ffffff00c0a80101")});
+             (QList<QByteArray> {QByteArray::fromHex("000000000006ff03fa100006"),
+                                 QByteArray::fromHex("000000000013ff10fa1000060cc0a80114ffffff00c0a80101")}));
     QCOMPARE(QDir::current().entryList(QDir::Files),
              (QStringList {"001122aabbcc.bak", "001122aabbcc.log", "restore.done", "tmp.txt"}));
     QCOMPARE(fileContent("001122aabbcc.bak"), opened);

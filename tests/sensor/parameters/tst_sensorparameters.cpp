@@ -11,6 +11,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -30,8 +34,8 @@ const QString cannedAddress = QStringLiteral("127.0.0.11");
 const QString deadAddress = QStringLiteral("127.0.0.19");
 
 const QString succeeded = QStringLiteral("Reconfiguration succeded - New IP parameters active after reboot");
-const QString failed = QStringLiteral("Reconfiguration failed");
-const QString modbusError = QStringLiteral("ModBus Error occurred ");
+const QString failed = QStringLiteral("Reconfiguration failed: ");
+const QString noAnswer = QStringLiteral("No answer from the device at %1: check the cable and the device's address.");
 
 QByteArray modbusFrame(const QByteArray &payload)
 {
@@ -44,6 +48,7 @@ QByteArray modbusFrame(const QByteArray &payload)
 
 void setAutoConfiguration(Sensor *sensor, bool on)
 {
+    sensor->ensureWindow();
     sensor->findChild<QCheckBox *>(QStringLiteral("checkBox_autoconfig"))->setChecked(on);
 }
 
@@ -59,6 +64,10 @@ private slots:
 
     void readBlock_data();
     void readBlock();
+    void readUnusableBlock_data();
+    void readUnusableBlock();
+    void readConfirmsIdentity_data();
+    void readConfirmsIdentity();
     void readWithoutAddressMakesNoAttempt();
     void readFromUnreachableDevice();
     void readReply_data();
@@ -70,7 +79,13 @@ private slots:
     void writeToUnreachableDeviceTriesFiveTimes();
     void writeWithoutAddressMakesNoAttempt();
     void writeRefusedTripleWritesNothing();
+    void writeRefusedByDevice_data();
     void writeRefusedByDevice();
+    void writeToOtherDeviceWritesNothing_data();
+    void writeToOtherDeviceWritesNothing();
+    void writeToSharedAddressTouchesNothing();
+    void writeInReadOnlyFolder();
+    void cancelledWriteStillRestores();
     void logFilesAcrossTwoReconfigurations();
 
 private:
@@ -113,6 +128,8 @@ void TestSensorParameters::readBlock_data()
     QTest::newRow("fields only") << factory << false << factoryTexts << serverAddress;
     QTest::newRow("own block") << serverBlock << true << QStringList {serverAddress, "255.0.0.0", "127.0.0.1"}
                                << serverAddress;
+    QTest::newRow("no gateway") << QByteArray::fromHex("7f00000a ff000000 00000000") << true
+                                << QStringList {serverAddress, "255.0.0.0", "0.0.0.0"} << serverAddress;
 }
 
 void TestSensorParameters::readBlock()
@@ -126,13 +143,97 @@ void TestSensorParameters::readBlock()
     ModbusServerProcess server(serverAddress, block);
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     Sensor sensor(mac, nullptr);
+    neighbourTableHolds(sensor, mac);
     QVERIFY(sensor.setIpParameters(serverAddress, "255.255.255.0", ""));
 
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("[SENSOR] Current IP address: \"%1\"").arg(currentIp)));
     QVERIFY(sensor.getConfigFromSensor(update));
     QCOMPARE(fields(sensor), shown);
     QCOMPARE(sensor.getIp(), currentIp);
+    QCOMPARE(sensor.parametersRead(), update);
+    QCOMPARE(readNote(sensor), QString());
     QCOMPARE(server.recordedRequests(), QList<QByteArray> {QByteArray::fromHex("000000000006ff03fa100006")});
+}
+
+// A block that cannot be a device's parameters is a failed read: nothing of it
+// is shown, taken or recorded.
+void TestSensorParameters::readUnusableBlock_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("mask with a hole") << QByteArray::fromHex("7f00000a ff00ff00 7f000001")
+                                      << "255.0.255.0 is not valid";
+    QTest::newRow("mask of zeros") << QByteArray::fromHex("7f00000a 00000000 00000000") << "0.0.0.0 is not valid";
+    QTest::newRow("network address") << QByteArray::fromHex("c0a80000 ffffff00 c0a80001") << "network address";
+    QTest::newRow("broadcast address") << QByteArray::fromHex("c0a800ff ffffff00 c0a80001") << "broadcast address";
+    QTest::newRow("address zero") << QByteArray::fromHex("00000000 ffffff00 00000000") << "cannot be given";
+    QTest::newRow("gateway elsewhere") << QByteArray::fromHex("c0a8000a ffffff00 c0a80101") << "outside";
+    QTest::newRow("text instead of a block") << QByteArray("HTTP/1.0 400") << "cannot be right";
+}
+
+void TestSensorParameters::readUnusableBlock()
+{
+    QFETCH(QByteArray, block);
+    QFETCH(QString, reason);
+    requireRoot();
+
+    ModbusServerProcess server(serverAddress, block.leftJustified(12, ' ', true));
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    Sensor sensor(mac, nullptr);
+    neighbourTableHolds(sensor, mac);
+    QVERIFY(sensor.setIpParameters(serverAddress, "255.255.255.0", ""));
+
+    QVERIFY(!sensor.getConfigFromSensor(true));
+    QCOMPARE(fields(sensor), (QStringList {serverAddress, "", ""}));
+    QVERIFY2(readNote(sensor).contains(reason), qPrintable(readNote(sensor)));
+    QCOMPARE(sensor.getIp(), serverAddress);
+    QVERIFY(!sensor.parametersRead());
+    sensor.logCurrentConfig();
+    QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
+}
+
+// The device is read only when the PC's neighbour table names its MAC for
+// its address; another device's answer or no entry at all is not read.
+void TestSensorParameters::readConfirmsIdentity_data()
+{
+    QTest::addColumn<QString>("neighbour");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("same MAC") << mac << true << QString();
+    QTest::newRow("same MAC, other letter case") << mac.toUpper() << true << QString();
+    QTest::newRow("other device")
+            << "00:11:22:aa:bb:dd" << false
+            << "The address 127.0.0.10 is answered by the device 00:11:22:aa:bb:dd, not by the selected device "
+               "00:11:22:aa:bb:cc";
+    QTest::newRow("no neighbour entry") << QString() << false
+                                        << "could not confirm that the address 127.0.0.10 belongs to the selected "
+                                           "device 00:11:22:aa:bb:cc";
+}
+
+void TestSensorParameters::readConfirmsIdentity()
+{
+    QFETCH(QString, neighbour);
+    QFETCH(bool, read);
+    QFETCH(QString, note);
+    requireRoot();
+
+    ModbusServerProcess server(serverAddress, serverBlock);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    FakeController controller;
+    Sensor sensor(mac, &controller);
+    neighbourTableHolds(sensor, neighbour);
+    QVERIFY(sensor.setIpParameters(serverAddress, "255.255.255.0", ""));
+
+    QCOMPARE(sensor.getConfigFromSensor(true), read);
+    QVERIFY2(readNote(sensor).contains(note), qPrintable(readNote(sensor)));
+    // Refused before the request: the other device was never read.
+    QCOMPARE(server.recordedRequests().size(), read ? 1 : 0);
+    // A refusal is also told at once, as a warning.
+    QCOMPARE(controller.events.size(), read ? 0 : 1);
+    if (!read)
+        QVERIFY(controller.events.constFirst().startsWith(QLatin1String("message 1 ")));
 }
 
 void TestSensorParameters::readWithoutAddressMakesNoAttempt()
@@ -152,7 +253,9 @@ void TestSensorParameters::readFromUnreachableDevice()
     LogCapture log;
     QVERIFY(!sensor.getConfigFromSensor(true));
     QCOMPARE(log.linesStartingWith("[MODBUSTCP] Open").size(), 1);
-    QCOMPARE(fields(sensor), (QStringList {deadAddress, "255.255.255.0", "127.0.0.1"}));
+    // Mask and gateway from discovery are no reading: the fields say "not read".
+    QCOMPARE(fields(sensor), (QStringList {deadAddress, "", ""}));
+    QCOMPARE(readNote(sensor), "Subnet mask and gateway not read: " + noAnswer.arg(deadAddress));
     QCOMPARE(controller.events, QStringList());
 }
 
@@ -160,43 +263,50 @@ void TestSensorParameters::readReply_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("read");
-    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("note");
 
-    const QStringList none;
+    const QString shortBlock = QStringLiteral("The device's reply holds %1 of the 12 parameter bytes.");
     QTest::newRow("twelve register bytes")
-            << modbusFrame(QByteArray::fromHex("030c 7f00000b ff000000 7f000001")) << true << none;
+            << modbusFrame(QByteArray::fromHex("030c 7f00000b ff000000 7f000001")) << true << QString();
     QTest::newRow("more than twelve") << modbusFrame(QByteArray::fromHex("030e 7f00000b ff000000 7f000001 abcd"))
-                                      << true << none;
-    QTest::newRow("no register bytes") << modbusFrame(QByteArray::fromHex("0300")) << false << none;
+                                      << true << QString();
+    QTest::newRow("no register bytes") << modbusFrame(QByteArray::fromHex("0300")) << false << shortBlock.arg(0);
     QTest::newRow("eleven register bytes")
-            << modbusFrame(QByteArray::fromHex("030b 7f00000b ff000000 7f0000")) << false << none;
+            << modbusFrame(QByteArray::fromHex("030b 7f00000b ff000000 7f0000")) << false << shortBlock.arg(11);
+    // However the client counts these, they are no complete block.
     QTest::newRow("count promises more than sent")
-            << modbusFrame(QByteArray::fromHex("030c 7f00000b ff")) << false << none;
+            << modbusFrame(QByteArray::fromHex("030c 7f00000b ff")) << false << "*";
+    QTest::newRow("header only") << modbusFrame(QByteArray::fromHex("03")) << false << "*";
+    // The client's own "ModBus Error occurred" box is not shown on top of the note.
     QTest::newRow("exception") << modbusFrame(QByteArray::fromHex("8302")) << false
-                               << QStringList {QStringLiteral("message 0 %1 [hidden, no cursor]").arg(modbusError)};
-    QTest::newRow("header only") << modbusFrame(QByteArray::fromHex("03")) << false
-                                 << QStringList {QStringLiteral("message 0 %1 [hidden, no cursor]").arg(modbusError)};
+                               << "The device refused the request: illegal data address (02), it has no IP "
+                                  "parameters at this register address.";
 }
 
 void TestSensorParameters::readReply()
 {
     QFETCH(QByteArray, reply);
     QFETCH(bool, read);
-    QFETCH(QStringList, events);
+    QFETCH(QString, note);
     requireRoot();
 
     CannedPeer peer(QHostAddress(cannedAddress), reply);
     QVERIFY(peer.listen());
     FakeController controller;
     Sensor sensor(mac, &controller);
+    neighbourTableHolds(sensor, mac);
     QVERIFY(sensor.setIpParameters(cannedAddress, "255.255.255.0", "127.0.0.1"));
 
     QCOMPARE(sensor.getConfigFromSensor(true), read);
-    const QStringList shown = read ? QStringList {"127.0.0.11", "255.0.0.0", "127.0.0.1"}
-                                   : QStringList {cannedAddress, "255.255.255.0", "127.0.0.1"};
+    const QStringList shown =
+            read ? QStringList {"127.0.0.11", "255.0.0.0", "127.0.0.1"} : QStringList {cannedAddress, "", ""};
     QCOMPARE(fields(sensor), shown);
+    if (note == "*")
+        QVERIFY(readNote(sensor).startsWith("Subnet mask and gateway not read: "));
+    else
+        QCOMPARE(readNote(sensor), note.isEmpty() ? note : "Subnet mask and gateway not read: " + note);
     QCOMPARE(sensor.getIp(), cannedAddress);
-    QCOMPARE(controller.events, events);
+    QCOMPARE(controller.events, QStringList());
     QCOMPARE(peer.connections(), 1);
     QTRY_VERIFY(peer.allClosed());
 }
@@ -207,6 +317,7 @@ void TestSensorParameters::writeSendsBlockBytes()
     ModbusServerProcess server(serverAddress, serverBlock);
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     Sensor sensor(mac, nullptr);
+    neighbourTableHolds(sensor, mac);
     QVERIFY(sensor.setIpParameters(serverAddress, "255.0.0.0", "127.0.0.1"));
 
     QVERIFY(sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "192.168.1.1"));
@@ -220,6 +331,8 @@ void TestSensorParameters::writeSendsBlockBytes()
     QCOMPARE(fields(sensor), (QStringList {"192.168.1.20", "255.255.255.0", "192.168.1.1"}));
 }
 
+// The restore request comes before the message, so that the PC's temporary
+// address is gone while the technician reads the outcome.
 void TestSensorParameters::writeEndings_data()
 {
     QTest::addColumn<bool>("reachable");
@@ -227,11 +340,11 @@ void TestSensorParameters::writeEndings_data()
     QTest::addColumn<QStringList>("events");
 
     const QString success = QStringLiteral("message 2 %1 [hidden, no cursor]").arg(succeeded);
-    const QString failure = QStringLiteral("message 0 %1 [hidden, no cursor]").arg(failed);
+    const QString failure = QStringLiteral("message 0 %1%2 [hidden, no cursor]").arg(failed, noAnswer.arg(deadAddress));
     const QString changed = QStringLiteral("changed %1").arg(mac);
-    QTest::newRow("success, automatic") << true << true << QStringList {success, changed, "restore"};
+    QTest::newRow("success, automatic") << true << true << QStringList {"restore", success, changed};
     QTest::newRow("success, manual") << true << false << QStringList {success, changed};
-    QTest::newRow("failure, automatic") << false << true << QStringList {failure, "restore"};
+    QTest::newRow("failure, automatic") << false << true << QStringList {"restore", failure};
     QTest::newRow("failure, manual") << false << false << QStringList {failure};
 }
 
@@ -246,12 +359,13 @@ void TestSensorParameters::writeEndings()
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     FakeController controller;
     Sensor sensor(mac, &controller);
+    neighbourTableHolds(sensor, mac);
     QVERIFY(sensor.setIpParameters(reachable ? serverAddress : deadAddress, "255.0.0.0", ""));
     setAutoConfiguration(&sensor, automatic);
     sensor.show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    QCOMPARE(sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", ""), reachable);
+    QCOMPARE(sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0"), reachable);
     QCOMPARE(controller.events, events);
     QVERIFY(!sensor.isVisible());
     QVERIFY(!QApplication::overrideCursor());
@@ -264,10 +378,12 @@ void TestSensorParameters::writeToUnreachableDeviceTriesFiveTimes()
     Sensor sensor(mac, &controller);
     QVERIFY(sensor.setIpParameters(deadAddress, "255.255.255.0", ""));
     LogCapture log;
-    QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", ""));
+    QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0"));
     QCOMPARE(log.linesStartingWith("[MODBUSTCP] Open").size(), 5);
     QCOMPARE(controller.events,
-             (QStringList {QStringLiteral("message 0 %1 [hidden, no cursor]").arg(failed), "restore"}));
+             (QStringList {
+                     "restore",
+                     QStringLiteral("message 0 %1%2 [hidden, no cursor]").arg(failed, noAnswer.arg(deadAddress))}));
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
 }
 
@@ -277,51 +393,183 @@ void TestSensorParameters::writeWithoutAddressMakesNoAttempt()
     QSignalSpy messages(&sensor, &Sensor::sigMessageToUpperLayer);
     QSignalSpy restores(&sensor, &Sensor::sigSensorRequestNetworkRestore);
     LogCapture log;
-    QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", ""));
+    QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0"));
     QCOMPARE(log.linesStartingWith("[MODBUSTCP]").size(), 0);
     QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.at(0), (QVariantList {0, failed}));
+    QCOMPARE(messages.at(0), (QVariantList {0, failed + "The device's address is not known."}));
     // Without a controller there is nobody to restore anything.
     QCOMPARE(restores.count(), 0);
 }
 
+// Refused input never reaches the device: not even a connection is made.
 void TestSensorParameters::writeRefusedTripleWritesNothing()
 {
-    requireRoot();
-    ModbusServerProcess server(serverAddress, serverBlock);
-    QVERIFY2(server.start(), qPrintable(server.errorText()));
     Sensor sensor(mac, nullptr);
-    QVERIFY(sensor.setIpParameters(serverAddress, "255.0.0.0", ""));
+    QVERIFY(sensor.setIpParameters(deadAddress, "255.0.0.0", ""));
     QSignalSpy messages(&sensor, &Sensor::sigMessageToUpperLayer);
 
     LogCapture log;
-    QVERIFY(!sensor.setConfigToSensor("192.168.1", "255.255.255.0", ""));
-    QCOMPARE(log.linesStartingWith("[MODBUSTCP] Open").size(), 1);
-    QCOMPARE(log.linesStartingWith("[MODBUSTCP] Close").size(), 1);
-    QCOMPARE(server.recordedRequests(), QList<QByteArray>());
+    QVERIFY(!sensor.setConfigToSensor("192.168.0.l", "255.255.255.0", "0.0.0.0"));
+    QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList());
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
     QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.at(0), (QVariantList {0, failed}));
+    QCOMPARE(messages.at(0).at(1).toString(),
+             failed +
+                     "The IP address \"192.168.0.l\" is not an IPv4 address. Enter four numbers from 0 to 255 "
+                     "separated by dots, such as 192.168.0.10.");
+}
+
+// One message per failure, with the meaning of the device's exception code;
+// nothing is recorded as changed.
+void TestSensorParameters::writeRefusedByDevice_data()
+{
+    QTest::addColumn<QByteArray>("exception");
+    QTest::addColumn<QString>("meaning");
+
+    QTest::newRow("01") << QByteArray::fromHex("9001") << "illegal function (01)";
+    QTest::newRow("02") << QByteArray::fromHex("9002") << "illegal data address (02)";
+    QTest::newRow("03") << QByteArray::fromHex("9003") << "illegal data value (03)";
+    QTest::newRow("04") << QByteArray::fromHex("9004") << "device failure (04)";
+    QTest::newRow("06") << QByteArray::fromHex("9006") << "device busy (06)";
+    QTest::newRow("0B") << QByteArray::fromHex("900b") << "Modbus exception 11";
 }
 
 void TestSensorParameters::writeRefusedByDevice()
 {
+    QFETCH(QByteArray, exception);
+    QFETCH(QString, meaning);
     requireRoot();
-    CannedPeer peer(QHostAddress(cannedAddress), modbusFrame(QByteArray::fromHex("9004")));
+    CannedPeer peer(QHostAddress(cannedAddress), modbusFrame(exception));
     QVERIFY(peer.listen());
     FakeController controller;
     Sensor sensor(mac, &controller);
+    neighbourTableHolds(sensor, mac);
     QVERIFY(sensor.setIpParameters(cannedAddress, "255.0.0.0", ""));
     setAutoConfiguration(&sensor, false);
 
-    QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", ""));
-    QCOMPARE(controller.events,
-             (QStringList {QStringLiteral("message 0 %1 [hidden, no cursor]").arg(modbusError),
-                           QStringLiteral("message 0 %1 [hidden, no cursor]").arg(failed)}));
-    // The record written just before the write stays; no backup is made.
-    QCOMPARE(fileContent(logName), storedRecord(mac + " 127.0.0.11 255.0.0.0 0.0.0.0"));
-    QVERIFY(!QFile::exists(backupName));
+    QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0"));
+    QCOMPARE(controller.events.size(), 1);
+    QVERIFY2(controller.events.constFirst().startsWith(
+                     QStringLiteral("message 0 %1The device refused the request: %2").arg(failed, meaning)),
+             qPrintable(controller.events.constFirst()));
+    // Nothing was read, so nothing is recorded; no backup is made.
+    QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
     QTRY_VERIFY(peer.allClosed());
+}
+
+// Two devices at one address: the PC's neighbour table names the one that
+// answered. Another MAC, or none at all, writes nothing and records nothing.
+void TestSensorParameters::writeToOtherDeviceWritesNothing_data()
+{
+    QTest::addColumn<QString>("neighbour");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("other device") << "00:11:22:aa:bb:dd"
+                                  << "The address 127.0.0.10 is answered by the device 00:11:22:aa:bb:dd, not by the "
+                                     "selected device 00:11:22:aa:bb:cc";
+    QTest::newRow("no neighbour entry") << QString() << "could not confirm";
+}
+
+void TestSensorParameters::writeToOtherDeviceWritesNothing()
+{
+    QFETCH(QString, neighbour);
+    QFETCH(QString, reason);
+    requireRoot();
+
+    ModbusServerProcess server(serverAddress, serverBlock);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    FakeController controller;
+    Sensor sensor(mac, &controller);
+    neighbourTableHolds(sensor, mac);
+    QVERIFY(sensor.setIpParameters(serverAddress, "255.255.255.0", ""));
+    QVERIFY(sensor.getConfigFromSensor(true));
+    sensor.logCurrentConfig();
+    const QByteArray record = fileContent(logName);
+
+    neighbourTableHolds(sensor, neighbour);
+    QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0"));
+    QCOMPARE(server.recordedRequests().size(), 1);
+    QCOMPARE(controller.events.size(), 2);
+    QVERIFY2(controller.events.at(1).contains(reason), qPrintable(controller.events.at(1)));
+    QVERIFY(!controller.events.join(' ').contains("changed"));
+    QCOMPARE(fileContent(logName), record);
+    QVERIFY(!QFile::exists(backupName));
+}
+
+void TestSensorParameters::writeToSharedAddressTouchesNothing()
+{
+    FakeController controller;
+    Sensor sensor(mac, &controller);
+    QVERIFY(sensor.setIpParameters(deadAddress, "255.255.255.0", ""));
+    sensor.setAddressSharedWith("1");
+    LogCapture log;
+
+    QVERIFY(!sensor.getConfigFromSensor(true));
+    QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0"));
+    QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList());
+    QCOMPARE(controller.events.size(), 3);
+    for (const QString &event : {controller.events.at(0), controller.events.at(2)})
+        QVERIFY2(event.contains("(entry 1) announced the same address 127.0.0.19") &&
+                         event.contains("Power one device at a time"),
+                 qPrintable(event));
+}
+
+// A folder where no record can be kept is told once, before anything changes.
+void TestSensorParameters::writeInReadOnlyFolder()
+{
+    if (runningAsRoot())
+        QSKIP("root may write to any folder");
+    FakeController controller;
+    Sensor sensor(mac, &controller);
+    QVERIFY(sensor.setIpParameters(deadAddress, "255.255.255.0", ""));
+    QVERIFY(QFile::setPermissions(workingFolder->path(), QFile::ReadOwner | QFile::ExeOwner));
+    LogCapture log;
+    QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0"));
+    QVERIFY(QFile::setPermissions(workingFolder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList());
+    QCOMPARE(controller.events.size(), 2);
+    QVERIFY2(controller.events.at(1).contains("cannot be written"), qPrintable(controller.events.at(1)));
+}
+
+// Cancel ends the waiting at once; the restore still follows, and the device
+// is left alone.
+void TestSensorParameters::cancelledWriteStillRestores()
+{
+    requireRoot();
+    ModbusServerProcess server(serverAddress, serverBlock);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    FakeController controller;
+    Sensor sensor(mac, &controller);
+    // The lookup holds the work until the test lets it go, long after the cancel.
+    auto release = std::make_shared<QSemaphore>();
+    sensor.setNeighbourLookup([release](const QString &, const QString &) {
+        release->acquire();
+        return mac;
+    });
+    QVERIFY(sensor.setIpParameters(serverAddress, "255.255.255.0", ""));
+    QTimer canceller;
+    connect(&canceller, &QTimer::timeout, [&canceller] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *progress = qobject_cast<QProgressDialog *>(window);
+            if (progress && progress->isVisible()) {
+                canceller.stop();
+                QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+            }
+        }
+    });
+    canceller.start(10);
+    const bool written = sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0");
+    release->release();
+    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(!written);
+    QVERIFY(!canceller.isActive());
+    QCOMPARE(controller.events,
+             (QStringList {"restore",
+                           QStringLiteral("message 0 %1Cancelled: nothing was written to the device. "
+                                          "[hidden, no cursor]")
+                                   .arg(failed)}));
+    // The work saw the cancel and ended without writing.
+    QCOMPARE(server.recordedRequests(), QList<QByteArray>());
 }
 
 void TestSensorParameters::logFilesAcrossTwoReconfigurations()
@@ -330,8 +578,10 @@ void TestSensorParameters::logFilesAcrossTwoReconfigurations()
     ModbusServerProcess server(serverAddress, serverBlock);
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     Sensor sensor(mac, nullptr);
-    QVERIFY(sensor.setIpParameters(serverAddress, "255.0.0.0", ""));
-    const QByteArray current = storedRecord(mac + " 127.0.0.10 255.0.0.0 0.0.0.0");
+    neighbourTableHolds(sensor, mac);
+    QVERIFY(sensor.setIpParameters(serverAddress, "255.255.255.0", ""));
+    QVERIFY(sensor.getConfigFromSensor(true));
+    const QByteArray current = storedRecord(mac + " 127.0.0.10 255.0.0.0 127.0.0.1");
 
     QVERIFY(sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "192.168.1.1"));
     QCOMPARE(fileContent(backupName), current);
@@ -339,7 +589,7 @@ void TestSensorParameters::logFilesAcrossTwoReconfigurations()
 
     // The device still runs on its current parameters, which the second write
     // records again before the new ones replace them.
-    QVERIFY(sensor.setConfigToSensor("10.1.2.3", "255.0.0.0", ""));
+    QVERIFY(sensor.setConfigToSensor("10.1.2.3", "255.0.0.0", "0.0.0.0"));
     QCOMPARE(fileContent(backupName), current);
     QCOMPARE(fileContent(logName), storedRecord(mac + " 10.1.2.3 255.0.0.0 0.0.0.0"));
     QCOMPARE(QDir::current().entryList(QDir::Files), (QStringList {backupName, logName}));

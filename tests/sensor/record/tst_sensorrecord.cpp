@@ -27,6 +27,7 @@ void writeFile(const QString &name, const QByteArray &content)
 // them visible without reaching into the record.
 void pressUndo(Sensor *sensor)
 {
+    sensor->ensureWindow();
     sensor->findChild<QPushButton *>(QStringLiteral("pushButton_Undo"))->click();
 }
 
@@ -89,12 +90,10 @@ void TestSensorRecord::acceptanceRule_data()
                                    << "" << true << QStringList {"192.168.0.10", "255.255.255.0", "0.0.0.0"};
     QTest::newRow("malformed gateway") << "192.168.0.10"
                                        << "255.255.255.0"
-                                       << "192.168.0.x" << true
-                                       << QStringList {"192.168.0.10", "255.255.255.0", "0.0.0.0"};
-    QTest::newRow("gateway with two dots")
-            << "192.168.0.10"
-            << "255.255.255.0"
-            << "192.168.0" << true << QStringList {"192.168.0.10", "255.255.255.0", "0.0.0.0"};
+                                       << "192.168.0.x" << false << unchanged;
+    QTest::newRow("gateway with two dots") << "192.168.0.10"
+                                           << "255.255.255.0"
+                                           << "192.168.0" << false << unchanged;
     QTest::newRow("mask not contiguous") << "192.168.0.10"
                                          << "255.0.255.0"
                                          << "0.0.0.0" << true << QStringList {"192.168.0.10", "255.0.255.0", "0.0.0.0"};
@@ -127,7 +126,8 @@ void TestSensorRecord::acceptanceRule()
     Sensor sensor(mac, nullptr);
     QVERIFY(sensor.setIpParameters("10.0.0.1", "255.0.0.0", "10.0.0.254"));
     QCOMPARE(sensor.setIpParameters(ip, mask, gateway), accepted);
-    QCOMPARE(fields(sensor), shown);
+    // Mask and gateway from discovery are shown as not read.
+    QCOMPARE(fields(sensor), (QStringList {shown.at(0), "", ""}));
     QCOMPARE(sensor.getIp(), shown.at(0));
     QVERIFY(!sensor.isVisible());
 }
@@ -139,11 +139,8 @@ void TestSensorRecord::refusedTripleChangesNothing()
     QVERIFY(sensor.setNewIpParameters("10.0.0.2", "255.0.0.0", "10.0.0.253"));
     QVERIFY(!sensor.setNewIpParameters("10.0.0", "255.0.0.0", "10.0.0.9"));
 
-    // The log files show what the record holds: current in the backup,
-    // pending in the new device log file.
-    sensor.logCurrentConfig();
+    // The new device log file shows the pending parameters the record holds.
     sensor.logNewConfig();
-    QCOMPARE(fileContent(backupName), storedRecord(mac + " 10.0.0.1 255.0.0.0 10.0.0.254"));
     QCOMPARE(fileContent(logName), storedRecord(mac + " 10.0.0.2 255.0.0.0 10.0.0.253"));
 }
 
@@ -152,7 +149,7 @@ void TestSensorRecord::pendingParametersLeaveWindowAndCurrentAlone()
     Sensor sensor(mac, nullptr);
     QVERIFY(sensor.setIpParameters("10.0.0.1", "255.0.0.0", ""));
     QVERIFY(sensor.setNewIpParameters("192.168.1.20", "255.255.255.0", ""));
-    QCOMPARE(fields(sensor), (QStringList {"10.0.0.1", "255.0.0.0", "0.0.0.0"}));
+    QCOMPARE(fields(sensor), (QStringList {"10.0.0.1", "", ""}));
     QCOMPARE(sensor.getIp(), QStringLiteral("10.0.0.1"));
 
     sensor.logNewConfig();
@@ -172,8 +169,8 @@ void TestSensorRecord::accessors()
 void TestSensorRecord::currentRecordBytes()
 {
     Sensor sensor(mac, nullptr);
-    QVERIFY(sensor.setIpParameters("192.168.0.10", "255.255.255.0", ""));
-    sensor.logCurrentConfig();
+    QVERIFY(sensor.setNewIpParameters("192.168.0.10", "255.255.255.0", ""));
+    sensor.logNewConfig();
     const QByteArray content = fileContent(logName);
     QCOMPARE(content, storedRecord(mac + " 192.168.0.10 255.255.255.0 0.0.0.0"));
     QCOMPARE(content.split(' ').mid(0, 4),
@@ -181,21 +178,24 @@ void TestSensorRecord::currentRecordBytes()
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList {logName});
 }
 
+// Parameters from discovery or a file were never read from the device: they
+// neither make a record nor replace one.
 void TestSensorRecord::currentRecordTwiceKeepsOneRecord()
 {
     Sensor sensor(mac, nullptr);
     QVERIFY(sensor.setIpParameters("192.168.100.100", "255.255.255.0", "192.168.100.1"));
     sensor.logCurrentConfig();
-    QVERIFY(sensor.setIpParameters("10.0.0.1", "255.0.0.0", ""));
+    QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
+    const QByteArray record = storedRecord(mac + " 10.0.0.1 255.0.0.0 0.0.0.0");
+    writeFile(logName, record);
     sensor.logCurrentConfig();
-    QCOMPARE(fileContent(logName), storedRecord(mac + " 10.0.0.1 255.0.0.0 0.0.0.0"));
+    QCOMPARE(fileContent(logName), record);
 }
 
 void TestSensorRecord::newRecordKeepsPreviousAsBackup()
 {
     Sensor sensor(mac, nullptr);
-    QVERIFY(sensor.setIpParameters("192.168.0.10", "255.255.255.0", ""));
-    sensor.logCurrentConfig();
+    writeFile(logName, storedRecord(mac + " 192.168.0.10 255.255.255.0 0.0.0.0"));
     QVERIFY(sensor.setNewIpParameters("192.168.1.20", "255.255.255.0", "192.168.1.1"));
     sensor.logNewConfig();
     QCOMPARE(fileContent(backupName), storedRecord(mac + " 192.168.0.10 255.255.255.0 0.0.0.0"));
@@ -224,8 +224,7 @@ void TestSensorRecord::failedBackupKeepsPreviousRecord()
     writeFile(backupName + "/keep", "x");
 
     Sensor sensor(mac, nullptr);
-    QVERIFY(sensor.setIpParameters("192.168.0.10", "255.255.255.0", ""));
-    sensor.logCurrentConfig();
+    writeFile(logName, storedRecord(mac + " 192.168.0.10 255.255.255.0 0.0.0.0"));
     QVERIFY(sensor.setNewIpParameters("192.168.1.20", "255.255.255.0", ""));
     QTest::ignoreMessage(QtDebugMsg, "[SENSOR] Backup failed, device log file kept: \"001122aabbcc.log\"");
     sensor.logNewConfig();
@@ -241,7 +240,7 @@ void TestSensorRecord::readLoggedConfig_data()
     QTest::addColumn<bool>("found");
     QTest::addColumn<QStringList>("shown");
 
-    const QStringList unchanged {"10.0.0.1", "255.0.0.0", "0.0.0.0"};
+    const QStringList unchanged {"10.0.0.1", "", ""};
     QTest::newRow("own record") << storedRecord(mac + " 192.168.1.20 255.255.255.0 192.168.1.1") << true
                                 << QStringList {"192.168.1.20", "255.255.255.0", "192.168.1.1"};
     QTest::newRow("record with Windows line ends")
@@ -249,8 +248,11 @@ void TestSensorRecord::readLoggedConfig_data()
             << QStringList {"192.168.1.20", "255.255.255.0", "192.168.1.1"};
     QTest::newRow("no trailing blank") << QByteArray("00:11:22:aa:bb:cc 192.168.1.20 255.255.255.0 192.168.1.1") << true
                                        << QStringList {"192.168.1.20", "255.255.255.0", "192.168.1.1"};
-    QTest::newRow("field that is no address") << storedRecord(mac + " 192.168.1.x 255.255.255.0 192.168.1.1") << true
-                                              << QStringList {"", "255.255.255.0", "192.168.1.1"};
+    // A record that does not hold valid parameters brings nothing back.
+    QTest::newRow("field that is no address")
+            << storedRecord(mac + " 192.168.1.x 255.255.255.0 192.168.1.1") << false << unchanged;
+    QTest::newRow("gateway outside the subnet")
+            << storedRecord(mac + " 192.168.1.20 255.255.255.0 192.168.0.1") << false << unchanged;
     QTest::newRow("other device") << storedRecord("00:11:22:aa:bb:cd 192.168.1.20 255.255.255.0 192.168.1.1") << false
                                   << unchanged;
     QTest::newRow("other letter case") << storedRecord("00:11:22:AA:BB:CC 192.168.1.20 255.255.255.0 192.168.1.1")

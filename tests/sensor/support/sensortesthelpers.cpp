@@ -4,13 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <unistd.h>
 
 namespace {
 
-QString field(const Sensor &sensor, const char *name)
+QString field(Sensor &sensor, const char *name)
 {
     const auto *lineEdit = sensor.findChild<QLineEdit *>(QLatin1String(name));
     return lineEdit ? lineEdit->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
@@ -62,7 +63,20 @@ QByteArray fileContent(const QString &name)
     return file.readAll();
 }
 
-QStringList fields(const Sensor &sensor)
+QStringList fields(Sensor &sensor)
 {
+    sensor.ensureWindow();
     return {field(sensor, "lineEdit_ip"), field(sensor, "lineEdit_mask"), field(sensor, "lineEdit_gw")};
+}
+
+QString readNote(Sensor &sensor)
+{
+    sensor.ensureWindow();
+    const auto *note = sensor.findChild<QLabel *>(QStringLiteral("label_readStatus"));
+    return note && !note->isHidden() ? note->text() : QString();
+}
+
+void neighbourTableHolds(Sensor &sensor, const QString &neighbourMac)
+{
+    sensor.setNeighbourLookup([neighbourMac](const QString &, const QString &) { return neighbourMac; });
 }

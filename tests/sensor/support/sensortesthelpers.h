@@ -34,7 +34,14 @@ bool runningAsRoot();
 QByteArray storedRecord(const QString &text);
 // The whole content of a file, or "<missing>".
 QByteArray fileContent(const QString &name);
-// The texts of the window's IP address, mask and gateway fields.
-QStringList fields(const Sensor &sensor);
+// The texts of the window's IP address, mask and gateway fields (the form is
+// built first if need be).
+QStringList fields(Sensor &sensor);
+// The window's note on a read that failed, empty while it is hidden.
+QString readNote(Sensor &sensor);
+// Makes the PC's neighbour table, as the device sees it, hold neighbourMac for
+// every address (empty: no entry at all). Loopback addresses have no neighbour
+// entries of their own.
+void neighbourTableHolds(Sensor &sensor, const QString &neighbourMac);
 
 #endif // SENSORTESTHELPERS_H

@@ -3,6 +3,7 @@
 // server on loopback addresses.
 #include "fakecontroller.h"
 #include "logcapture.h"
+#include "modalcloser.h"
 #include "modbusserverprocess.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -31,7 +33,7 @@ const QString secondAddress = QStringLiteral("127.0.0.13");
 const QString deadAddress = QStringLiteral("127.0.0.19");
 
 const QString succeeded = QStringLiteral("Reconfiguration succeded - New IP parameters active after reboot");
-const QString failed = QStringLiteral("Reconfiguration failed");
+const QString failed = QStringLiteral("Reconfiguration failed: ");
 
 const QStringList factorySettings {"192.168.0.10", "255.255.255.0", "192.168.0.2"};
 const QStringList newParameters {"192.168.1.20", "255.255.255.0", "192.168.1.1"};
@@ -51,6 +53,7 @@ QByteArray ownBlock(const QString &address)
 
 template<typename T> T *child(Sensor &sensor, const char *name)
 {
+    sensor.ensureWindow();
     return sensor.findChild<T *>(QLatin1String(name));
 }
 
@@ -74,9 +77,18 @@ void typeAll(Sensor &sensor, const QStringList &texts)
     typeInto(sensor, "lineEdit_gw", texts.at(2));
 }
 
-QString message(int level, const QString &text)
+QString message(int level, const QString &text, const char *window = "hidden")
 {
-    return QStringLiteral("message %1 %2 [hidden, no cursor]").arg(level).arg(text);
+    return QStringLiteral("message %1 %2 [%3, no cursor]").arg(level).arg(text, QLatin1String(window));
+}
+
+// Answers the question about unread mask and gateway, and closes every other box.
+std::unique_ptr<ModalCloser> answering(QMessageBox::StandardButton answer)
+{
+    return std::make_unique<ModalCloser>([answer](QWidget *dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(dialog); box && box->button(answer))
+            box->button(answer)->click();
+    });
 }
 
 } // namespace
@@ -92,12 +104,14 @@ private slots:
     void form_data();
     void form();
     void windowSide();
+    void windowBuiltWhenFirstNeeded();
     void fieldsShowParametersFromController();
     void factorySettingsFillFields();
     void typingUnchecksFactorySettings_data();
     void typingUnchecksFactorySettings();
     void undoBringsBackRecordOfOpening();
     void undoWithoutRecordChangesNothing();
+    void undoNeverBringsBackGuesses();
     void doneOnlyHides();
     void closingNeverQuits();
 
@@ -109,6 +123,11 @@ private slots:
     void manualApplyWritesAtOnce_data();
     void manualApplyWritesAtOnce();
     void applyToDeadAddressTriesFiveTimes();
+    void applyRefusesInvalidInput_data();
+    void applyRefusesInvalidInput();
+    void unreadParametersAskFirst_data();
+    void unreadParametersAskFirst();
+    void unappliedEdits();
 
 private:
     void requireRoot();
@@ -200,6 +219,7 @@ void TestSensorWindow::form()
     QFETCH(QString, text);
 
     Sensor sensor(mac, nullptr);
+    sensor.ensureWindow();
     QWidget *widget = sensor.findChild<QWidget *>(objectName);
     QVERIFY(widget);
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
@@ -212,8 +232,10 @@ void TestSensorWindow::windowSide()
 {
     QTest::ignoreMessage(QtDebugMsg, "[SENSOR] New sensor: \"00:11:22:aa:bb:cc\"");
     Sensor sensor(mac, nullptr);
+    sensor.ensureWindow();
     QCOMPARE(sensor.objectName(), QStringLiteral("Sensor"));
-    QCOMPARE(sensor.windowTitle(), QStringLiteral("Configuration"));
+    // The title names the device.
+    QCOMPARE(sensor.windowTitle(), QStringLiteral("Configuration - 00:11:22:aa:bb:cc"));
     QCOMPARE(sensor.size(), QSize(298, 198));
     QVERIFY(!sensor.testAttribute(Qt::WA_QuitOnClose));
     QVERIFY(!sensor.isVisible());
@@ -224,12 +246,26 @@ void TestSensorWindow::windowSide()
     QVERIFY(child<QGridLayout>(sensor, "gridLayout"));
 }
 
+// A listed device costs no form until its window is needed.
+void TestSensorWindow::windowBuiltWhenFirstNeeded()
+{
+    Sensor sensor(mac, nullptr);
+    QVERIFY(sensor.setIpParameters("10.1.2.3", "255.255.255.0", "0.0.0.0"));
+    QVERIFY(!sensor.findChild<QLineEdit *>());
+    sensor.show();
+    QVERIFY(child<QLineEdit>(sensor, "lineEdit_ip"));
+    QCOMPARE(fields(sensor), (QStringList {"10.1.2.3", "", ""}));
+}
+
+// Discovery knows the address only: mask and gateway show as not read.
 void TestSensorWindow::fieldsShowParametersFromController()
 {
     Sensor sensor(mac, nullptr);
     QCOMPARE(fields(sensor), factorySettings);
     QVERIFY(sensor.setIpParameters("10.1.2.3", "255.255.255.0", "0.0.0.0"));
-    QCOMPARE(fields(sensor), (QStringList {"10.1.2.3", "255.255.255.0", "0.0.0.0"}));
+    QCOMPARE(fields(sensor), (QStringList {"10.1.2.3", "", ""}));
+    QCOMPARE(child<QLineEdit>(sensor, "lineEdit_mask")->placeholderText(), QStringLiteral("not read"));
+    QCOMPARE(child<QLineEdit>(sensor, "lineEdit_gw")->placeholderText(), QStringLiteral("not read"));
 }
 
 void TestSensorWindow::factorySettingsFillFields()
@@ -249,7 +285,7 @@ void TestSensorWindow::factorySettingsFillFields()
 
     click(sensor, "checkBox");
     QVERIFY(!factory->isChecked());
-    QCOMPARE(fields(sensor), (QStringList {"10.1.2.3", "255.0.0.0", "0.0.0.0"}));
+    QCOMPARE(fields(sensor), (QStringList {"10.1.2.3", "", ""}));
 }
 
 void TestSensorWindow::typingUnchecksFactorySettings_data()
@@ -278,6 +314,7 @@ void TestSensorWindow::undoBringsBackRecordOfOpening()
     ModbusServerProcess server(firstAddress, ownBlock(firstAddress));
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     Sensor sensor(mac, nullptr);
+    neighbourTableHolds(sensor, mac);
     QVERIFY(sensor.setIpParameters(firstAddress, "255.255.255.0", ""));
 
     // What CONFIGURE DEVICE does: refresh from the device, record, show.
@@ -311,9 +348,13 @@ void TestSensorWindow::doneOnlyHides()
 {
     FakeController controller(FakeController::Answer::Ready);
     Sensor sensor(mac, &controller);
-    QVERIFY(sensor.setIpParameters(deadAddress, "255.0.0.0", ""));
-    sensor.logCurrentConfig();
-    const QByteArray record = fileContent(logName);
+    neighbourTableHolds(sensor, mac);
+    QVERIFY(sensor.setIpParameters(firstAddress, "255.0.0.0", ""));
+    const QByteArray record = storedRecord(mac + " 127.0.0.12 255.0.0.0 127.0.0.1");
+    QFile file(logName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(record);
+    file.close();
     sensor.show();
     typeAll(sensor, newParameters);
 
@@ -350,6 +391,7 @@ void TestSensorWindow::closingNeverQuits()
 
 void TestSensorWindow::automaticApplySendsCurrentAddress()
 {
+    const auto closer = answering(QMessageBox::Yes);
     FakeController controller(FakeController::Answer::Refused);
     Sensor sensor(mac, &controller);
     QVERIFY(sensor.setIpParameters(deadAddress, "255.0.0.0", ""));
@@ -368,11 +410,13 @@ void TestSensorWindow::automaticApplySendsCurrentAddress()
 
 void TestSensorWindow::automaticApplyWritesFields()
 {
+    const auto closer = answering(QMessageBox::Yes);
     requireRoot();
     ModbusServerProcess server(firstAddress, ownBlock(firstAddress));
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     FakeController controller(FakeController::Answer::Ready);
     Sensor sensor(mac, &controller);
+    neighbourTableHolds(sensor, mac);
     QVERIFY(sensor.setIpParameters(firstAddress, "255.0.0.0", ""));
     sensor.show();
     typeAll(sensor, newParameters);
@@ -380,13 +424,14 @@ void TestSensorWindow::automaticApplyWritesFields()
     click(sensor, "pushButton_apply");
     QCOMPARE(server.recordedRequests(), QList<QByteArray> {newParametersWrite});
     QCOMPARE(controller.events,
-             (QStringList {"change 127.0.0.12 255.0.0.0", message(2, succeeded), "changed " + mac, "restore"}));
+             (QStringList {"change 127.0.0.12 255.0.0.0", "restore", message(2, succeeded), "changed " + mac}));
     QVERIFY(!sensor.isVisible());
     QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestSensorWindow::onlyAskingWindowActs()
 {
+    const auto closer = answering(QMessageBox::Yes);
     requireRoot();
     ModbusServerProcess firstServer(firstAddress, ownBlock(firstAddress));
     ModbusServerProcess secondServer(secondAddress, ownBlock(secondAddress));
@@ -395,6 +440,8 @@ void TestSensorWindow::onlyAskingWindowActs()
     FakeController controller(FakeController::Answer::Ready);
     Sensor asking(mac, &controller);
     Sensor other(otherMac, &controller);
+    neighbourTableHolds(asking, mac);
+    neighbourTableHolds(other, otherMac);
     QVERIFY(asking.setIpParameters(firstAddress, "255.0.0.0", ""));
     QVERIFY(other.setIpParameters(secondAddress, "255.0.0.0", ""));
     asking.show();
@@ -407,7 +454,7 @@ void TestSensorWindow::onlyAskingWindowActs()
     QCOMPARE(firstServer.recordedRequests(), QList<QByteArray> {newParametersWrite});
     QCOMPARE(secondServer.recordedRequests(), QList<QByteArray>());
     QCOMPARE(controller.events,
-             (QStringList {"change 127.0.0.12 255.0.0.0", message(2, succeeded), "changed " + mac, "restore"}));
+             (QStringList {"change 127.0.0.12 255.0.0.0", "restore", message(2, succeeded), "changed " + mac}));
     QVERIFY(!asking.isVisible());
     QVERIFY(other.isVisible());
     QCOMPARE(fields(other), otherFields);
@@ -433,6 +480,7 @@ void TestSensorWindow::hiddenWindowIgnoresAnswer_data()
 
 void TestSensorWindow::hiddenWindowIgnoresAnswer()
 {
+    const auto closer = answering(QMessageBox::Yes);
     QFETCH(bool, asked);
     QFETCH(bool, success);
     QFETCH(QStringList, events);
@@ -442,11 +490,13 @@ void TestSensorWindow::hiddenWindowIgnoresAnswer()
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     FakeController controller(FakeController::Answer::Ready);
     Sensor sensor(mac, &controller);
+    neighbourTableHolds(sensor, mac);
     QVERIFY(sensor.setIpParameters(firstAddress, "255.0.0.0", ""));
 
-    if (asked)
+    if (asked) {
+        typeAll(sensor, newParameters);
         sensor.on_pushButton_apply_clicked();
-    else
+    } else
         emit controller.sigControllerNetworkReady(success);
     QCOMPARE(controller.events, events);
     QCOMPARE(server.recordedRequests(), QList<QByteArray>());
@@ -466,6 +516,7 @@ void TestSensorWindow::manualApplyWritesAtOnce_data()
 
 void TestSensorWindow::manualApplyWritesAtOnce()
 {
+    const auto closer = answering(QMessageBox::Yes);
     QFETCH(bool, withController);
     QFETCH(bool, automatic);
     requireRoot();
@@ -474,6 +525,7 @@ void TestSensorWindow::manualApplyWritesAtOnce()
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     FakeController controller(FakeController::Answer::Ready);
     Sensor sensor(mac, withController ? &controller : nullptr);
+    neighbourTableHolds(sensor, mac);
     QSignalSpy messages(&sensor, &Sensor::sigMessageToUpperLayer);
     QSignalSpy changes(&sensor, &Sensor::sigSensorRequestNetworkChange);
     QSignalSpy restores(&sensor, &Sensor::sigSensorRequestNetworkRestore);
@@ -494,6 +546,7 @@ void TestSensorWindow::manualApplyWritesAtOnce()
 
 void TestSensorWindow::applyToDeadAddressTriesFiveTimes()
 {
+    const auto closer = answering(QMessageBox::Yes);
     FakeController controller(FakeController::Answer::Ready);
     Sensor sensor(mac, &controller);
     QVERIFY(sensor.setIpParameters(deadAddress, "255.0.0.0", ""));
@@ -503,10 +556,140 @@ void TestSensorWindow::applyToDeadAddressTriesFiveTimes()
     LogCapture log;
     click(sensor, "pushButton_apply");
     QCOMPARE(log.linesStartingWith("[MODBUSTCP] Open").size(), 5);
-    QCOMPARE(controller.events, (QStringList {"change 127.0.0.19 255.0.0.0", message(0, failed), "restore"}));
+    QCOMPARE(controller.events,
+             (QStringList {"change 127.0.0.19 255.0.0.0", "restore",
+                           message(0,
+                                   failed +
+                                           "No answer from the device at 127.0.0.19: check the cable and the "
+                                           "device's address.")}));
     QVERIFY(!sensor.isVisible());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
+}
+
+// Each refused input is named and nothing reaches the PC's network or the device.
+void TestSensorWindow::applyRefusesInvalidInput_data()
+{
+    QTest::addColumn<QStringList>("entered");
+    QTest::addColumn<QString>("reason");
+
+    const QString notAddress = QStringLiteral("The %1 \"%2\" is not an IPv4 address.");
+    QTest::newRow("gateway typo") << QStringList {"192.168.1.20", "255.255.255.0", "192.168.0.l"}
+                                  << notAddress.arg("gateway", "192.168.0.l");
+    QTest::newRow("gateway empty") << QStringList {"192.168.1.20", "255.255.255.0", ""}
+                                   << "For no gateway enter 0.0.0.0";
+    QTest::newRow("number above 255") << QStringList {"300.1.1.1", "255.255.255.0", "0.0.0.0"}
+                                      << notAddress.arg("IP address", "300.1.1.1");
+    QTest::newRow("three numbers") << QStringList {"192.168.1", "255.255.255.0", "0.0.0.0"}
+                                   << notAddress.arg("IP address", "192.168.1");
+    QTest::newRow("leading zero") << QStringList {"192.168.01.20", "255.255.255.0", "0.0.0.0"}
+                                  << notAddress.arg("IP address", "192.168.01.20");
+    QTest::newRow("blank inside") << QStringList {"192.168.1.20 ", "255.255.255.0", "0.0.0.0"}
+                                  << notAddress.arg("IP address", "192.168.1.20 ");
+    QTest::newRow("mask text") << QStringList {"192.168.1.20", "255.255.255", "0.0.0.0"}
+                               << notAddress.arg("subnet mask", "255.255.255");
+    QTest::newRow("mask with a hole") << QStringList {"192.168.1.20", "255.0.255.0", "0.0.0.0"}
+                                      << "The subnet mask 255.0.255.0 is not valid";
+    QTest::newRow("mask for one host") << QStringList {"192.168.1.20", "255.255.255.255", "0.0.0.0"}
+                                       << "The subnet mask 255.255.255.255 is not valid";
+    QTest::newRow("network address") << QStringList {"192.168.1.0", "255.255.255.0", "0.0.0.0"}
+                                     << "192.168.1.0 is the network address";
+    QTest::newRow("broadcast address") << QStringList {"192.168.1.255", "255.255.255.0", "0.0.0.0"}
+                                       << "192.168.1.255 is the broadcast address";
+    QTest::newRow("multicast") << QStringList {"224.0.0.1", "255.255.255.0", "0.0.0.0"} << "cannot be given";
+    QTest::newRow("gateway outside") << QStringList {"192.168.1.20", "255.255.255.0", "192.168.0.1"}
+                                     << "The gateway 192.168.0.1 is outside the device's subnet 192.168.1.0";
+    QTest::newRow("gateway is device") << QStringList {"192.168.1.20", "255.255.255.0", "192.168.1.20"}
+                                       << "is the device's own address";
+    // The capture interface of this test is lo, whose address is 127.0.0.1.
+    QTest::newRow("PC's own address") << QStringList {"127.0.0.1", "255.0.0.0", "0.0.0.0"}
+                                      << "127.0.0.1 is this PC's own address";
+}
+
+void TestSensorWindow::applyRefusesInvalidInput()
+{
+    QFETCH(QStringList, entered);
+    QFETCH(QString, reason);
+
+    FakeController controller(FakeController::Answer::Ready);
+    Sensor sensor(mac, &controller);
+    sensor.setCaptureInterface(QStringLiteral("lo"));
+    QVERIFY(sensor.setIpParameters(deadAddress, "255.0.0.0", ""));
+    sensor.show();
+    typeAll(sensor, entered);
+
+    LogCapture log;
+    click(sensor, "pushButton_apply");
+    QCOMPARE(controller.events.size(), 1);
+    QVERIFY2(controller.events.constFirst().startsWith(QLatin1String("message 1 ")) &&
+                     controller.events.constFirst().contains(reason),
+             qPrintable(controller.events.constFirst()));
+    QVERIFY(sensor.isVisible());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList());
+    QCOMPARE(fields(sensor), entered);
+}
+
+// Mask and gateway that were never read are written only once the technician confirms them.
+void TestSensorWindow::unreadParametersAskFirst_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QStringList>("events");
+
+    QTest::newRow("yes") << true << QStringList {"change 127.0.0.19 255.0.0.0"};
+    QTest::newRow("no") << false << QStringList();
+}
+
+void TestSensorWindow::unreadParametersAskFirst()
+{
+    QFETCH(bool, confirmed);
+    QFETCH(QStringList, events);
+
+    const auto closer = answering(confirmed ? QMessageBox::Yes : QMessageBox::No);
+    FakeController controller(FakeController::Answer::Refused);
+    Sensor sensor(mac, &controller);
+    QVERIFY(sensor.setIpParameters(deadAddress, "255.0.0.0", ""));
+    sensor.show();
+    typeAll(sensor, newParameters);
+
+    click(sensor, "pushButton_apply");
+    QCOMPARE(closer->texts(),
+             QStringList {"The device's subnet mask and gateway could not be read. Write subnet mask 255.255.255.0 "
+                          "and gateway 192.168.1.1 to the device?"});
+    QCOMPARE(controller.events, events);
+    QVERIFY(sensor.isVisible());
+}
+
+// Only parameters read from the device are recorded, so Undo never brings
+// back what discovery guessed.
+void TestSensorWindow::undoNeverBringsBackGuesses()
+{
+    Sensor sensor(mac, nullptr);
+    QVERIFY(sensor.setIpParameters("10.1.2.3", "255.255.255.0", "0.0.0.0"));
+    sensor.logCurrentConfig();
+    QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
+    sensor.show();
+    typeAll(sensor, newParameters);
+    click(sensor, "pushButton_Undo");
+    QCOMPARE(fields(sensor), newParameters);
+}
+
+void TestSensorWindow::unappliedEdits()
+{
+    Sensor sensor(mac, nullptr);
+    QVERIFY(!sensor.hasUnappliedEdits());
+    QVERIFY(sensor.setIpParameters("10.1.2.3", "255.255.255.0", "0.0.0.0"));
+    sensor.show();
+    QVERIFY(!sensor.hasUnappliedEdits());
+    typeInto(sensor, "lineEdit_gw", "10.1.2.1");
+    QVERIFY(sensor.hasUnappliedEdits());
+    // New parameters from discovery replace the fields, and the edits with them.
+    QVERIFY(sensor.setIpParameters("10.1.2.4", "255.255.255.0", "0.0.0.0"));
+    QVERIFY(!sensor.hasUnappliedEdits());
+    click(sensor, "checkBox");
+    QVERIFY(sensor.hasUnappliedEdits());
+    sensor.hide();
+    QVERIFY(!sensor.hasUnappliedEdits());
 }
 
 QTEST_MAIN(TestSensorWindow)

@@ -1,0 +1,37 @@
+#ifndef IPPARAMETERS_H
+#define IPPARAMETERS_H
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+// The checks a device's IP address, subnet mask and gateway must pass before
+// they are written to the device, taken from a device's reply or loaded from a
+// device log file. Each check answers with the technician's words for what is
+// wrong, or an empty text when the values are usable.
+class IpParameters
+{
+    Q_DECLARE_TR_FUNCTIONS(IpParameters)
+
+public:
+    QHostAddress ip;
+    QHostAddress mask;
+    QHostAddress gateway;
+
+    // Four decimal numbers from 0 to 255 joined by dots, without blanks, signs
+    // or leading zeros (which some programs read as octal).
+    static bool parseAddress(const QString &text, QHostAddress *address);
+    // Ones followed by zeros, leaving room for at least two hosts (/1 to /30).
+    static bool isUsableMask(const QHostAddress &mask);
+
+    // The texts of the device window (or of a record): every field parsed and
+    // checked; pcAddresses are the PC's own addresses, which the device must not take.
+    static QString parse(const QString &ipText, const QString &maskText, const QString &gatewayText,
+                         const QList<QHostAddress> &pcAddresses, IpParameters *parsed);
+    // Parsed values: a usable host address of its subnet, a usable mask and a
+    // gateway in the subnet or 0.0.0.0 for none.
+    QString check(const QList<QHostAddress> &pcAddresses = {}) const;
+};
+
+#endif // IPPARAMETERS_H
