@@ -1,6 +1,7 @@
 #include "logcapture.h"
 #include "messagereceiver.h"
 #include "tcpclient.h"
+#include "tcpclientform.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -97,7 +98,7 @@ private slots:
     void dataSentBeforePeerClosedIsStillRead();
     void clientWithoutParentOnlyLogs();
     void socketLivesInItsThread();
-    void formIsSetUpOnlyOnRequest();
+    void formHoldsItsWidgets();
     void formDrivesTheClient();
 
 private:
@@ -138,7 +139,7 @@ QByteArray TestTcpclient::receiveAtPeer(QTcpSocket *peer, int size)
 
 void TestTcpclient::openWhereNothingListensFails()
 {
-    Tcpclient client(false, nullptr, receiver.get());
+    Tcpclient client(nullptr, receiver.get());
     LogCapture log;
 
     QVERIFY(!client.open(silentAddress, silentPort, openTimeoutMs));
@@ -162,7 +163,7 @@ void TestTcpclient::openRefusesWhatIsNotANumericAddress_data()
 void TestTcpclient::openRefusesWhatIsNotANumericAddress()
 {
     QFETCH(QString, addressText);
-    Tcpclient client(false, nullptr, receiver.get());
+    Tcpclient client(nullptr, receiver.get());
     LogCapture log;
 
     QVERIFY(!client.open(addressText, static_cast<int>(server.serverPort()), openTimeoutMs));
@@ -178,7 +179,7 @@ void TestTcpclient::openRefusesWhatIsNotANumericAddress()
 
 void TestTcpclient::openSendReadClose()
 {
-    Tcpclient client(false, nullptr, receiver.get());
+    Tcpclient client(nullptr, receiver.get());
     LogCapture log;
 
     QVERIFY(client.open(peerAddress, static_cast<int>(server.serverPort()), openTimeoutMs));
@@ -207,7 +208,7 @@ void TestTcpclient::openSendReadClose()
 
 void TestTcpclient::shortOpenConnects()
 {
-    Tcpclient client(false, nullptr, receiver.get());
+    Tcpclient client(nullptr, receiver.get());
     QVERIFY(client.open(peerAddress, static_cast<int>(server.serverPort())));
     QVERIFY(acceptPeer());
     QVERIFY(receiver->messages.isEmpty());
@@ -223,7 +224,7 @@ void TestTcpclient::sendAndReadWithoutConnectionFail_data()
 void TestTcpclient::sendAndReadWithoutConnectionFail()
 {
     QFETCH(bool, openedAndClosed);
-    Tcpclient client(false, nullptr, receiver.get());
+    Tcpclient client(nullptr, receiver.get());
     if (openedAndClosed) {
         QVERIFY(client.open(peerAddress, static_cast<int>(server.serverPort()), openTimeoutMs));
         client.close();
@@ -240,7 +241,7 @@ void TestTcpclient::sendAndReadWithoutConnectionFail()
 
 void TestTcpclient::sendAfterFailedOpenFails()
 {
-    Tcpclient client(false, nullptr, receiver.get());
+    Tcpclient client(nullptr, receiver.get());
     QVERIFY(!client.open(silentAddress, silentPort, openTimeoutMs));
     LogCapture log;
 
@@ -253,7 +254,7 @@ void TestTcpclient::sendAfterFailedOpenFails()
 void TestTcpclient::readWithNothingSentGivesUpSilently()
 {
     constexpr int readTimeoutMs = 300;
-    Tcpclient client(false, nullptr, receiver.get());
+    Tcpclient client(nullptr, receiver.get());
     QVERIFY(client.open(peerAddress, static_cast<int>(server.serverPort()), openTimeoutMs));
     QVERIFY(acceptPeer());
     LogCapture log;
@@ -270,7 +271,7 @@ void TestTcpclient::readWithNothingSentGivesUpSilently()
 
 void TestTcpclient::readReturnsWaitingBytesAtOnce()
 {
-    Tcpclient client(false, nullptr, receiver.get());
+    Tcpclient client(nullptr, receiver.get());
     QVERIFY(client.open(peerAddress, static_cast<int>(server.serverPort()), openTimeoutMs));
     QTcpSocket *peer = acceptPeer();
     QVERIFY(peer);
@@ -288,7 +289,7 @@ void TestTcpclient::readReturnsWaitingBytesAtOnce()
 
 void TestTcpclient::replyLongerThanBufferSplitsAcrossReads()
 {
-    Tcpclient client(false, nullptr, receiver.get());
+    Tcpclient client(nullptr, receiver.get());
     QVERIFY(client.open(peerAddress, static_cast<int>(server.serverPort()), openTimeoutMs));
     QTcpSocket *peer = acceptPeer();
     QVERIFY(peer);
@@ -307,7 +308,7 @@ void TestTcpclient::replyLongerThanBufferSplitsAcrossReads()
 
 void TestTcpclient::dataSentBeforePeerClosedIsStillRead()
 {
-    Tcpclient client(false, nullptr, receiver.get());
+    Tcpclient client(nullptr, receiver.get());
     QVERIFY(client.open(peerAddress, static_cast<int>(server.serverPort()), openTimeoutMs));
     QTcpSocket *peer = acceptPeer();
     QVERIFY(peer);
@@ -326,7 +327,7 @@ void TestTcpclient::dataSentBeforePeerClosedIsStillRead()
 
 void TestTcpclient::clientWithoutParentOnlyLogs()
 {
-    Tcpclient client(false, nullptr, nullptr);
+    Tcpclient client(nullptr, nullptr);
     QSignalSpy reported(&client, &Tcpclient::sigMessageToUpperLayer);
     LogCapture log;
 
@@ -341,7 +342,7 @@ void TestTcpclient::socketLivesInItsThread()
 {
     SocketThread socketThread;
     socketThread.start();
-    Tcpclient client(false, &socketThread, receiver.get());
+    Tcpclient client(&socketThread, receiver.get());
     LogCapture log;
 
     bool opened = false;
@@ -370,12 +371,9 @@ void TestTcpclient::socketLivesInItsThread()
     QCOMPARE(log.warnings(), QStringList());
 }
 
-void TestTcpclient::formIsSetUpOnlyOnRequest()
+void TestTcpclient::formHoldsItsWidgets()
 {
-    Tcpclient bare(false, nullptr, nullptr);
-    QVERIFY(bare.findChildren<QWidget *>().isEmpty());
-
-    Tcpclient withForm(true, nullptr, nullptr);
+    TcpclientForm withForm;
     QCOMPARE(withForm.objectName(), QStringLiteral("Tcpclient"));
     QCOMPARE(withForm.windowTitle(), QStringLiteral("Form"));
     const auto *ip = withForm.findChild<QLineEdit *>("lineEdit_ip");
@@ -391,7 +389,7 @@ void TestTcpclient::formIsSetUpOnlyOnRequest()
 
 void TestTcpclient::formDrivesTheClient()
 {
-    Tcpclient client(true, nullptr, receiver.get());
+    TcpclientForm client;
     client.findChild<QLineEdit *>("lineEdit_ip")->setText(peerAddress);
     client.findChild<QLineEdit *>("lineEdit_port")->setText(QString::number(server.serverPort()));
     client.findChild<QTextBrowser *>("textBrowser_tx")->setPlainText(QStringLiteral("Grüße"));

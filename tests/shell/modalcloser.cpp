@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 
 ModalCloser::ModalCloser(Inspector inspect, int pollMs)
     : inspect(std::move(inspect))
@@ -34,6 +35,8 @@ void ModalCloser::closeActiveModal()
         inspect(modal);
     if (box)
         box->accept();
+    else if (qobject_cast<QProgressDialog *>(modal))
+        return; // ends with its work; closing it would cancel that work
     else if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible())
         dialog->reject();
 }

@@ -14,7 +14,8 @@ class QWidget;
 // triggers QMessageBox::exec() or a file dialog never hangs. It polls
 // QApplication::activeModalWidget(), records a message box's text, lets the
 // test look at the dialog (inspect), then accepts a message box and rejects
-// any other dialog that inspect left open. Tests compare texts() with what
+// any other dialog that inspect left open, except a progress dialog, which
+// ends with its work (rejecting it would cancel the work). Tests compare texts() with what
 // they expect, which also proves that the closer ran. A dialog is closed at
 // the second poll that finds it, so a closer that polls slowly leaves the
 // dialogs to a quicker one and catches only those that nobody answers.

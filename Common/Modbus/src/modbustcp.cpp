@@ -20,7 +20,7 @@ constexpr int responseTimeoutMs = 5000;
 
 Modbustcp::Modbustcp(QObject *parent)
     : QObject(parent)
-    , tcpClient(new Tcpclient(false, nullptr, nullptr))
+    , tcpClient(new Tcpclient(nullptr, nullptr))
 {
     if (parent)
         connect(this, SIGNAL(sigMessageToUpperLayer(int, QString)), parent, SLOT(messageFromLowerLayer(int, QString)));

@@ -1,5 +1,4 @@
 #include "tcpclient.h"
-#include "ui_tcpclient.h"
 
 #include <QDebug>
 #include <QThread>
@@ -8,23 +7,14 @@ namespace {
 constexpr int shortOpenTimeoutMs = 1000;
 }
 
-Tcpclient::Tcpclient(bool showForm, QThread *socketThread, QWidget *parent)
-    : QWidget(parent)
-    , ui(new Ui::Tcpclient)
+Tcpclient::Tcpclient(QThread *socketThread, QObject *parent)
+    : QObject(parent)
 {
-    // Only the socket moves: its owner must then call this client from that thread,
-    // while the widget stays with the GUI.
+    // Only the socket moves: its owner must then call this client from that thread.
     if (socketThread)
         socket.moveToThread(socketThread);
     if (parent)
         connect(this, SIGNAL(sigMessageToUpperLayer(int, QString)), parent, SLOT(messageFromLowerLayer(int, QString)));
-    if (showForm)
-        ui->setupUi(this);
-}
-
-Tcpclient::~Tcpclient()
-{
-    delete ui;
 }
 
 bool Tcpclient::open(const QString &addressText, int port, int timeout)
@@ -88,19 +78,4 @@ void Tcpclient::close()
 {
     qDebug() << "[TCPCLIENT] Connection closed";
     socket.close();
-}
-
-void Tcpclient::on_pushButton_connect_clicked()
-{
-    open(ui->lineEdit_ip->text(), ui->lineEdit_port->text().toInt());
-}
-
-void Tcpclient::on_pushButton_disconnect_clicked()
-{
-    close();
-}
-
-void Tcpclient::on_pushButton_send_clicked()
-{
-    send(ui->textBrowser_tx->toPlainText().toUtf8());
 }

@@ -2,23 +2,21 @@
 #define TCPCLIENT_H
 
 #include <QHostAddress>
+#include <QObject>
 #include <QTcpSocket>
-#include <QWidget>
-
-namespace Ui {
-class Tcpclient;
-}
 
 // Blocking TCP client: every operation works in the calling thread and waits
-// for the socket with a limit in milliseconds. The widget side is a small test
-// form for trying a connection by hand; it is only set up on request.
-class Tcpclient : public QWidget
+// for the socket with a limit in milliseconds. A plain QObject, so that a
+// worker thread can make one for a device exchange (widgets belong to the GUI
+// thread); TcpclientForm is the small test form for trying a connection by hand.
+class Tcpclient : public QObject
 {
     Q_OBJECT
 
 public:
-    Tcpclient(bool showForm, QThread *socketThread, QWidget *parent);
-    ~Tcpclient() override;
+    // With a socket thread the socket lives there and the client must be called
+    // from it. A parent receives the client's messages (messageFromLowerLayer).
+    explicit Tcpclient(QThread *socketThread = nullptr, QObject *parent = nullptr);
 
     bool open(const QString &addressText, int port, int timeout);
     bool open(const QString &addressText, int port);
@@ -31,15 +29,9 @@ public:
 signals:
     void sigMessageToUpperLayer(int level, const QString &error);
 
-private slots:
-    void on_pushButton_connect_clicked();
-    void on_pushButton_disconnect_clicked();
-    void on_pushButton_send_clicked();
-
 private:
     bool isConnected() const;
 
-    Ui::Tcpclient *ui;
     QTcpSocket socket;
     QHostAddress address;
 };

@@ -265,14 +265,16 @@ void TestSensorParameters::readReply_data()
     QTest::addColumn<bool>("read");
     QTest::addColumn<QString>("note");
 
-    const QString shortBlock = QStringLiteral("The device's reply holds %1 of the 12 parameter bytes.");
+    // The client takes a read reply only when its byte count is the 12 bytes asked for.
+    const QString notTheReply = QStringLiteral(
+            "The device at 127.0.0.11 did not answer properly: The device's answer did not belong to the request.");
     QTest::newRow("twelve register bytes")
             << modbusFrame(QByteArray::fromHex("030c 7f00000b ff000000 7f000001")) << true << QString();
     QTest::newRow("more than twelve") << modbusFrame(QByteArray::fromHex("030e 7f00000b ff000000 7f000001 abcd"))
-                                      << true << QString();
-    QTest::newRow("no register bytes") << modbusFrame(QByteArray::fromHex("0300")) << false << shortBlock.arg(0);
+                                      << false << notTheReply;
+    QTest::newRow("no register bytes") << modbusFrame(QByteArray::fromHex("0300")) << false << notTheReply;
     QTest::newRow("eleven register bytes")
-            << modbusFrame(QByteArray::fromHex("030b 7f00000b ff000000 7f0000")) << false << shortBlock.arg(11);
+            << modbusFrame(QByteArray::fromHex("030b 7f00000b ff000000 7f0000")) << false << notTheReply;
     // However the client counts these, they are no complete block.
     QTest::newRow("count promises more than sent")
             << modbusFrame(QByteArray::fromHex("030c 7f00000b ff")) << false << "*";
