@@ -1,0 +1,81 @@
+// The capture program's output as the device list reads it: every line goes
+// to the announcement parser, and the whole output, in pieces as the capture
+// wrapper hands them over, to a Controller's device list.
+// Properties: an announcement names a MAC of 17 characters and an address
+// that the line asks for; the list never holds a MAC twice, and its index
+// agrees with it.
+#include "announcement.h"
+#include "controller.h"
+#include "fuzzcheck.h"
+#include "sensor.h"
+
+#include <QApplication>
+#include <QSet>
+
+#include <memory>
+
+// The device list's own test has the same access to the Controller.
+class TestController
+{
+public:
+    static void feed(Controller &controller, const QByteArray &piece) { controller.windumpParseLine(piece); }
+
+    static void checkList(const Controller &controller)
+    {
+        QSet<QString> macs;
+        for (int i = 0; i < controller.sensorList.size(); ++i) {
+            const QString mac = controller.sensorList.at(i)->getMac();
+            fuzzCheck(!macs.contains(mac), "no MAC is listed twice");
+            macs.insert(mac);
+            fuzzCheck(controller.sensorIndex.value(mac, -1) == i, "the index names each entry's position");
+        }
+        fuzzCheck(controller.sensorIndex.size() == controller.sensorList.size(), "the index holds the listed MACs");
+    }
+};
+
+namespace {
+
+void checkAnnouncement(const QByteArray &line)
+{
+    Announcement announcement;
+    if (!parseAnnouncement(line, &announcement))
+        return;
+    fuzzCheck(announcement.mac.size() == 17, "an announcement's MAC has 17 characters");
+    fuzzCheck(!announcement.ip.isEmpty() && line.contains("arp who-has " + announcement.ip.toUtf8()),
+              "an announcement's address is the one asked for");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Every line would otherwise print a debug line.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    static QApplication application(*argc, *argv);
+    // Qt's caches that the first device window fills stay for the process;
+    // filled here, they are not taken for a leak of the first input.
+    Controller controller;
+    TestController::feed(controller,
+                         "00:00:00.000000 00:11:22:33:44:55 > ff:ff:ff:ff:ff:ff, ethertype ARP (0x0806), "
+                         "length 42: arp who-has 10.0.0.1 tell 10.0.0.1\n");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the fuzzer's bytes as text
+    const QByteArray output(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    Controller controller;
+    int start = 0;
+    while (start < output.size()) {
+        const int lineFeed = output.indexOf('\n', start);
+        const int end = lineFeed < 0 ? output.size() : lineFeed + 1;
+        const QByteArray piece = output.mid(start, end - start);
+        checkAnnouncement(piece);
+        TestController::feed(controller, piece);
+        start = end;
+    }
+    TestController::checkList(controller);
+    return 0;
+}
