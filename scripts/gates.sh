@@ -2,11 +2,11 @@
 # Runs the quality gates one after another, timing each, and fails when any
 # gate fails (all of them run regardless). Usage:
 #   scripts/gates.sh [gate ...]
-# Gates (scripts/gates/<gate>.sh): format, windows, tidy, asan, tsan; all of
+# Gates (scripts/gates/<gate>.sh): format, windows, tidy, asan, tsan, fuzz; all of
 # them by default. "tests" stands for the test command, scripts/test.sh.
 set -u
 cd "$(dirname "$0")/.." || exit 1
-gates=${*:-format windows tidy asan tsan}
+gates=${*:-format windows tidy asan tsan fuzz}
 
 scripts/install-deps.sh
 
