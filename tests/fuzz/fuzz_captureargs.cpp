@@ -9,20 +9,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-bool plainText(const std::string &text, bool tabAllowed)
-{
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && !(tabAllowed && c == '\t')) || byte == 0x7f)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     std::vector<std::string> arguments;
@@ -48,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     fuzzCheck(options.list || !options.file.empty() || !options.device.empty(),
               "a command line taken asks for something");
-    fuzzCheck(plainText(options.device, false) && plainText(options.file, false) && plainText(options.filter, true),
+    fuzzCheck(isPlainText(options.device, false) && isPlainText(options.file, false) &&
+                      isPlainText(options.filter, true),
               "what is taken holds no control characters");
     return 0;
 }

@@ -10,20 +10,11 @@
 
 namespace {
 
-bool printable(const std::string &word)
-{
-    for (const char c : word) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t') || byte == 0x7f || c == '"')
-            return false;
-    }
-    return true;
-}
-
 void checkCommand(const Words &words)
 {
     for (const std::string &word : words)
-        fuzzCheck(printable(word), "a word that is run holds no control character and no double quote");
+        fuzzCheck(isPlainText(word) && word.find('"') == std::string::npos,
+                  "a word that is run holds no control character and no double quote");
     if (words.empty())
         return;
     std::string codePage;

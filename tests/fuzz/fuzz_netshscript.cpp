@@ -15,16 +15,6 @@
 
 namespace {
 
-bool plainText(const std::string &text)
-{
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t') || byte == 0x7f)
-            return false;
-    }
-    return true;
-}
-
 void checkAddress(const std::string &address)
 {
     in_addr parsed {};
@@ -37,7 +27,7 @@ void checkAddress(const std::string &address)
 void checkCommand(const AddressCommand &command)
 {
     for (const auto &value : command.values)
-        fuzzCheck(plainText(value.first) && plainText(value.second), "parameters hold no control characters");
+        fuzzCheck(isPlainText(value.first) && isPlainText(value.second), "parameters hold no control characters");
     std::string address;
     int prefixLength = 0;
     std::string error;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 // What every fuzz harness here shares. A harness defines LLVMFuzzerTestOneInput
 // (and may define LLVMFuzzerInitialize); libFuzzer drives it in the fuzz build
@@ -22,6 +23,18 @@ inline void fuzzCheck(bool kept, const char *property)
         return;
     std::fprintf(stderr, "FUZZ FINDING: %s\n", property);
     std::abort();
+}
+
+// Whether a text holds no control character (C0 or DEL), a tab aside where
+// tabAllowed: what the stand-ins hand on must be free of them.
+inline bool isPlainText(const std::string &text, bool tabAllowed = true)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && !(tabAllowed && c == '\t')) || byte == 0x7f)
+            return false;
+    }
+    return true;
 }
 
 #endif // FUZZCHECK_H
