@@ -55,7 +55,7 @@ sed -i "/$lock/s|^\( *\).*\$|\1// The line store's lock, removed by the ThreadSa
 )
 cmake --build "$selftest/build" --target tst_windump -j"$JOBS" >/dev/null
 mkdir -p "$selftest/reports"
-TSAN_OPTIONS=$(tsan_options "$selftest/reports") ctest --test-dir "$selftest/build" -R '^tst_windump$' >/dev/null || true
+TSAN_OPTIONS=$(tsan_options "$selftest/reports") ctest --test-dir "$selftest/build" -R '^tst_windump$' >/dev/null 2>&1 || true
 end_leftovers "$selftest/build"
 if grep -l "Windump::" "$selftest/reports"/* 2>/dev/null | xargs -r grep -l "WARNING: ThreadSanitizer: data race" >/dev/null; then
     echo "tsan self-test: the line store without its lock ($locks lines) was reported as a data race in Windump"
