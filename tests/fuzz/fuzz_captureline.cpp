@@ -55,7 +55,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Every line would otherwise print a debug line.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    static QApplication application(*argc, *argv);
+    // Never destroyed: Qt keeps its platform plugin and font caches until the
+    // process ends, which the leak check at exit would otherwise report.
+    static const QApplication *const application = new QApplication(*argc, *argv);
+    Q_UNUSED(application)
     // Qt's caches that the first device window fills stay for the process;
     // filled here, they are not taken for a leak of the first input.
     Controller controller;
