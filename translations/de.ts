@@ -162,10 +162,6 @@
         <translation>Keine Verbindung zum Gerät</translation>
     </message>
     <message>
-        <source>The device did not answer</source>
-        <translation>Das Gerät hat nicht geantwortet</translation>
-    </message>
-    <message>
         <source>The device&apos;s answer was not a Modbus reply</source>
         <translation>Die Antwort des Geräts war keine Modbus-Antwort</translation>
     </message>
@@ -176,6 +172,34 @@
     <message>
         <source>The device refused the request (Modbus exception %1)</source>
         <translation>Das Gerät hat die Anfrage abgelehnt (Modbus-Ausnahme %1)</translation>
+    </message>
+    <message>
+        <source>The device did not answer within %1 seconds</source>
+        <translation>Das Gerät hat nicht innerhalb von %1 Sekunden geantwortet</translation>
+    </message>
+    <message>
+        <source>function not supported</source>
+        <translation>Funktion nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>register address not available</source>
+        <translation>Registeradresse nicht vorhanden</translation>
+    </message>
+    <message>
+        <source>value not accepted</source>
+        <translation>Wert nicht angenommen</translation>
+    </message>
+    <message>
+        <source>device failure</source>
+        <translation>Gerätefehler</translation>
+    </message>
+    <message>
+        <source>device busy</source>
+        <translation>Gerät beschäftigt</translation>
+    </message>
+    <message>
+        <source>The device refused the request: %1 (Modbus exception %2)</source>
+        <translation>Das Gerät hat die Anfrage abgelehnt: %1 (Modbus-Ausnahme %2)</translation>
     </message>
 </context>
 <context>

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,8 +41,10 @@ bool runningAsRoot()
     return geteuid() == 0;
 }
 
-// What the raw peer does once it has queued its reply.
-enum PeerAction { KeepOpen, CloseAtOnce, ResetAtOnce };
+// How the raw peer sends its reply: at once and then stays, closes or resets, or in
+// pieces while the client waits for them.
+enum PeerAction { KeepOpen, CloseAtOnce, ResetAtOnce, InPieces, ByteByByte };
+constexpr std::chrono::milliseconds pieceGap(20);
 
 // A listener at ADDRESS:502 whose accept queue holds a single connection: once a
 // first connection waits in it, the system drops further SYNs the way a busy
@@ -109,7 +112,7 @@ private slots:
     void twoReadsAppendToOneDestination();
     void transactionIdsAdvanceAndRestart();
     void transactionIdWraps();
-    void lateAnswerIsTakenForTheNextRequest();
+    void lateAnswerIsNotTakenForTheNextRequest();
     void requestBeforeOpenFailsQuietly();
     void openWhereNothingListensFails();
 
@@ -125,6 +128,8 @@ private:
     // Opens modbus to the raw peer and returns the peer's end of the connection.
     QTcpSocket *openToRawPeer(Modbustcp *modbus);
     static void queueReply(QTcpSocket *peer, const QByteArray &reply);
+    // Sends reply in pieces of pieceSize bytes, pieceGap apart, from a thread of its own.
+    static std::thread sendPaced(QTcpSocket *peer, const QByteArray &reply, int pieceSize);
     static QByteArray receiveAtPeer(QTcpSocket *peer, int size);
     void startLibmodbusServer(std::unique_ptr<ModbusServerProcess> *server);
 
@@ -170,6 +175,22 @@ void TestModbustcp::queueReply(QTcpSocket *peer, const QByteArray &reply)
     while (peer->bytesToWrite() > 0 && peer->waitForBytesWritten(peerTimeoutMs)) { }
 }
 
+std::thread TestModbustcp::sendPaced(QTcpSocket *peer, const QByteArray &reply, int pieceSize)
+{
+    const auto peerSocket = static_cast<int>(peer->socketDescriptor());
+    // Each piece its own segment.
+    const int on = 1;
+    setsockopt(peerSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return std::thread([peerSocket, reply, pieceSize] {
+        for (int at = 0; at < reply.size(); at += pieceSize) {
+            std::this_thread::sleep_for(pieceGap);
+            const auto size = static_cast<size_t>(std::min(pieceSize, reply.size() - at));
+            if (::send(peerSocket, reply.constData() + at, size, MSG_NOSIGNAL) != ssize_t(size))
+                return;
+        }
+    });
+}
+
 QByteArray TestModbustcp::receiveAtPeer(QTcpSocket *peer, int size)
 {
     QByteArray received;
@@ -189,44 +210,86 @@ void TestModbustcp::exchange_data()
     QTest::addColumn<quint8>("functionCode");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("peerAction");
-    QTest::addColumn<bool>("expectedResult");
+    QTest::addColumn<Modbustcp::Failure>("failure");
     QTest::addColumn<QByteArray>("expectedData");
-    QTest::addColumn<QString>("expectedLog");
 
-    const QString readOk = QStringLiteral("[MODBUSTCP] Read OK");
-    const QString noResponse = QStringLiteral("[MODBUSTCP] Read: false Error: 0");
     const quint8 read = 3;
     const quint8 write = 16;
+    // The reply to the first request: a read of the block, transaction 0, unit 255.
+    const QByteArray blockReply = QByteArray::fromHex("0000 0000 000f ff 03 0c") + factoryBlock;
 
-    QTest::newRow("read block") << read << QByteArray::fromHex("00000000000fff030c") + factoryBlock << int(KeepOpen)
-                                << true << QByteArray::fromHex("0c") + factoryBlock << readOk;
+    QTest::newRow("read block") << read << blockReply << int(KeepOpen) << Modbustcp::NoFailure
+                                << QByteArray::fromHex("0c") + factoryBlock;
+    QTest::newRow("read block in pieces")
+            << read << blockReply << int(InPieces) << Modbustcp::NoFailure << QByteArray::fromHex("0c") + factoryBlock;
+    QTest::newRow("read block byte by byte") << read << blockReply << int(ByteByByte) << Modbustcp::NoFailure
+                                             << QByteArray::fromHex("0c") + factoryBlock;
     QTest::newRow("read exception 0x83 code 02")
-            << read << QByteArray::fromHex("000000000003ff8302") << int(KeepOpen) << false << QByteArray::fromHex("02")
-            << QStringLiteral("[MODBUSTCP] Read: false Error: 131");
-    QTest::newRow("exactly 8 bytes") << read << QByteArray::fromHex("000000000002ff03") << int(KeepOpen) << false
-                                     << QByteArray() << noResponse;
-    QTest::newRow("ends early") << read << QByteArray::fromHex("0000000000") << int(KeepOpen) << false << QByteArray()
-                                << noResponse;
-    // One read takes at most the largest frame, 260 bytes; the rest is not looked at.
-    const QByteArray oversized = QByteArray::fromHex("00000000012eff03ff") + QByteArray(291, '\x5a');
-    QTest::newRow("oversized") << read << oversized << int(KeepOpen) << true << oversized.mid(8, 252) << readOk;
-    // Only the function code is checked, so text whose eighth byte is a blank passes.
-    QTest::newRow("garbage") << read << QByteArray("this is not modbus") << int(KeepOpen) << true
-                             << QByteArray("not modbus") << readOk;
-    QTest::newRow("garbage with the exception bit")
-            << read << QByteArray(16, '\xff') << int(KeepOpen) << false << QByteArray(8, '\xff')
-            << QStringLiteral("[MODBUSTCP] Read: false Error: 255");
-    QTest::newRow("peer closes at once") << read << QByteArray() << int(CloseAtOnce) << false << QByteArray()
-                                         << noResponse;
-    QTest::newRow("peer resets at once") << read << QByteArray() << int(ResetAtOnce) << false << QByteArray()
-                                         << noResponse;
-    QTest::newRow("write echo") << write << QByteArray::fromHex("000000000006ff10fa100002") << int(KeepOpen) << true
-                                << QByteArray() << readOk;
-    QTest::newRow("write exception 0x90 code 04")
-            << write << QByteArray::fromHex("000000000003ff9004") << int(KeepOpen) << false << QByteArray()
-            << QStringLiteral("[MODBUSTCP] Read: false Error: 144");
-    QTest::newRow("write answered by 8 bytes")
-            << write << QByteArray::fromHex("000000000002ff10") << int(KeepOpen) << false << QByteArray() << noResponse;
+            << read << QByteArray::fromHex("0000 0000 0003 ff 83 02") << int(KeepOpen) << Modbustcp::ExceptionReply
+            << QByteArray::fromHex("02");
+    QTest::newRow("write echo") << write << QByteArray::fromHex("0000 0000 0006 ff 10 fa10 0002") << int(KeepOpen)
+                                << Modbustcp::NoFailure << QByteArray();
+    QTest::newRow("write exception 0x90 code 04") << write << QByteArray::fromHex("0000 0000 0003 ff 90 04")
+                                                  << int(KeepOpen) << Modbustcp::ExceptionReply << QByteArray();
+
+    // Hostile or broken replies: none of them may count as the device's answer.
+    QTest::newRow("plain text") << read << QByteArray("this is not modbus") << int(KeepOpen)
+                                << Modbustcp::NotModbusReply << QByteArray();
+    QTest::newRow("HTTP error page")
+            << read
+            << QByteArray("HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nContent-Length: 50\r\n\r\n"
+                          "<html><body><h1>400 Bad Request</h1></body></html>")
+            << int(KeepOpen) << Modbustcp::NotModbusReply << QByteArray();
+    QTest::newRow("all bits set") << read << QByteArray(16, '\xff') << int(KeepOpen) << Modbustcp::NotModbusReply
+                                  << QByteArray();
+    QTest::newRow("wrong protocol identifier") << read << QByteArray::fromHex("0000 0001 000f ff 03 0c") + factoryBlock
+                                               << int(KeepOpen) << Modbustcp::NotModbusReply << QByteArray();
+    QTest::newRow("length field beyond any frame")
+            << read << QByteArray::fromHex("0000 0000 012e ff 03 ff") + QByteArray(291, '\x5a') << int(KeepOpen)
+            << Modbustcp::NotModbusReply << QByteArray();
+    QTest::newRow("length field 0") << read << QByteArray::fromHex("0000 0000 0000 ff 03 0c") + factoryBlock
+                                    << int(KeepOpen) << Modbustcp::NotModbusReply << QByteArray();
+    QTest::newRow("extra bytes after the frame") << read << blockReply + QByteArray::fromHex("0000") << int(KeepOpen)
+                                                 << Modbustcp::NotModbusReply << QByteArray();
+    QTest::newRow("wrong transaction identifier")
+            << read << QByteArray::fromHex("0001 0000 000f ff 03 0c") + factoryBlock << int(KeepOpen)
+            << Modbustcp::WrongReply << QByteArray();
+    QTest::newRow("wrong unit identifier") << read << QByteArray::fromHex("0000 0000 000f 01 03 0c") + factoryBlock
+                                           << int(KeepOpen) << Modbustcp::WrongReply << QByteArray();
+    QTest::newRow("wrong function code") << read << QByteArray::fromHex("0000 0000 000f ff 04 0c") + factoryBlock
+                                         << int(KeepOpen) << Modbustcp::WrongReply << QByteArray();
+    QTest::newRow("exception of another function") << read << QByteArray::fromHex("0000 0000 0003 ff 84 02")
+                                                   << int(KeepOpen) << Modbustcp::WrongReply << QByteArray();
+    QTest::newRow("wrong length field") << read << QByteArray::fromHex("0000 0000 000e ff 03 0c") + factoryBlock
+                                        << int(KeepOpen) << Modbustcp::WrongReply << QByteArray();
+    QTest::newRow("wrong byte count") << read << QByteArray::fromHex("0000 0000 000f ff 03 0b") + factoryBlock
+                                      << int(KeepOpen) << Modbustcp::WrongReply << QByteArray();
+    QTest::newRow("fewer registers than asked for")
+            << read << QByteArray::fromHex("0000 0000 0009 ff 03 06 c0a8000affff") << int(KeepOpen)
+            << Modbustcp::WrongReply << QByteArray();
+    QTest::newRow("exactly 8 bytes") << read << QByteArray::fromHex("0000 0000 0002 ff 03") << int(KeepOpen)
+                                     << Modbustcp::WrongReply << QByteArray();
+    QTest::newRow("exception with a stray byte") << read << QByteArray::fromHex("0000 0000 0004 ff 83 02 00")
+                                                 << int(KeepOpen) << Modbustcp::WrongReply << QByteArray();
+    QTest::newRow("write echo of another address") << write << QByteArray::fromHex("0000 0000 0006 ff 10 fa11 0002")
+                                                   << int(KeepOpen) << Modbustcp::WrongReply << QByteArray();
+    QTest::newRow("write echo of another quantity") << write << QByteArray::fromHex("0000 0000 0006 ff 10 fa10 0006")
+                                                    << int(KeepOpen) << Modbustcp::WrongReply << QByteArray();
+    QTest::newRow("write answered by 8 bytes") << write << QByteArray::fromHex("0000 0000 0002 ff 10") << int(KeepOpen)
+                                               << Modbustcp::WrongReply << QByteArray();
+    // The peer stays: the client waits out its response limit for the rest.
+    QTest::newRow("ends early") << read << QByteArray::fromHex("0000000000") << int(KeepOpen) << Modbustcp::NoReply
+                                << QByteArray();
+    QTest::newRow("cut after 9 bytes") << read << blockReply.left(9) << int(CloseAtOnce) << Modbustcp::NoReply
+                                       << QByteArray();
+    QTest::newRow("cut after 10 bytes") << read << blockReply.left(10) << int(CloseAtOnce) << Modbustcp::NoReply
+                                        << QByteArray();
+    QTest::newRow("cut after 15 bytes") << read << blockReply.left(15) << int(CloseAtOnce) << Modbustcp::NoReply
+                                        << QByteArray();
+    QTest::newRow("peer closes at once") << read << QByteArray() << int(CloseAtOnce) << Modbustcp::NoReply
+                                         << QByteArray();
+    QTest::newRow("peer resets at once") << read << QByteArray() << int(ResetAtOnce) << Modbustcp::NoReply
+                                         << QByteArray();
 }
 
 void TestModbustcp::exchange()
@@ -234,20 +297,23 @@ void TestModbustcp::exchange()
     QFETCH(quint8, functionCode);
     QFETCH(QByteArray, reply);
     QFETCH(int, peerAction);
-    QFETCH(bool, expectedResult);
+    QFETCH(Modbustcp::Failure, failure);
     QFETCH(QByteArray, expectedData);
-    QFETCH(QString, expectedLog);
 
     Modbustcp modbus(receiver.get());
     QTcpSocket *peer = openToRawPeer(&modbus);
     QVERIFY(peer);
-    queueReply(peer, reply);
+    std::thread pacedPeer;
+    if (peerAction == InPieces || peerAction == ByteByByte)
+        pacedPeer = sendPaced(peer, reply, peerAction == InPieces ? 7 : 1);
+    else
+        queueReply(peer, reply);
     if (peerAction == ResetAtOnce) {
         // Without lingering, a close sends RST instead of FIN.
         const linger abortive {1, 0};
         setsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
     }
-    if (peerAction != KeepOpen)
+    if (peerAction == CloseAtOnce || peerAction == ResetAtOnce)
         peer->abort();
     LogCapture log;
 
@@ -255,15 +321,23 @@ void TestModbustcp::exchange()
     QByteArray destination("\x55", 1);
     const bool result = functionCode == 3 ? modbus.readRegisters(ipBlockStart, ipBlockRegisters, &destination)
                                           : modbus.writeRegisters(ipBlockStart, 2, QByteArray::fromHex("c0a80007"));
+    if (pacedPeer.joinable())
+        pacedPeer.join();
     modbus.close();
 
-    QCOMPARE(result, expectedResult);
+    QCOMPARE(modbus.lastFailure(), failure);
+    QCOMPARE(result, failure == Modbustcp::NoFailure);
+    QCOMPARE(modbus.lastFailureText().isEmpty(), result);
     if (functionCode == 3)
         QCOMPARE(destination, QByteArray("\x55", 1) + expectedData);
-    QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList({expectedLog, "[MODBUSTCP] Close"}));
+    const bool exception = failure == Modbustcp::ExceptionReply;
+    QCOMPARE(modbus.lastExceptionCode(), quint8(exception ? reply.back() : 0));
+    // The function code of an exception reply, 0 for any other failure.
+    const QString failed = QStringLiteral("[MODBUSTCP] Read: false Error: %1").arg(exception ? functionCode + 128 : 0);
+    QCOMPARE(log.linesStartingWith("[MODBUSTCP] Read"), QStringList(result ? "[MODBUSTCP] Read OK" : failed));
     QCOMPARE(receiver->messages,
-             expectedResult ? QList<MessageReceiver::Message>() : QList<MessageReceiver::Message>({modbusError}));
-    if (peerAction == KeepOpen) {
+             result ? QList<MessageReceiver::Message>() : QList<MessageReceiver::Message>({modbusError}));
+    if (peerAction != CloseAtOnce && peerAction != ResetAtOnce) {
         const QByteArray expectedRequest = functionCode == 3
                 ? QByteArray::fromHex("000000000006ff03fa100006")
                 : QByteArray::fromHex("00000000000bff10fa10000204c0a80007");
@@ -333,22 +407,24 @@ void TestModbustcp::transactionIdWraps()
     // way. Its answer goes out before each request, which also acknowledges the
     // previous one, so no request waits for a delayed acknowledgement.
     const auto peerSocket = static_cast<int>(peer->socketDescriptor());
-    const QByteArray reply = QByteArray::fromHex("000000000003ff0300");
+    // A read of one register; the transaction identifier goes in front.
+    const QByteArray replyAfterIdentifier = QByteArray::fromHex("0000 0005 ff 03 02 c0a8");
     constexpr int requests = 65536 + 2;
     // Logging every round trip would drown the output.
     LogCapture log;
 
     for (int request = 0; request < requests; ++request) {
+        const QByteArray reply = QByteArray(1, char(request >> 8 & 0xFF)) + char(request & 0xFF) + replyAfterIdentifier;
         QCOMPARE(send(peerSocket, reply.constData(), static_cast<size_t>(reply.size()), 0), ssize_t(reply.size()));
         QByteArray unused;
-        QVERIFY(modbus.readRegisters(ipBlockStart, ipBlockRegisters, &unused));
+        QVERIFY(modbus.readRegisters(ipBlockStart, 1, &unused));
         std::array<unsigned char, readRequestSize> frame {};
         QCOMPARE(recv(peerSocket, frame.data(), frame.size(), MSG_WAITALL), ssize_t(frame.size()));
         QCOMPARE((frame[0] << 8) | frame[1], request & 0xFFFF);
     }
 }
 
-void TestModbustcp::lateAnswerIsTakenForTheNextRequest()
+void TestModbustcp::lateAnswerIsNotTakenForTheNextRequest()
 {
     Modbustcp modbus(receiver.get());
     QTcpSocket *peer = openToRawPeer(&modbus);
@@ -362,19 +438,26 @@ void TestModbustcp::lateAnswerIsTakenForTheNextRequest()
     QVERIFY(!modbus.readRegisters(ipBlockStart, ipBlockRegisters, &destination));
     const qint64 waited = timer.elapsed();
     QVERIFY2(waited >= 4900 && waited < 8000, qPrintable(QString::number(waited)));
-    QVERIFY(destination.isEmpty());
+    QCOMPARE(modbus.lastFailure(), Modbustcp::NoReply);
 
-    // Its answer to request 0 arrives late and is taken for request 1.
-    queueReply(peer, QByteArray::fromHex("00000000000fff030c") + factoryBlock);
+    // Its answer to request 0 arrives late: it is no answer to request 1.
+    queueReply(peer, QByteArray::fromHex("0000 0000 000f ff 03 0c") + factoryBlock);
+    QVERIFY(!modbus.readRegisters(ipBlockStart, ipBlockRegisters, &destination));
+    QCOMPARE(modbus.lastFailure(), Modbustcp::WrongReply);
+    QVERIFY(destination.isEmpty());
+    // The late answer is used up; request 2 gets its own.
+    queueReply(peer, QByteArray::fromHex("0002 0000 000f ff 03 0c") + factoryBlock);
     QVERIFY(modbus.readRegisters(ipBlockStart, ipBlockRegisters, &destination));
     QCOMPARE(destination, QByteArray::fromHex("0c") + factoryBlock);
 
-    QCOMPARE(receiveAtPeer(peer, 2 * readRequestSize),
+    QCOMPARE(receiveAtPeer(peer, 3 * readRequestSize),
              QByteArray::fromHex("000000000006ff03fa100006"
-                                 "000100000006ff03fa100006"));
-    QCOMPARE(log.linesStartingWith("[MODBUSTCP]"),
-             QStringList({"[MODBUSTCP] Read: false Error: 0", "[MODBUSTCP] Read OK"}));
-    QCOMPARE(receiver->messages, QList<MessageReceiver::Message>({modbusError}));
+                                 "000100000006ff03fa100006"
+                                 "000200000006ff03fa100006"));
+    QCOMPARE(log.linesStartingWith("[MODBUSTCP] Read"),
+             QStringList(
+                     {"[MODBUSTCP] Read: false Error: 0", "[MODBUSTCP] Read: false Error: 0", "[MODBUSTCP] Read OK"}));
+    QCOMPARE(receiver->messages, QList<MessageReceiver::Message>({modbusError, modbusError}));
 }
 
 void TestModbustcp::requestBeforeOpenFailsQuietly()
@@ -460,6 +543,10 @@ void TestModbustcp::libmodbusServerAnswersOutsideTheBlockWithAnException()
 
     // Exception 02, illegal data address.
     QCOMPARE(destination, QByteArray::fromHex("02"));
+    QCOMPARE(modbus.lastFailure(), Modbustcp::ExceptionReply);
+    QCOMPARE(modbus.lastExceptionCode(), quint8(2));
+    QCOMPARE(modbus.lastFailureText(),
+             QStringLiteral("The device refused the request: register address not available (Modbus exception 02)"));
     QVERIFY(log.lines().contains("[MODBUSTCP] Read: false Error: 131"));
     QCOMPARE(receiver->messages, QList<MessageReceiver::Message>({modbusError}));
 }

@@ -1,16 +1,18 @@
 // The simulated sensor device against independent clients: mbpoll (libmodbus) and raw
 // frames over a socket. It runs without an interface on this test's own loopback
-// addresses (127.0.0.20 to 127.0.0.24); port 502 needs root.
+// addresses (127.0.0.20 to 127.0.0.25); port 502 needs root.
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 const QString mbpollAddress = QStringLiteral("127.0.0.20");
@@ -18,10 +20,13 @@ const QString framesAddress = QStringLiteral("127.0.0.21");
 const QString knobsAddress = QStringLiteral("127.0.0.22");
 const QString signalsAddress = QStringLiteral("127.0.0.23");
 const QString stateAddress = QStringLiteral("127.0.0.24");
+const QString clientsAddress = QStringLiteral("127.0.0.25");
 
 constexpr int modbusPort = 502;
 constexpr int bootTimeoutMs = 5000;
 constexpr int replyTimeoutMs = 3000;
+// Clients the device serves at once.
+constexpr int clientPlaces = 16;
 
 const QByteArray readBlockRequest = QByteArray::fromHex("0001 0000 0006 ff 03 fa10 0006");
 const QByteArray factoryBlockResponse = QByteArray::fromHex("0001 0000 000f ff 03 0c c0a8000a ffffff00 c0a80002");
@@ -196,7 +201,10 @@ private slots:
     void bootsWithStoredOrGivenParameters();
     void refusesBadStateFile_data();
     void refusesBadStateFile();
-    void failedStateWriteAnswersDeviceFailure();
+    void writeThatIsNotKept_data();
+    void writeThatIsNotKept();
+    void tricklingClientDoesNotDelayAnother();
+    void idleClientsDoNotLockOutANewOne();
     void refusesBadOptions_data();
     void refusesBadOptions();
 
@@ -534,17 +542,106 @@ void TestSensorSim::refusesBadStateFile()
     QCOMPARE(file.readAll(), content);
 }
 
-void TestSensorSim::failedStateWriteAnswersDeviceFailure()
+void TestSensorSim::writeThatIsNotKept_data()
 {
-    const QString state = scratch.filePath(QStringLiteral("no-such-folder/state"));
-    Simulator device(onLoopback(stateAddress, {"--state", state}));
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("state file cannot be written")
+            << QStringLiteral("no-such-folder/state") << QStringList() << hex("0002 0000 0003 ff 90 04")
+            << QStringLiteral("server device failure");
+    // Answered as stored, yet forgotten: a device that comes back with its old parameters.
+    QTest::newRow("--ignore-writes") << QStringLiteral("ignoring-state") << QStringList {"--ignore-writes"}
+                                     << hex("0002 0000 0006 ff 10 fa100006")
+                                     << QStringLiteral("ignored 192.168.1.20 255.255.255.0 192.168.1.1 "
+                                                       "(--ignore-writes), pending stays 192.168.0.10");
+}
+
+void TestSensorSim::writeThatIsNotKept()
+{
+    QFETCH(QString, state);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, response);
+    QFETCH(QString, logged);
+
+    const QString statePath = scratch.filePath(state);
+    QFile::remove(statePath);
+    Simulator device(onLoopback(stateAddress, QStringList {"--state", statePath} + options));
     QVERIFY2(device.waitForBoot(), qPrintable(device.log()));
     const QByteArray write = hex("0002 0000 0013 ff 10 fa1000060c c0a80114ffffff00c0a80101");
-    QCOMPARE(exchange(stateAddress, write, 9).received.toHex(), hex("0002 0000 0003 ff 90 04").toHex());
+    QCOMPARE(exchange(stateAddress, write, response.size()).received.toHex(), response.toHex());
+    QTRY_VERIFY2(device.log().contains(logged), qPrintable(device.log()));
     // Nothing stored: a reboot brings the same parameters back.
     device.signal(SIGHUP);
     QVERIFY2(device.waitForBoot(2), qPrintable(device.log()));
     QCOMPARE(blockReadFrom(stateAddress), factoryBlockResponse.toHex());
+    QVERIFY(!QFile::exists(statePath));
+}
+
+void TestSensorSim::tricklingClientDoesNotDelayAnother()
+{
+    Simulator device(onLoopback(clientsAddress));
+    QVERIFY2(device.waitForBoot(), qPrintable(device.log()));
+
+    // One client sends its request a byte every 450 ms, just within the device's 500 ms
+    // limit inside a frame: about 5 s for the whole request.
+    QTcpSocket trickler;
+    QByteArray tricklerReceived;
+    connect(&trickler, &QTcpSocket::readyRead, [&] { tricklerReceived += trickler.readAll(); });
+    trickler.connectToHost(clientsAddress, modbusPort);
+    QVERIFY(trickler.waitForConnected(replyTimeoutMs));
+    int sent = 0;
+    QTimer pace;
+    pace.setInterval(450);
+    connect(&pace, &QTimer::timeout, [&] {
+        trickler.write(readBlockRequest.mid(sent++, 1));
+        if (sent == readBlockRequest.size())
+            pace.stop();
+    });
+    trickler.write(readBlockRequest.left(1));
+    sent = 1;
+    pace.start();
+    QTRY_VERIFY(device.log().contains("connection from"));
+
+    // Meanwhile another client reads at once. Served one after the other, it waited
+    // until the trickler's request was complete.
+    const Exchange prompt = exchange(clientsAddress, readBlockRequest, factoryBlockResponse.size());
+    QCOMPARE(prompt.received.toHex(), factoryBlockResponse.toHex());
+    QVERIFY2(prompt.elapsedMs < 1000, qPrintable(QString::number(prompt.elapsedMs)));
+    QVERIFY2(sent < readBlockRequest.size(), "the trickle ended before the other client was served");
+
+    // The trickler is served as well, once its request is complete.
+    QTRY_COMPARE_WITH_TIMEOUT(tricklerReceived.toHex(), factoryBlockResponse.toHex(), 10000);
+}
+
+void TestSensorSim::idleClientsDoNotLockOutANewOne()
+{
+    Simulator device(onLoopback(clientsAddress));
+    QVERIFY2(device.waitForBoot(), qPrintable(device.log()));
+
+    // Every place taken by a client that connects and never asks.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int place = 0; place < clientPlaces; ++place) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(clientsAddress, modbusPort);
+        QVERIFY(idle.back()->waitForConnected(replyTimeoutMs));
+        // One after another, so that the first is the one idle longest.
+        QTRY_COMPARE(device.countInLog("connection from"), place + 1);
+    }
+    const QTcpSocket &first = *idle.front();
+    const QString firstClient = first.localAddress().toString() + ":" + QString::number(first.localPort());
+
+    // A new client is served at once; the one idle longest gives up its place.
+    const Exchange newcomer = exchange(clientsAddress, readBlockRequest, factoryBlockResponse.size());
+    QCOMPARE(newcomer.received.toHex(), factoryBlockResponse.toHex());
+    QVERIFY(!newcomer.closedByPeer);
+    QTRY_VERIFY(idle.front()->state() == QAbstractSocket::UnconnectedState);
+    QVERIFY2(device.log().contains("connection from " + firstClient + " ended: dropped for a new client"),
+             qPrintable(device.log()));
+    for (std::size_t place = 1; place < idle.size(); ++place)
+        QCOMPARE(idle.at(place)->state(), QAbstractSocket::ConnectedState);
 }
 
 void TestSensorSim::refusesBadOptions_data()

@@ -37,6 +37,7 @@ void EventLog::line(const std::string &text)
     const std::string milliseconds = std::to_string(1000 + now.tv_nsec / 1000000);
     std::string line(stamp.data());
     line.append(".").append(milliseconds.substr(1)).append(" ").append(text).append("\n");
+    const std::lock_guard<std::mutex> lock(writing);
     std::fputs(line.c_str(), out);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace sim {
@@ -13,10 +14,12 @@ public:
     bool open(const std::string &path);
     ~EventLog();
 
+    // Safe to call from several threads; lines never mix.
     void line(const std::string &text);
 
 private:
     std::FILE *out = stdout;
+    std::mutex writing;
 };
 
 } // namespace sim

@@ -52,6 +52,8 @@ Fault knobs, for testing clients:
   --byte-by-byte         send each response one byte at a time, 10 ms apart
   --close-mid-frame      send the first half of each response, then close the connection
   --exception CODE       answer every request with exception CODE (1-255)
+  --ignore-writes        answer a valid write as stored, but keep the old pending
+                         parameters (a device that comes back unchanged after a reboot)
 )";
 
 struct Options
@@ -93,9 +95,10 @@ std::optional<Options> parseOptions(int argc, char **argv)
         Delay,
         ByteByByte,
         CloseMid,
-        Exception
+        Exception,
+        IgnoreWrites
     };
-    const std::array<option, 13> longOptions {{{"interface", required_argument, nullptr, Interface},
+    const std::array<option, 14> longOptions {{{"interface", required_argument, nullptr, Interface},
                                                {"no-interface", no_argument, nullptr, NoInterface},
                                                {"address", required_argument, nullptr, Address},
                                                {"state", required_argument, nullptr, State},
@@ -106,6 +109,7 @@ std::optional<Options> parseOptions(int argc, char **argv)
                                                {"byte-by-byte", no_argument, nullptr, ByteByByte},
                                                {"close-mid-frame", no_argument, nullptr, CloseMid},
                                                {"exception", required_argument, nullptr, Exception},
+                                               {"ignore-writes", no_argument, nullptr, IgnoreWrites},
                                                {"help", no_argument, nullptr, 'h'},
                                                {nullptr, 0, nullptr, 0}}};
     Options options;
@@ -168,6 +172,9 @@ std::optional<Options> parseOptions(int argc, char **argv)
             options.knobs.exceptionCode = *code;
             break;
         }
+        case IgnoreWrites:
+            options.knobs.ignoreWrites = true;
+            break;
         case 'h':
             std::fputs(usage, stdout);
             std::exit(EXIT_SUCCESS);
@@ -198,6 +205,8 @@ std::string knobsText(const sim::FaultKnobs &knobs)
         knobsOn.emplace_back("close mid-frame");
     if (knobs.exceptionCode != 0)
         knobsOn.push_back("exception " + std::to_string(knobs.exceptionCode));
+    if (knobs.ignoreWrites)
+        knobsOn.emplace_back("ignore writes");
     std::string text;
     for (const std::string &knob : knobsOn)
         text.append(text.empty() ? "fault knobs: " : "; ").append(knob);

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -18,6 +19,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int modbusPort = 502;
+// Each client has a thread; past this many connections, a new client takes the place
+// of the one that has been idle longest (see acceptClient).
 constexpr std::size_t maxClients = 16;
 // A client that neither asks nor closes would otherwise hold its connection for ever.
 constexpr auto idleLimit = std::chrono::seconds(30);
@@ -74,6 +77,11 @@ bool receiveMore(int fd, Bytes &frame, std::size_t count)
     return true;
 }
 
+Clock::rep ticksNow()
+{
+    return Clock::now().time_since_epoch().count();
+}
+
 std::string receiveError(int error)
 {
     if (error == ECONNRESET)
@@ -85,6 +93,51 @@ std::string receiveError(int error)
     return std::string("receive failed: ") + modbus_strerror(error);
 }
 } // namespace
+
+// libmodbus frames a request by its function code; the MBAP header must agree.
+RequestCheck checkRequest(const Bytes &frame)
+{
+    RequestCheck check;
+    if (frame.size() <= mbapSize) {
+        check.problem = "malformed frame: no function code";
+        return check;
+    }
+    const std::uint16_t protocol = wordAt(frame, 2);
+    const std::size_t lengthField = wordAt(frame, 4);
+    const std::size_t framedLength = frame.size() - lengthFieldBase;
+    if (protocol != 0)
+        check.problem = "malformed frame: protocol identifier " + std::to_string(protocol);
+    else if (lengthField < framedLength || lengthField > maxLengthField)
+        check.problem = "malformed frame: length field " + std::to_string(lengthField);
+    else {
+        // Functions that libmodbus does not know carry data it does not read.
+        check.missing = lengthField - framedLength;
+        check.lengthAgrees = check.missing == 0;
+    }
+    return check;
+}
+
+Reply replyTo(SensorDevice &device, const FaultKnobs &knobs, const Bytes &request, bool lengthAgrees)
+{
+    const Bytes pdu(request.begin() + mbapSize, request.end());
+    const std::uint8_t function = pdu.at(0);
+    Answer answer;
+    if (knobs.exceptionCode != 0) {
+        answer = SensorDevice::exception(function, static_cast<std::uint8_t>(knobs.exceptionCode), "forced");
+        answer.summary = "function " + std::to_string(function) + ": " + answer.summary;
+    } else
+        answer = device.answer(pdu, lengthAgrees, knobs.ignoreWrites ? Writes::Ignore : Writes::Store);
+
+    Reply reply;
+    appendWord(reply.frame, wordAt(request, 0)); // transaction identifier, echoed
+    appendWord(reply.frame, 0); // protocol identifier: Modbus
+    appendWord(reply.frame, static_cast<std::uint16_t>(answer.pdu.size() + 1));
+    reply.frame.push_back(request.at(6)); // unit identifier, echoed
+    reply.frame.insert(reply.frame.end(), answer.pdu.begin(), answer.pdu.end());
+    reply.summary = "transaction " + std::to_string(wordAt(request, 0)) + " unit " + std::to_string(request.at(6)) +
+            " " + answer.summary;
+    return reply;
+}
 
 ModbusServer::ModbusServer(EventLog &log, SensorDevice &device, const FaultKnobs &knobs)
     : log(log)
@@ -105,21 +158,19 @@ bool ModbusServer::listen(const std::string &address, std::string *error)
         *error = std::string("libmodbus: ") + modbus_strerror(errno);
         return false;
     }
-    modbus_set_indication_timeout(context, 0, frameGapMs * 1000);
-    modbus_set_byte_timeout(context, 0, frameGapMs * 1000);
     listenFd = modbus_tcp_listen(context, static_cast<int>(maxClients));
     if (listenFd < 0) {
         *error = "cannot listen on " + address + ":" + std::to_string(modbusPort) + ": " + modbus_strerror(errno);
         close();
         return false;
     }
+    this->address = address;
     return true;
 }
 
 void ModbusServer::close()
 {
-    while (!clients.empty())
-        drop(clients.size() - 1, "device going down");
+    endAll("device going down");
     if (listenFd >= 0)
         ::close(listenFd);
     listenFd = -1;
@@ -131,33 +182,17 @@ void ModbusServer::close()
 Request ModbusServer::serve()
 {
     while (!SignalWatch::pending()) {
-        std::vector<pollfd> watched {{SignalWatch::fd(), POLLIN, 0}, {listenFd, POLLIN, 0}};
-        auto firstDeadline = Clock::time_point::max();
-        for (const Client &client : clients) {
-            watched.push_back({client.fd, POLLIN, 0});
-            firstDeadline = std::min(firstDeadline, client.lastActivity + idleLimit);
-        }
-        int timeoutMs = -1;
-        if (!clients.empty()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(firstDeadline - Clock::now()).count();
-            timeoutMs = static_cast<int>(std::max<long long>(left, 0));
-        }
-        if (poll(watched.data(), watched.size(), timeoutMs) < 0 && errno != EINTR) {
+        std::array<pollfd, 2> watched {{{SignalWatch::fd(), POLLIN, 0}, {listenFd, POLLIN, 0}}};
+        if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
             log.line(std::string("poll failed: ") + std::strerror(errno) + "; powering off");
+            endAll("device going down");
             return Request::PowerOff;
         }
-        // From the back, so that dropping a client leaves the indexes before it valid.
-        for (std::size_t at = clients.size(); at-- > 0 && !SignalWatch::pending();) {
-            const short events = watched.at(at + 2).revents;
-            if (events != 0) {
-                if (const auto why = serveRequest(clients.at(at)))
-                    drop(at, *why);
-            } else if (Clock::now() >= clients.at(at).lastActivity + idleLimit)
-                drop(at, "idle for " + std::to_string(idleLimit.count()) + " s");
-        }
-        if ((watched.at(1).revents & POLLIN) != 0 && !SignalWatch::pending())
+        if ((watched[1].revents & POLLIN) != 0 && !SignalWatch::pending())
             acceptClient();
     }
+    // No client may still be answering while the device reboots.
+    endAll("device going down");
     return SignalWatch::take();
 }
 
@@ -169,81 +204,153 @@ void ModbusServer::acceptClient()
         log.line(std::string("accept failed: ") + modbus_strerror(errno));
         return;
     }
-    const std::string peer = peerText(fd);
-    if (clients.size() >= maxClients) {
-        log.line("connection from " + peer + " refused: " + std::to_string(maxClients) + " clients already");
-        ::close(fd);
-        return;
+    reapFinished();
+    // A client that holds a connection without asking must not lock the others out: a
+    // technician's program opens a new connection for every read and write, while an
+    // old idle one most likely belongs to a client that is gone or that hoards them.
+    // So the newcomer takes the place of the client idle longest, instead of being
+    // refused until the idle limit frees a place.
+    Client *longestIdle = nullptr;
+    std::size_t serving = 0;
+    for (const auto &client : clients) {
+        if (client->stopping || client->finished)
+            continue;
+        ++serving;
+        if (longestIdle == nullptr || client->lastActivity < longestIdle->lastActivity)
+            longestIdle = client.get();
+    }
+    if (serving >= maxClients && longestIdle != nullptr) {
+        const auto idle = std::chrono::duration_cast<std::chrono::seconds>(
+                Clock::duration(ticksNow() - longestIdle->lastActivity));
+        stop(*longestIdle,
+             "dropped for a new client: " + std::to_string(maxClients) + " clients already, this one idle longest (" +
+                     std::to_string(idle.count()) + " s)");
     }
     // Byte-by-byte answers must leave as separate segments.
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     const timeval sendTimeout {0, static_cast<suseconds_t>(sendTimeoutMs) * 1000};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-    clients.push_back({fd, peer, Clock::now()});
-    log.line("connection from " + peer);
+    auto client = std::make_unique<Client>();
+    client->fd = fd;
+    client->peer = peerText(fd);
+    client->lastActivity = ticksNow();
+    log.line("connection from " + client->peer);
+    Client &started = *client;
+    clients.push_back(std::move(client));
+    started.thread = std::thread([this, &started] { serveClient(started); });
 }
 
-void ModbusServer::drop(std::size_t at, const std::string &why)
+void ModbusServer::stop(Client &client, const std::string &why)
 {
-    log.line("connection from " + clients.at(at).peer + " ended: " + why);
-    ::close(clients.at(at).fd);
-    clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(at));
+    {
+        const std::lock_guard<std::mutex> lock(client.stopMutex);
+        client.stopReason = why;
+    }
+    client.stopping = true;
+    // Wakes the client's thread wherever it waits for the socket.
+    ::shutdown(client.fd, SHUT_RDWR);
 }
 
-std::optional<std::string> ModbusServer::serveRequest(Client &client)
+void ModbusServer::reapFinished()
+{
+    for (auto at = clients.begin(); at != clients.end();) {
+        if ((*at)->finished) {
+            (*at)->thread.join();
+            ::close((*at)->fd);
+            at = clients.erase(at);
+        } else
+            ++at;
+    }
+}
+
+void ModbusServer::endAll(const std::string &why)
+{
+    for (const auto &client : clients) {
+        if (!client->stopping)
+            stop(*client, why);
+    }
+    for (const auto &client : clients) {
+        client->thread.join();
+        ::close(client->fd);
+    }
+    clients.clear();
+}
+
+void ModbusServer::serveClient(Client &client)
+{
+    std::string why = "libmodbus: out of memory";
+    // A libmodbus context belongs to one thread.
+    modbus_t *clientContext = modbus_new_tcp(address.c_str(), modbusPort);
+    if (clientContext != nullptr) {
+        modbus_set_indication_timeout(clientContext, 0, frameGapMs * 1000);
+        modbus_set_byte_timeout(clientContext, 0, frameGapMs * 1000);
+        modbus_set_socket(clientContext, client.fd);
+        why = serveUntilEnd(client, clientContext);
+        modbus_free(clientContext);
+    }
+    if (client.stopping) {
+        const std::lock_guard<std::mutex> lock(client.stopMutex);
+        why = client.stopReason;
+    }
+    log.line("connection from " + client.peer + " ended: " + why);
+    // The client learns of the end now, not when the accepting thread closes the socket.
+    ::shutdown(client.fd, SHUT_RDWR);
+    client.finished = true;
+}
+
+std::string ModbusServer::serveUntilEnd(Client &client, modbus_t *clientContext)
+{
+    for (;;) {
+        if (SignalWatch::pending())
+            return "device going down";
+        if (client.stopping)
+            return std::string();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                Clock::duration(client.lastActivity.load() - ticksNow()) + idleLimit);
+        if (left.count() <= 0)
+            return "idle for " + std::to_string(idleLimit.count()) + " s";
+        std::array<pollfd, 2> watched {{{client.fd, POLLIN, 0}, {SignalWatch::fd(), POLLIN, 0}}};
+        if (poll(watched.data(), watched.size(), static_cast<int>(left.count())) < 0 && errno != EINTR)
+            return std::string("poll failed: ") + std::strerror(errno);
+        if (watched[0].revents != 0 && !SignalWatch::pending() && !client.stopping) {
+            if (auto why = serveRequest(client, clientContext))
+                return *why;
+        }
+    }
+}
+
+std::optional<std::string> ModbusServer::serveRequest(Client &client, modbus_t *clientContext)
 {
     Bytes frame(MODBUS_TCP_MAX_ADU_LENGTH);
-    modbus_set_socket(context, client.fd);
-    const int received = modbus_receive(context, frame.data());
+    const int received = modbus_receive(clientContext, frame.data());
     if (received < 0)
         return receiveError(errno);
-    if (static_cast<std::size_t>(received) <= mbapSize)
-        return std::string("malformed frame: no function code");
-    client.lastActivity = Clock::now();
-
-    // libmodbus frames a request by its function code; the MBAP header must agree.
     frame.resize(static_cast<std::size_t>(received));
-    const std::uint16_t protocol = wordAt(frame, 2);
-    const std::size_t lengthField = wordAt(frame, 4);
-    const std::size_t framedLength = frame.size() - lengthFieldBase;
-    if (protocol != 0)
-        return "malformed frame: protocol identifier " + std::to_string(protocol);
-    if (lengthField < framedLength || lengthField > maxLengthField)
-        return "malformed frame: length field " + std::to_string(lengthField);
-    // Functions that libmodbus does not know carry data it does not read: take the
-    // rest of the frame, so that the next request starts where it should.
-    if (lengthField > framedLength && !receiveMore(client.fd, frame, lengthField - framedLength))
+    const RequestCheck check = checkRequest(frame);
+    if (check.problem)
+        return check.problem;
+    client.lastActivity = ticksNow();
+    // Take the rest of the frame, so that the next request starts where it should.
+    if (check.missing > 0 && !receiveMore(client.fd, frame, check.missing))
         return std::string("incomplete frame");
-    return respond(client, frame, lengthField == framedLength);
+    return respond(client, frame, check.lengthAgrees);
 }
 
 std::optional<std::string> ModbusServer::respond(Client &client, const Bytes &frame, bool lengthAgrees)
 {
-    const Bytes pdu(frame.begin() + mbapSize, frame.end());
-    const std::uint8_t function = pdu.at(0);
-    Answer answer;
-    if (knobs.exceptionCode != 0) {
-        answer = SensorDevice::exception(function, static_cast<std::uint8_t>(knobs.exceptionCode), "forced");
-        answer.summary = "function " + std::to_string(function) + ": " + answer.summary;
-    } else
-        answer = device.answer(pdu, lengthAgrees);
-
-    Bytes response;
-    appendWord(response, wordAt(frame, 0)); // transaction identifier, echoed
-    appendWord(response, 0); // protocol identifier: Modbus
-    appendWord(response, static_cast<std::uint16_t>(answer.pdu.size() + 1));
-    response.push_back(frame.at(6)); // unit identifier, echoed
-    response.insert(response.end(), answer.pdu.begin(), answer.pdu.end());
-
-    log.line("request from " + client.peer + " transaction " + std::to_string(wordAt(frame, 0)) + " unit " +
-             std::to_string(frame.at(6)) + " " + answer.summary);
+    Reply reply;
+    {
+        const std::lock_guard<std::mutex> lock(deviceMutex);
+        reply = replyTo(device, knobs, frame, lengthAgrees);
+    }
+    log.line("request from " + client.peer + " " + reply.summary);
     if (knobs.delayMs > 0 && SignalWatch::waitMs(knobs.delayMs))
         return std::nullopt; // going down: the connection closes with the reboot
-    if (!send(client, response))
+    if (!send(client, reply.frame))
         return std::string(SignalWatch::pending() ? "device going down mid-response" : "send failed");
     if (knobs.closeMidFrame)
-        return "after " + std::to_string(response.size() / 2) + " of " + std::to_string(response.size()) +
+        return "after " + std::to_string(reply.frame.size() / 2) + " of " + std::to_string(reply.frame.size()) +
                 " response bytes (--close-mid-frame)";
     return std::nullopt;
 }

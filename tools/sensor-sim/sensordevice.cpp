@@ -54,14 +54,14 @@ Answer SensorDevice::exception(std::uint8_t function, std::uint8_t code, const s
             "exception " + std::string(code < 10 ? "0" : "") + std::to_string(code) + " (" + why + ")"};
 }
 
-Answer SensorDevice::answer(const std::vector<std::uint8_t> &pdu, bool lengthAgrees)
+Answer SensorDevice::answer(const std::vector<std::uint8_t> &pdu, bool lengthAgrees, Writes writes)
 {
     const std::uint8_t function = pdu.at(0);
     Answer result;
     if (function == readHoldingRegisters)
         result = readBlock(pdu, lengthAgrees);
     else if (function == writeMultipleRegisters)
-        result = writeBlock(pdu, lengthAgrees);
+        result = writeBlock(pdu, lengthAgrees, writes);
     else
         result = exception(function, illegalFunction, "illegal function");
     result.summary = "function " + std::to_string(function) + result.range + ": " + result.summary;
@@ -91,7 +91,7 @@ Answer SensorDevice::readBlock(const std::vector<std::uint8_t> &pdu, bool length
     return result;
 }
 
-Answer SensorDevice::writeBlock(const std::vector<std::uint8_t> &pdu, bool lengthAgrees)
+Answer SensorDevice::writeBlock(const std::vector<std::uint8_t> &pdu, bool lengthAgrees, Writes writes)
 {
     if (pdu.size() < writeHeaderSize || !lengthAgrees)
         return exception(writeMultipleRegisters, illegalDataValue, "illegal data value: request length");
@@ -111,7 +111,11 @@ Answer SensorDevice::writeBlock(const std::vector<std::uint8_t> &pdu, bool lengt
         std::string problem;
         if (!isUsable(written, &problem))
             result = exception(writeMultipleRegisters, illegalDataValue, "illegal data value: " + problem);
-        else if (!statePath.empty() && !saveState(statePath, written, &problem))
+        else if (writes == Writes::Ignore) {
+            result.pdu.assign(pdu.begin(), pdu.begin() + readRequestSize);
+            result.summary = "ignored " + parametersText(written) + " (--ignore-writes), pending stays " +
+                    parametersText(pendingParameters);
+        } else if (!statePath.empty() && !saveState(statePath, written, &problem))
             result = exception(writeMultipleRegisters, serverDeviceFailure, "server device failure: " + problem);
         else {
             pendingParameters = written;

@@ -21,6 +21,10 @@ struct Answer
     std::string summary;
 };
 
+// What an accepted write does: store the parameters as pending, or only answer as if it
+// had (a device that loses what it was told, for testing clients).
+enum class Writes { Store, Ignore };
+
 class SensorDevice
 {
 public:
@@ -39,14 +43,14 @@ public:
 
     // pdu: the request's function code and data. lengthAgrees is false when the MBAP
     // length field disagrees with the length the function code implies.
-    Answer answer(const Bytes &pdu, bool lengthAgrees);
+    Answer answer(const Bytes &pdu, bool lengthAgrees, Writes writes = Writes::Store);
 
     // The exception response to a request with this function code.
     static Answer exception(std::uint8_t function, std::uint8_t code, const std::string &why);
 
 private:
     Answer readBlock(const Bytes &pdu, bool lengthAgrees) const;
-    Answer writeBlock(const Bytes &pdu, bool lengthAgrees);
+    Answer writeBlock(const Bytes &pdu, bool lengthAgrees, Writes writes);
 
     IpParameters currentParameters;
     IpParameters pendingParameters;

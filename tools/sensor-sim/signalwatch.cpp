@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,9 +18,11 @@ struct Shared
 {
     int wakeRead = -1;
     int wakeWrite = -1;
-    volatile std::sig_atomic_t rebootRequested = 0;
-    volatile std::sig_atomic_t powerOffRequested = 0;
+    // Atomic rather than volatile: the serving threads read them too.
+    std::atomic<int> rebootRequested {0};
+    std::atomic<int> powerOffRequested {0};
 };
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only use lock-free atomics");
 Shared shared; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): see above
 
 void onSignal(int number)

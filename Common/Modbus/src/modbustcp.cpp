@@ -1,6 +1,8 @@
 #include "modbustcp.h"
+#include "modbusframe.h"
 #include "tcpclient.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 
 #include <array>
@@ -14,32 +16,6 @@ namespace {
 // freezes the window only briefly.
 constexpr int shortOpenTimeoutMs = 2000;
 constexpr int responseTimeoutMs = 5000;
-
-constexpr quint8 readHoldingRegisters = 3;
-constexpr quint8 writeMultipleRegisters = 16;
-constexpr quint8 exceptionFlag = 0x80;
-
-// MBAP header (transaction, protocol, length, unit) and the function code.
-constexpr int functionCodeOffset = 7;
-constexpr int responseDataOffset = 8;
-// Unit identifier and function code, counted in the MBAP length with the data.
-constexpr int lengthFieldExtra = 2;
-// The largest Modbus TCP frame: 7 bytes of MBAP header and a PDU of at most 253.
-constexpr int maxFrameSize = 260;
-
-void appendBigEndian(QByteArray *bytes, quint16 value)
-{
-    bytes->append(static_cast<char>(value >> 8));
-    bytes->append(static_cast<char>(value & 0xFF));
-}
-
-QByteArray registerRange(quint16 startAddress, quint16 quantity)
-{
-    QByteArray data;
-    appendBigEndian(&data, startAddress);
-    appendBigEndian(&data, quantity);
-    return data;
-}
 } // namespace
 
 Modbustcp::Modbustcp(QObject *parent)
@@ -74,25 +50,15 @@ bool Modbustcp::open(const QString &address, quint8 protocolId, quint8 unitId)
 
 bool Modbustcp::readRegisters(quint16 startAddress, quint16 quantity, QByteArray *destination)
 {
-    if (!sendFrame(readHoldingRegisters, registerRange(startAddress, quantity))) {
-        failure = NotConnected;
-        return false;
-    }
     QByteArray unwanted;
-    return receiveResponse(destination ? destination : &unwanted);
+    return exchange(ModbusFunction::readHoldingRegisters, startAddress, quantity, QByteArray(),
+                    destination ? destination : &unwanted);
 }
 
 bool Modbustcp::writeRegisters(quint16 startAddress, quint16 quantity, const QByteArray &values)
 {
-    QByteArray data = registerRange(startAddress, quantity);
-    data.append(static_cast<char>(values.size() & 0xFF));
-    data.append(values);
-    if (!sendFrame(writeMultipleRegisters, data)) {
-        failure = NotConnected;
-        return false;
-    }
     QByteArray echo;
-    return receiveResponse(&echo);
+    return exchange(ModbusFunction::writeMultipleRegisters, startAddress, quantity, values, &echo);
 }
 
 void Modbustcp::close()
@@ -101,18 +67,43 @@ void Modbustcp::close()
     tcpClient->close();
 }
 
-bool Modbustcp::sendFrame(quint8 functionCode, const QByteArray &data)
+bool Modbustcp::exchange(quint8 functionCode, quint16 startAddress, quint16 quantity, const QByteArray &values,
+                         QByteArray *data)
 {
-    QByteArray frame;
-    appendBigEndian(&frame, transactionId);
-    appendBigEndian(&frame, protocolId);
-    appendBigEndian(&frame, static_cast<quint16>(lengthFieldExtra + data.size()));
-    frame.append(static_cast<char>(unitId));
-    frame.append(static_cast<char>(functionCode));
-    frame.append(data);
+    ModbusRequest request;
+    request.transactionId = transactionId;
+    request.protocolId = protocolId;
+    request.unitId = unitId;
+    request.functionCode = functionCode;
+    request.startAddress = startAddress;
+    request.quantity = quantity;
+    request.values = values;
     // Every request uses up its identifier, also one that never left.
     ++transactionId;
+    exceptionCode = 0;
+    if (!sendFrame(encodeModbusRequest(request))) {
+        failure = NotConnected;
+        return false;
+    }
+    const ModbusReplyCheck reply = receiveReply(request);
+    failure = reply.failure;
+    exceptionCode = reply.exceptionCode;
+    // An exception's code goes to the caller as the device sent it.
+    if (failure == NoFailure || failure == ExceptionReply)
+        data->append(reply.data);
+    if (failure != NoFailure) {
+        const int functionCodeReceived = failure == ExceptionReply ? functionCode | ModbusFunction::exceptionFlag : 0;
+        qDebug() << "[MODBUSTCP] Read:" << false << "Error:" << functionCodeReceived;
+        qDebug() << "[MODBUSTCP] Reply:" << failure << reply.detail;
+        emit sigMessageToUpperLayer(0, tr("ModBus Error occurred "));
+        return false;
+    }
+    qDebug() << "[MODBUSTCP] Read OK";
+    return true;
+}
 
+bool Modbustcp::sendFrame(const QByteArray &frame)
+{
     qint64 sent = 0;
     while (sent < frame.size()) {
         const qint64 accepted = tcpClient->send(frame.mid(static_cast<int>(sent)));
@@ -124,31 +115,24 @@ bool Modbustcp::sendFrame(quint8 functionCode, const QByteArray &data)
     return true;
 }
 
-bool Modbustcp::receiveFrame(quint8 *functionCode, QByteArray *data)
+// A reply may arrive in pieces: read on until it is complete or cannot become
+// acceptable any more, within the response limit. At most one frame is ever read.
+ModbusReplyCheck Modbustcp::receiveReply(const ModbusRequest &request)
 {
-    std::array<char, maxFrameSize> buffer {};
-    const qint64 count = tcpClient->read(buffer.data(), buffer.size(), responseTimeoutMs);
-    // Nothing usable without at least one byte after the function code.
-    if (count <= responseDataOffset)
-        return false;
-    *functionCode = static_cast<quint8>(buffer[functionCodeOffset]);
-    data->append(buffer.data() + responseDataOffset, static_cast<int>(count - responseDataOffset));
-    return true;
-}
-
-bool Modbustcp::receiveResponse(QByteArray *data)
-{
-    quint8 functionCode = 0;
-    const bool received = receiveFrame(&functionCode, data);
-    failure = !received ? NoReply : (functionCode & exceptionFlag) ? ExceptionReply : NoFailure;
-    exceptionCode = failure == ExceptionReply && !data->isEmpty() ? static_cast<quint8>(data->back()) : 0;
-    if (failure != NoFailure) {
-        qDebug() << "[MODBUSTCP] Read:" << false << "Error:" << static_cast<int>(functionCode);
-        emit sigMessageToUpperLayer(0, tr("ModBus Error occurred "));
-        return false;
+    QByteArray received;
+    ModbusReplyCheck check = checkModbusReply(request, received);
+    const QDeadlineTimer deadline(responseTimeoutMs);
+    std::array<char, modbusMaxFrameSize> buffer {};
+    while (check.bytesMissing > 0 && !deadline.hasExpired()) {
+        // Room for bytes beyond the frame, so that a reply longer than its frame shows.
+        const qint64 count = tcpClient->read(buffer.data(), modbusMaxFrameSize - received.size(),
+                                             static_cast<int>(deadline.remainingTime()));
+        if (count <= 0)
+            break;
+        received.append(buffer.data(), static_cast<int>(count));
+        check = checkModbusReply(request, received);
     }
-    qDebug() << "[MODBUSTCP] Read OK";
-    return true;
+    return check;
 }
 
 QString Modbustcp::lastFailureText() const
@@ -159,13 +143,41 @@ QString Modbustcp::lastFailureText() const
     case NotConnected:
         return tr("No connection to the device");
     case NoReply:
-        return tr("The device did not answer");
+        return tr("The device did not answer within %1 seconds").arg(responseTimeoutMs / 1000);
     case NotModbusReply:
         return tr("The device's answer was not a Modbus reply");
     case WrongReply:
         return tr("The device's answer did not belong to the request");
     case ExceptionReply:
-        return tr("The device refused the request (Modbus exception %1)").arg(exceptionCode);
+        return exceptionText();
     }
     return QString();
+}
+
+// The meanings of the exception codes of the Modbus application protocol that a device
+// of ours can send, so that the technician need not look them up.
+QString Modbustcp::exceptionText() const
+{
+    const QString code = QStringLiteral("%1").arg(exceptionCode, 2, 16, QLatin1Char('0')).toUpper();
+    QString meaning;
+    switch (exceptionCode) {
+    case 0x01:
+        meaning = tr("function not supported");
+        break;
+    case 0x02:
+        meaning = tr("register address not available");
+        break;
+    case 0x03:
+        meaning = tr("value not accepted");
+        break;
+    case 0x04:
+        meaning = tr("device failure");
+        break;
+    case 0x06:
+        meaning = tr("device busy");
+        break;
+    default:
+        return tr("The device refused the request (Modbus exception %1)").arg(code);
+    }
+    return tr("The device refused the request: %1 (Modbus exception %2)").arg(meaning, code);
 }

@@ -5,6 +5,8 @@
 #include <QObject>
 
 class Tcpclient;
+struct ModbusRequest;
+struct ModbusReplyCheck;
 
 // Minimal Modbus TCP client: Read Holding Registers (3) and Write Multiple
 // Registers (16), one request per call, over a blocking Tcpclient.
@@ -31,27 +33,34 @@ public:
 
     bool open(const QString &address, quint8 protocolId, quint8 unitId, int timeout);
     bool open(const QString &address, quint8 protocolId, quint8 unitId);
-    // True when a normal (non-exception) response arrived; the response data
-    // after the function code is appended to destination.
+    // True when the reply to this very request arrived and passed every check of
+    // checkModbusReply (modbusframe.h); its data after the function code (byte count and
+    // register bytes) is then appended to destination. After an exception reply the
+    // destination gets the exception code; after any other failure it is left as it was.
     bool readRegisters(quint16 startAddress, quint16 quantity, QByteArray *destination);
+    // True when the device's checked reply echoes start address and quantity.
     bool writeRegisters(quint16 startAddress, quint16 quantity, const QByteArray &values);
     void close();
 
     Failure lastFailure() const { return failure; }
     // The Modbus exception code of an ExceptionReply, 0 otherwise.
     quint8 lastExceptionCode() const { return exceptionCode; }
-    // The last failure in words a technician understands (translated); empty after a success.
+    // The last failure in words a technician understands (translated), for the device
+    // window to show as it is; an exception's text also says what the code means.
+    // Empty after a success.
     QString lastFailureText() const;
 
 signals:
     void sigMessageToUpperLayer(int level, const QString &error);
 
 private:
-    bool sendFrame(quint8 functionCode, const QByteArray &data);
-    bool receiveFrame(quint8 *functionCode, QByteArray *data);
-    // Reads the response to the request just sent, appending its data; logs and
-    // reports a missing, short or exception response.
-    bool receiveResponse(QByteArray *data);
+    // Sends one request and appends the data of its checked reply (or of its exception)
+    // to data; logs and reports every failure.
+    bool exchange(quint8 functionCode, quint16 startAddress, quint16 quantity, const QByteArray &values,
+                  QByteArray *data);
+    bool sendFrame(const QByteArray &frame);
+    ModbusReplyCheck receiveReply(const ModbusRequest &request);
+    QString exceptionText() const;
 
     Tcpclient *tcpClient;
     quint16 transactionId = 0;

@@ -1,13 +1,15 @@
 // Round trip of the device's IP parameter block read (registers 0xFA10..0xFA15)
-// against the libmodbus test server on 127.0.0.9, through Modbustcp beside a plain
-// libmodbus client and mbpoll, all in the same run. Prints figures; asserts nothing.
+// against the simulated device on 127.0.0.9, through Modbustcp beside a plain libmodbus
+// client and mbpoll, all in the same run. Prints figures; asserts nothing.
 //
-//     bench_modbusread [ROUNDS]        (root: the server listens on port 502)
+//     bench_modbusread [ROUNDS]        (root: the device listens on port 502)
 //
 // "connect+read+close" is how the device window uses Modbustcp: one connection per
-// read. "read on open connection" leaves the connection set-up out. mbpoll is a
-// process per read, so it gets fewer rounds.
-#include "modbusserverprocess.h"
+// read. "read on open connection" leaves the connection set-up out. The clients take
+// turns within every round, in an order that rotates, so that a change of load during
+// the run reaches all of them alike; the device serves each connection on a thread of
+// its own, so the open connections can wait side by side. mbpoll is a process per
+// read, so it takes its turn only every 20th round.
 #include "modbustcp.h"
 
 #include <QApplication>
@@ -21,43 +23,68 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
-const char *const serverAddress = "127.0.0.9";
+const char *const deviceAddress = "127.0.0.9";
 constexpr quint16 ipBlockStart = 0xFA10;
 constexpr int ipBlockRegisters = 6;
 constexpr int defaultRounds = 2000;
 constexpr int warmUpRounds = 50;
+constexpr int processEvery = 20;
+constexpr int deviceStartMs = 5000;
 const QByteArray factoryResponse = QByteArray::fromHex("0cc0a8000affffff00c0a80002");
 
 using Clock = std::chrono::steady_clock;
 
-struct Figures
+// One client in one way of use, and its samples.
+struct Contender
 {
-    double medianUs = 0;
-    double p99Us = 0;
+    Contender(QString client, QString usage, int every, std::function<bool()> readOnce)
+        : client(std::move(client))
+        , usage(std::move(usage))
+        , every(every)
+        , readOnce(std::move(readOnce))
+    { }
+
+    QString client;
+    QString usage;
+    int every; // takes a turn in every n-th round
+    std::function<bool()> readOnce; // whether it got the block
+    std::vector<double> samplesUs;
     int failures = 0;
+
+    double quantile(double fraction) const
+    {
+        std::vector<double> sorted = samplesUs;
+        std::sort(sorted.begin(), sorted.end());
+        const auto at = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size()));
+        return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, at)];
+    }
+    double median() const { return quantile(0.5); }
 };
 
-// Times rounds calls of one read; a call returns whether it got the block.
-Figures measure(int rounds, const std::function<bool()> &readOnce)
+// betweenRounds runs after each round, outside the timed reads.
+void runRounds(int rounds, std::vector<Contender> &contenders, const std::function<void()> &betweenRounds)
 {
-    Figures figures;
-    for (int round = 0; round < warmUpRounds && round < rounds; ++round)
-        readOnce();
-    std::vector<double> samples;
-    samples.reserve(static_cast<size_t>(rounds));
-    for (int round = 0; round < rounds; ++round) {
-        const Clock::time_point start = Clock::now();
-        if (!readOnce())
-            ++figures.failures;
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    for (int round = -warmUpRounds; round < rounds; ++round) {
+        betweenRounds();
+        for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
+            const auto rotation = static_cast<std::size_t>(std::max(round, 0));
+            Contender &contender = contenders[(turn + rotation) % contenders.size()];
+            if (round % contender.every != 0)
+                continue;
+            const Clock::time_point start = Clock::now();
+            const bool read = contender.readOnce();
+            const double elapsedUs = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            if (round < 0)
+                continue;
+            contender.samplesUs.push_back(elapsedUs);
+            if (!read)
+                ++contender.failures;
+        }
     }
-    std::sort(samples.begin(), samples.end());
-    figures.medianUs = samples[samples.size() / 2];
-    figures.p99Us = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    return figures;
 }
 
 QTextStream &out()
@@ -73,24 +100,22 @@ void printRow(const QString &client, const QString &usage, const QString &rounds
           << median.rightJustified(12) << ' ' << p99.rightJustified(12) << ' ' << failures.rightJustified(9) << '\n';
 }
 
-void printFigures(const QString &client, const QString &usage, int rounds, const Figures &figures)
+void printFigures(const Contender &contender)
 {
-    printRow(client, usage, QString::number(rounds), QString::number(figures.medianUs, 'f', 1),
-             QString::number(figures.p99Us, 'f', 1), QString::number(figures.failures));
+    printRow(contender.client, contender.usage, QString::number(contender.samplesUs.size()),
+             QString::number(contender.median(), 'f', 1), QString::number(contender.quantile(0.99), 'f', 1),
+             QString::number(contender.failures));
 }
 
-void printRatio(const QString &what, const Figures &ours, const Figures &theirs)
+QString ratio(const Contender &ours, const Contender &theirs)
 {
-    out() << what.leftJustified(48) << " median " << QString::number(ours.medianUs / theirs.medianUs, 'f', 4)
-          << "   p99 " << QString::number(ours.p99Us / theirs.p99Us, 'f', 4) << '\n';
+    return QString::number(ours.median() / theirs.median(), 'f', 2);
 }
 
-// The program logs every open, read and close; the figures are about the exchange,
-// not about writing debug lines to a terminal.
-void discardDebugLines(QtMsgType type, const QMessageLogContext &, const QString &message)
+void printRatio(const QString &what, const Contender &ours, const Contender &theirs)
 {
-    if (type != QtDebugMsg)
-        QTextStream(stderr) << message << '\n';
+    out() << what.leftJustified(48) << " median " << ratio(ours, theirs) << "   p99 "
+          << QString::number(ours.quantile(0.99) / theirs.quantile(0.99), 'f', 2) << '\n';
 }
 
 using RegisterBlock = std::array<uint16_t, ipBlockRegisters>;
@@ -104,6 +129,46 @@ bool libmodbusBlockMatches(const RegisterBlock &registers)
     }
     return block == factoryResponse.mid(1);
 }
+
+// The simulated device for the life of the object, its log discarded.
+class Device
+{
+public:
+    Device()
+    {
+        process.setProgram(QStringLiteral(SENSOR_SIM_PATH));
+        process.setArguments({"--no-interface", "--address", deviceAddress});
+        process.setReadChannel(QProcess::StandardOutput);
+        process.start();
+    }
+    ~Device()
+    {
+        process.terminate();
+        if (!process.waitForFinished(deviceStartMs))
+            process.kill();
+        process.waitForFinished();
+    }
+    Device(const Device &) = delete;
+    Device &operator=(const Device &) = delete;
+
+    bool waitForBoot()
+    {
+        QByteArray log;
+        while (!log.contains("boot 1 complete") && process.waitForReadyRead(deviceStartMs))
+            log += process.readAllStandardOutput();
+        return log.contains("boot 1 complete");
+    }
+
+    // Its log lines (one a request) are read and dropped: a full pipe would stop it.
+    void discardLog()
+    {
+        while (process.waitForReadyRead(0))
+            process.readAllStandardOutput();
+    }
+
+private:
+    QProcess process;
+};
 } // namespace
 
 int main(int argc, char *argv[])
@@ -113,66 +178,78 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const int rounds = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : defaultRounds;
-    const int processRounds = std::max(20, rounds / 20);
 
-    ModbusServerProcess server(serverAddress);
-    if (!server.start()) {
-        QTextStream(stderr) << server.errorText() << '\n';
+    Device device;
+    if (!device.waitForBoot()) {
+        QTextStream(stderr) << "the simulated device did not start on " << deviceAddress << ":502\n";
         return 1;
     }
-    qInstallMessageHandler(discardDebugLines);
+    // The program's own debug lines stay on, as it ships: they go to standard error.
 
-    Modbustcp modbus;
-    const auto modbustcpRead = [&modbus] {
+    Modbustcp session;
+    Modbustcp openModbustcp;
+    const auto modbustcpRead = [](Modbustcp *modbus) {
         QByteArray block;
-        return modbus.readRegisters(ipBlockStart, ipBlockRegisters, &block) && block == factoryResponse;
+        return modbus->readRegisters(ipBlockStart, ipBlockRegisters, &block) && block == factoryResponse;
     };
-    const Figures ourSession = measure(rounds, [&] {
-        const bool opened = modbus.open(serverAddress, 0, 255);
-        const bool read = opened && modbustcpRead();
-        modbus.close();
-        return read;
-    });
-    modbus.open(serverAddress, 0, 255);
-    const Figures ourRead = measure(rounds, modbustcpRead);
-    modbus.close();
-
-    modbus_t *context = modbus_new_tcp(serverAddress, Modbustcp::port);
-    modbus_set_slave(context, 255);
-    const auto libmodbusRead = [context] {
+    modbus_t *libmodbusSession = modbus_new_tcp(deviceAddress, Modbustcp::port);
+    modbus_t *openLibmodbus = modbus_new_tcp(deviceAddress, Modbustcp::port);
+    modbus_set_slave(libmodbusSession, 255);
+    modbus_set_slave(openLibmodbus, 255);
+    const auto libmodbusRead = [](modbus_t *context) {
         RegisterBlock registers {};
         return modbus_read_registers(context, ipBlockStart, ipBlockRegisters, registers.data()) == ipBlockRegisters &&
                 libmodbusBlockMatches(registers);
     };
-    const Figures theirSession = measure(rounds, [&] {
-        const bool read = modbus_connect(context) == 0 && libmodbusRead();
-        modbus_close(context);
+    const QStringList mbpollArguments {"-m", "tcp",   "-a", "255", "-t", "4:hex",      "-0",
+                                       "-r", "64016", "-c", "6",   "-1", deviceAddress};
+    if (!openModbustcp.open(deviceAddress, 0, 255) || modbus_connect(openLibmodbus) != 0) {
+        QTextStream(stderr) << "cannot connect to the simulated device\n";
+        return 1;
+    }
+
+    std::vector<Contender> contenders;
+    contenders.emplace_back("Modbustcp", "connect+read+close", 1, [&] {
+        const bool opened = session.open(deviceAddress, 0, 255);
+        const bool read = opened && modbustcpRead(&session);
+        session.close();
         return read;
     });
-    modbus_connect(context);
-    const Figures theirRead = measure(rounds, libmodbusRead);
-    modbus_close(context);
-    modbus_free(context);
-
-    const QStringList mbpollArguments {"-m", "tcp",   "-a", "255", "-t", "4:hex",      "-0",
-                                       "-r", "64016", "-c", "6",   "-1", serverAddress};
-    const Figures mbpollSession = measure(processRounds, [&] {
+    contenders.emplace_back("libmodbus", "connect+read+close", 1, [&] {
+        const bool read = modbus_connect(libmodbusSession) == 0 && libmodbusRead(libmodbusSession);
+        modbus_close(libmodbusSession);
+        return read;
+    });
+    contenders.emplace_back("mbpoll", "process per read", processEvery, [&] {
         QProcess mbpoll;
         mbpoll.start("mbpoll", mbpollArguments, QIODevice::ReadOnly);
         return mbpoll.waitForFinished(5000) && mbpoll.exitStatus() == QProcess::NormalExit && mbpoll.exitCode() == 0 &&
                 mbpoll.readAllStandardOutput().contains("[64021]: \t0x0002");
     });
+    contenders.emplace_back("Modbustcp", "read on open connection", 1, [&] { return modbustcpRead(&openModbustcp); });
+    contenders.emplace_back("libmodbus", "read on open connection", 1, [&] { return libmodbusRead(openLibmodbus); });
+    runRounds(rounds, contenders, [&device] { device.discardLog(); });
+    openModbustcp.close();
+    modbus_close(openLibmodbus);
+    modbus_free(openLibmodbus);
+    modbus_free(libmodbusSession);
 
-    out() << "Read of 6 holding registers at 0xFA10 from the libmodbus server on " << serverAddress << ":502\n";
+    const Contender &ourSession = contenders[0];
+    const Contender &theirSession = contenders[1];
+    const Contender &mbpollSession = contenders[2];
+    const Contender &ourRead = contenders[3];
+    const Contender &theirRead = contenders[4];
+    out() << "Read of 6 holding registers at 0xFA10 from the simulated device on " << deviceAddress
+          << ":502, rounds interleaved\n";
     printRow("client", "usage", "rounds", "median (us)", "p99 (us)", "failures");
-    printFigures("Modbustcp", "connect+read+close", rounds, ourSession);
-    printFigures("libmodbus", "connect+read+close", rounds, theirSession);
-    printFigures("mbpoll", "process per read", processRounds, mbpollSession);
-    printFigures("Modbustcp", "read on open connection", rounds, ourRead);
-    printFigures("libmodbus", "read on open connection", rounds, theirRead);
+    for (const Contender &contender : contenders)
+        printFigures(contender);
     out() << "\nRatios (Modbustcp / other, below 1 is faster):\n";
     printRatio("connect+read+close, against libmodbus", ourSession, theirSession);
     printRatio("connect+read+close, against mbpoll", ourSession, mbpollSession);
     printRatio("read on open connection, against libmodbus", ourRead, theirRead);
+    out() << "\nModbus read of the IP block, connect+read+close, median: Modbustcp "
+          << QString::number(ourSession.median(), 'f', 1) << " us, libmodbus "
+          << QString::number(theirSession.median(), 'f', 1) << " us, ratio " << ratio(ourSession, theirSession) << '\n';
     return 0;
 }
