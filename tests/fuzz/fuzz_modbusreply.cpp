@@ -68,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray reply = input.mid(requestSize);
 
     const ModbusReplyCheck check = checkModbusReply(request, reply);
-    fuzzCheck(check.bytesMissing >= 0 && reply.size() + check.bytesMissing <= modbusMaxFrameSize,
+    // More bytes than a frame may arrive; only the wait for more is bounded.
+    fuzzCheck(check.bytesMissing >= 0 &&
+                      (check.bytesMissing == 0 || reply.size() + check.bytesMissing <= modbusMaxFrameSize),
               "the bytes still missing never lead past the largest frame");
     fuzzCheck(check.bytesMissing == 0 || check.failure == Modbustcp::NoReply,
               "only an unfinished reply waits for more");
