@@ -24,6 +24,19 @@ link_libraries(miralto_warnings)
 # scripts/gates/asan.sh and scripts/gates/tsan.sh.
 set(MIRALTO_SANITIZE "" CACHE STRING "Sanitizers for every target: empty, address,undefined or thread")
 set_property(CACHE MIRALTO_SANITIZE PROPERTY STRINGS "" "address,undefined" "thread")
+# MIRALTO_FUZZ: the fuzz harnesses (tests/fuzz) become libFuzzer programs.
+# Everything they link is built with libFuzzer's coverage and with
+# AddressSanitizer and UndefinedBehaviorSanitizer, so that a finding anywhere
+# below a harness is reported.
+if(MIRALTO_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "MIRALTO_FUZZ needs clang (libFuzzer): -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+    endif()
+    if(NOT MIRALTO_SANITIZE STREQUAL "address,undefined")
+        message(FATAL_ERROR "MIRALTO_FUZZ needs -DMIRALTO_SANITIZE=address,undefined")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 if(MIRALTO_SANITIZE STREQUAL "address,undefined")
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)

@@ -3,11 +3,11 @@
 # gate fails (all of them run regardless). Usage:
 #   scripts/gates.sh [gate ...]
 # Gates (scripts/gates/<gate>.sh): user, format, shellcheck, windows, wine, deb,
-# tidy, asan, tsan; all of them by default. "tests" stands for the test command,
+# tidy, asan, tsan, fuzz; all of them by default. "tests" stands for the test command,
 # scripts/test.sh.
 set -u
 cd "$(dirname "$0")/.." || exit 1
-gates=${*:-user format shellcheck windows wine deb tidy asan tsan}
+gates=${*:-user format shellcheck windows wine deb tidy asan tsan fuzz}
 
 scripts/install-deps.sh
 

@@ -2,6 +2,24 @@
 
 #include <QList>
 
+#include <algorithm>
+
+namespace {
+
+// One byte of a MAC address as config.xml gives it: one or two hexadecimal digits.
+bool isByteText(const QByteArray &field)
+{
+    if (field.isEmpty() || field.size() > 2)
+        return false;
+    for (const char c : field) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QByteArray macFilterFromConfig(const QByteArray &content)
 {
     static const QByteArray openTag("<macfilter>");
@@ -14,7 +32,7 @@ QByteArray macFilterFromConfig(const QByteArray &content)
         const int end = content.indexOf(closeTag, start);
         if (end >= 0) {
             const QList<QByteArray> fields = content.mid(start, end - start).split(':');
-            if (!fields.constFirst().isEmpty() && fields.size() <= 6) {
+            if (fields.size() <= 6 && std::all_of(fields.cbegin(), fields.cend(), isByteText)) {
                 output += '(';
                 for (int i = 0; i < fields.size(); ++i)
                     output += "ether[" + QByteArray::number(6 + i) + ":1]==0x" + fields.at(i) + "&&";

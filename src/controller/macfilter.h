@@ -5,7 +5,9 @@
 
 // Turns the <macfilter> elements of a config.xml text into a capture filter
 // that compares the leading bytes of the Ethernet source address (offset 6),
-// e.g. ((ether[6:1]==0x00&&ether[7:1]==0x11)). Empty when no element is usable.
+// e.g. ((ether[6:1]==0x00&&ether[7:1]==0x11)). An element is usable when it
+// holds one to six bytes of one or two hexadecimal digits, separated by colons;
+// the others are left out. Empty when no element is usable.
 QByteArray macFilterFromConfig(const QByteArray &content);
 
 #endif // MACFILTER_H

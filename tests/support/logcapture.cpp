@@ -39,16 +39,23 @@ void LogCapture::handleMessage(QtMsgType type, const QMessageLogContext &, const
         capture->warningLines << message;
 }
 
+// A copy that shares no list with the collected lines: another thread may go
+// on appending to those, and Qt grows a list in place once it holds the only
+// reference (a check that ThreadSanitizer does not take as synchronisation).
 QStringList LogCapture::lines() const
 {
     QMutexLocker locker(&mutex);
-    return debugLines;
+    QStringList copy = debugLines;
+    copy.detach();
+    return copy;
 }
 
 QStringList LogCapture::warnings() const
 {
     QMutexLocker locker(&mutex);
-    return warningLines;
+    QStringList copy = warningLines;
+    copy.detach();
+    return copy;
 }
 
 QStringList LogCapture::linesStartingWith(const QString &prefix) const

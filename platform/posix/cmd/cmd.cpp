@@ -8,7 +8,9 @@
 // directly, never through a shell, and nothing from outside (no PATH search, no
 // variables) changes which program runs or what it is given. Words split at
 // blanks; double quotes group and are removed. Characters that the real
-// interpreter would treat as pipes or redirections are refused outside quotes.
+// interpreter would treat as pipes or redirections are refused outside quotes,
+// and so is a line that holds a control character other than a tab.
+#include "commandline.h"
 #include "standincommon.h"
 
 #include <fcntl.h>
@@ -30,59 +32,6 @@ namespace {
 constexpr std::string_view banner = "Miralto command interpreter stand-in [POSIX]";
 constexpr std::string_view notRecognised = "' is not recognized as an internal or external command,\n"
                                            "operable program or batch file.";
-
-using Words = std::vector<std::string>;
-
-// Splits a line into commands joined by "&&", each a list of words. False, with
-// the reason in error, for what this stand-in does not run as the real one would.
-bool parseLine(const std::string &line, std::vector<Words> *commands, std::string *error)
-{
-    commands->assign(1, Words());
-    std::string word;
-    bool inWord = false;
-    bool inQuotes = false;
-    auto endWord = [&]() {
-        if (inWord)
-            commands->back().push_back(word);
-        word.clear();
-        inWord = false;
-    };
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '\0') {
-            *error = "The syntax of the command is incorrect.";
-            return false;
-        }
-        if (c == '"') {
-            inQuotes = !inQuotes;
-            inWord = true;
-        } else if (inQuotes) {
-            word += c;
-        } else if (isBlank(c)) {
-            endWord();
-        } else if (c == '&' && i + 1 < line.size() && line[i + 1] == '&') {
-            endWord();
-            if (commands->back().empty()) {
-                *error = "&& was unexpected at this time.";
-                return false;
-            }
-            commands->emplace_back();
-            ++i;
-        } else if (c == '&' || c == '|' || c == '<' || c == '>' || c == '^') {
-            *error = std::string(1, c) + " outside double quotes is not supported by this stand-in.";
-            return false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    endWord();
-    if (commands->size() > 1 && commands->back().empty()) {
-        *error = "The syntax of the command is incorrect.";
-        return false;
-    }
-    return true;
-}
 
 std::string ownFolder()
 {
@@ -113,19 +62,14 @@ private:
 
 bool CodePage::change(const Words &words)
 {
-    if (words.size() == 2) {
-        const std::string &requested = words[1];
-        const bool digits = !requested.empty() && requested.size() <= 5 &&
-                requested.find_first_not_of("0123456789") == std::string::npos;
-        if (!digits || std::stoul(requested) == 0 || std::stoul(requested) > 65535) {
-            std::cerr << "Invalid code page" << std::endl;
-            return false;
-        }
-        number = std::to_string(std::stoul(requested));
-    } else if (words.size() > 2) {
-        std::cerr << "Parameter format not correct - " << words[2] << std::endl;
+    std::string requested;
+    std::string error;
+    if (!requestedCodePage(words, &requested, &error)) {
+        std::cerr << error << std::endl;
         return false;
     }
+    if (!requested.empty())
+        number = requested;
     std::cout << "Active code page: " << number << std::endl;
     return true;
 }

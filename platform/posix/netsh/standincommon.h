@@ -2,6 +2,7 @@
 #define STANDINCOMMON_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What the command interpreter and netsh stand-ins share. Both read command
@@ -19,6 +20,34 @@ inline std::string lowerCase(std::string text)
 inline bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+// What is wrong with a text that must hold no control characters (C0 and DEL;
+// a tab only where tabAllowed), as "a NUL character at position 9"; empty when
+// nothing is. Such a character would be cut off (NUL) or read differently by
+// the programs that the text is passed on to.
+inline std::string controlCharacterProblem(const std::string &text, bool tabAllowed = true)
+{
+    constexpr unsigned firstPrintable = 0x20;
+    constexpr unsigned deleteCharacter = 0x7f;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c >= firstPrintable && c != deleteCharacter) || (tabAllowed && c == '\t'))
+            continue;
+        std::string name;
+        if (c == 0)
+            name = "a NUL character";
+        else if (c == '\r')
+            name = "a carriage return";
+        else if (c == '\n')
+            name = "a line feed";
+        else {
+            constexpr std::string_view hexDigits = "0123456789abcdef";
+            name = std::string("a control character (0x") + hexDigits[c >> 4U] + hexDigits[c & 0xfU] + ")";
+        }
+        return name + " at position " + std::to_string(i + 1);
+    }
+    return std::string();
 }
 
 // The null-terminated pointer list that exec and posix_spawn take for an

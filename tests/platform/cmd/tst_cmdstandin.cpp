@@ -34,6 +34,8 @@ private slots:
     void transcript();
     void commandLines_data();
     void commandLines();
+    void controlCharacters_data();
+    void controlCharacters();
     void codePage_data();
     void codePage();
     void netshFromOwnFolder();
@@ -134,6 +136,42 @@ void TestCmdStandin::commandLines()
     QCOMPARE(this->recorded(), recorded);
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY(!QFile::exists(work->filePath(QStringLiteral("out.txt"))));
+}
+
+void TestCmdStandin::controlCharacters_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("problem");
+
+    QTest::newRow("NUL") << QByteArray("REC a\0b", 8) << QByteArray("a NUL character");
+    QTest::newRow("carriage return inside the line") << QByteArray("REC a\rb") << QByteArray("a carriage return");
+    QTest::newRow("escape") << QByteArray("REC \x1b[2Ja") << QByteArray("a control character (0x1b)");
+    QTest::newRow("in double quotes") << QByteArray("REC \"a\x01"
+                                                    "b\"")
+                                      << QByteArray("a control character (0x01)");
+    QTest::newRow("delete") << QByteArray("REC a\x7f") << QByteArray("a control character (0x7f)");
+    QTest::newRow("in the program's path")
+            << QByteArray("\"/bin/true\x02\"") << QByteArray("a control character (0x02)");
+}
+
+// A line with a control character is not run: its words would reach the
+// program as something else than what was written (cut at a NUL).
+void TestCmdStandin::controlCharacters()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, problem);
+
+    line.replace("REC", quotedRecorder());
+    int position = 0;
+    while (position < line.size() && static_cast<unsigned char>(line.at(position)) >= 0x20 &&
+           line.at(position) != '\x7f')
+        ++position;
+    const ProgramRun result = run(line + "\r\n");
+    QCOMPARE(recorded(), QByteArray());
+    QCOMPARE(result.errors,
+             "The command line holds " + problem + " at position " + QByteArray::number(position + 1) +
+                     "; it is not run.\n");
+    QCOMPARE(result.exitCode, 1);
 }
 
 void TestCmdStandin::codePage_data()

@@ -56,6 +56,8 @@ private slots:
     void unsupportedCommandLine_data();
     void unsupportedCommandLine();
     void missingScript();
+    void controlCharacterInArgument_data();
+    void controlCharacterInArgument();
 
     void dump_data();
     void dump();
@@ -156,6 +158,31 @@ void TestNetshStandin::missingScript()
     const ProgramRun result = runProgram(QStringLiteral(NETSH_STANDIN), {QStringLiteral("-f"), path});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.errors, "netsh: The system cannot find the file specified: " + QFile::encodeName(path) + "\n");
+}
+
+void TestNetshStandin::controlCharacterInArgument_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("error");
+
+    QTest::newRow("line feed in the script's name")
+            << QStringList {"-f", "script\n.txt"} << QByteArray("netsh: argument 2 holds a line feed at position 7\n");
+    QTest::newRow("control character in a word")
+            << QStringList {"interface", "ip\x01", "dump"}
+            << QByteArray("netsh: argument 2 holds a control character (0x01) at position 3\n");
+    QTest::newRow("tab") << QStringList {"-f", "a\tb"}
+                         << QByteArray("netsh: argument 2 holds a control character (0x09) at position 2\n");
+}
+
+void TestNetshStandin::controlCharacterInArgument()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, error);
+
+    const ProgramRun result = runProgram(QStringLiteral(NETSH_STANDIN), arguments);
+    QCOMPARE(result.errors, error);
+    QCOMPARE(result.output, QByteArray());
+    QCOMPARE(result.exitCode, 1);
 }
 
 void TestNetshStandin::dump_data()
@@ -323,6 +350,14 @@ void TestNetshStandin::script_data()
     refused("static setting", "set address name=\"mnsh-a\" source=static address=10.9.9.17 mask=255.255.255.0",
             "only set address name=... dhcp is supported by this stand-in");
     refused("unknown command", "show address name=\"mnsh-a\"", "unknown command show address");
+    // ip would be given the address only up to the NUL, as a /32.
+    refused("NUL inside the address",
+            QByteArray("add address name=\"mnsh-a\" addr=10.9.9.9") + '\0' + "more mask=255.255.255.0",
+            "the line holds a NUL character at position 40");
+    refused("carriage return inside the line", "add address name=\"mnsh-a\"\raddr=10.9.9.17 mask=255.255.255.0",
+            "the line holds a carriage return at position 26");
+    refused("control character in the name", "add address name=\"mnsh-a\x1b\" addr=10.9.9.17 mask=255.255.255.0",
+            "the line holds a control character (0x1b) at position 25");
     QTest::newRow("command outside its context")
             << present << QByteArray("set dns name=\"mnsh-a\" dhcp\r\n") << present
             << QByteArray(" line 1: The following command was not found: set dns name=\"mnsh-a\" dhcp\n");

@@ -133,6 +133,8 @@ private slots:
     void filterOnFile();
     void filterThatDoesNotCompile();
     void unknownOption();
+    void controlCharacterInArgument_data();
+    void controlCharacterInArgument();
     void deviceListing();
     void endsWithItsParent();
 
@@ -279,6 +281,48 @@ void TestWindumpStandIn::unknownOption()
     const Run run = runStandIn({QStringLiteral("-X")});
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.errors.startsWith("usage: WinDump.exe -D\n"));
+}
+
+void TestWindumpStandIn::controlCharacterInArgument_data()
+{
+    // FILE stands for a capture file of one announcement.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("error");
+
+    QTest::newRow("line feed in the filter")
+            << QStringList {"-r", "FILE", "arp\nor ip"} << QByteArray("argument 3 holds a line feed at position 4");
+    QTest::newRow("escape in the filter after --")
+            << QStringList {"-r", "FILE", "--", "arp", "\x1b[2J"}
+            << QByteArray("argument 5 holds a control character (0x1b) at position 1");
+    QTest::newRow("carriage return in the device")
+            << QStringList {"-i", "1\r"} << QByteArray("argument 2 holds a carriage return at position 2");
+    QTest::newRow("control character in a joined file name")
+            << QStringList {"-rFILE\x01"} << QByteArray("holds a control character (0x01) at position");
+    QTest::newRow("delete in an option") << QStringList {"-D\x7f"}
+                                         << QByteArray("argument 1 holds a control character (0x7f) at position 3");
+    QTest::newRow("tabs between filter words") << QStringList {"-r", "FILE", "arp\tor\tip"} << QByteArray();
+}
+
+// Such an argument would reach libpcap or the kernel as something else than
+// what was written (a filter cut at a line feed, a device name with a CR).
+void TestWindumpStandIn::controlCharacterInArgument()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, error);
+
+    const QString path = capture({{arpFrame(broadcast, 1, deviceMac, "10.0.0.1", zeroMac, "10.0.0.1"), -1}});
+    arguments.replaceInStrings(QStringLiteral("FILE"), path);
+    const Run run = runStandIn(arguments);
+    if (error.isEmpty()) {
+        QCOMPARE(run.errors, QByteArray());
+        QCOMPARE(run.output.count('\n'), 1);
+        QCOMPARE(run.exitCode, 0);
+        return;
+    }
+    QVERIFY2(run.errors.startsWith("WinDump.exe: ") && run.errors.contains(error) && run.errors.endsWith('\n'),
+             run.errors.constData());
+    QCOMPARE(run.output, QByteArray());
+    QCOMPARE(run.exitCode, 1);
 }
 
 void TestWindumpStandIn::deviceListing()
