@@ -7,8 +7,10 @@
 // its arguments (SCRIPT.args, one a line) and its process id (SCRIPT.pid),
 // then plays the script, if it exists, line by line:
 //   write TEXT        write TEXT at once, in one write; \n \r \t \\ \xHH escapes
+//   error TEXT        write TEXT (escapes as above) to standard error
 //   await NAME        wait until the file NAME exists beside the script
 //   flood COUNT TEXT  write TEXT and a line feed COUNT times, as fast as it can
+//   repeat COUNT TEXT write TEXT COUNT times without a line feed, in many writes
 //   exit CODE         end with that exit status
 // and after the last step sleeps until it is killed. It never ends by itself
 // when its parent ends: the wrapper has to end it.
@@ -65,11 +67,11 @@ std::string unescape(const std::string &text)
     return bytes;
 }
 
-void writeAll(const std::string &bytes)
+void writeAll(const std::string &bytes, int descriptor = STDOUT_FILENO)
 {
     std::string_view rest(bytes);
     while (!rest.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
+        const ssize_t written = ::write(descriptor, rest.data(), rest.size());
         if (written <= 0)
             std::exit(2);
         rest.remove_prefix(static_cast<std::size_t>(written));
@@ -102,18 +104,21 @@ void playScript(const std::string &scriptPath)
         const std::string argument = blank == std::string::npos ? std::string() : line.substr(blank + 1);
         if (step == "write") {
             writeAll(unescape(argument));
+        } else if (step == "error") {
+            writeAll(unescape(argument), STDERR_FILENO);
         } else if (step == "await") {
             std::string awaited = folder;
             awaited.append(1, '/').append(argument);
             while (!fileExists(awaited))
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        } else if (step == "flood") {
+        } else if (step == "flood" || step == "repeat") {
             std::istringstream fields(argument);
             long count = 0;
             fields >> count;
             std::string text;
             std::getline(fields >> std::ws, text);
-            text += '\n';
+            if (step == "flood")
+                text += '\n';
             std::string block;
             for (long i = 0; i < count; ++i) {
                 block += text;
