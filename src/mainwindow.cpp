@@ -38,6 +38,9 @@ MainWindow::MainWindow(Controller *controller, QWidget *parent)
 
     ui->setupUi(this);
     setWindowTitle(tr("Miralto", "Main window title"));
+    // Every entry is one line of text: the list then lays out thousands of
+    // entries without measuring each of them again whenever one is added.
+    ui->listWidget_ScanResults->setUniformItemSizes(true);
 
     emit sigMainWindowCmd(Controller::CMD_LIST_INTERFACES, QStringLiteral(""));
 }

@@ -22,32 +22,36 @@ const int linesPerTake = 16;
 
 } // namespace
 
+// Many announcements may wait in the event queue at once: each only makes sure
+// that one call takes the lines, so the lines of a burst are parsed in turns
+// and never once per announcement in a row.
 void Controller::windumpEventHandler(int eventId)
 {
     qCDebug(captureLines) << "[CONTROLLER] Event :" << eventId;
-    takeCaptureLines();
+    if (takingLinesQueued)
+        return;
+    takingLinesQueued = true;
+    QMetaObject::invokeMethod(this, &Controller::takeCaptureLines, Qt::QueuedConnection);
 }
 
-// Parses the lines the capture wrapper holds, one turn at a time; what is left
-// after a turn is taken in the next, after the window's own events.
+// Parses the lines the capture wrapper holds for one turn; what is left is
+// taken in the next turn, after the window's own events.
 void Controller::takeCaptureLines()
 {
-    takingLinesQueued = false;
     QElapsedTimer turn;
     turn.start();
     for (;;) {
         const QList<QByteArray> lines = windump->takeLines(linesPerTake);
         for (const QByteArray &line : lines)
             windumpParseLine(line);
-        if (lines.size() < linesPerTake)
+        if (lines.size() < linesPerTake) {
+            takingLinesQueued = false;
             return;
+        }
         if (turn.elapsed() >= parseTurnMs)
             break;
     }
-    if (!takingLinesQueued) {
-        takingLinesQueued = true;
-        QMetaObject::invokeMethod(this, &Controller::takeCaptureLines, Qt::QueuedConnection);
-    }
+    QMetaObject::invokeMethod(this, &Controller::takeCaptureLines, Qt::QueuedConnection);
 }
 
 // The capture wrapper hands over whole lines, each of one capture only.

@@ -146,6 +146,7 @@ Windump::~Windump()
         if (captureLoop)
             QMetaObject::invokeMethod(captureLoop, &QEventLoop::quit, Qt::QueuedConnection);
     }
+    wakeStoreWait();
     // The capture thread kills its capture program on the way out.
     wait();
     // Pairs with the end of run(): the members go after the thread's last use.
@@ -232,20 +233,31 @@ bool Windump::startCapture(QFile *captureFile, const QString &filter, notifyMode
 void Windump::stopCapture()
 {
     qDebug() << "[WINDUMP] Stop Capture !";
-    const QMutexLocker lock(&settingsMutex);
-    running = false;
-    settingsChanged.wakeAll();
-    if (captureLoop)
-        QMetaObject::invokeMethod(captureLoop, &QEventLoop::quit, Qt::QueuedConnection);
+    {
+        const QMutexLocker lock(&settingsMutex);
+        running = false;
+        settingsChanged.wakeAll();
+        if (captureLoop)
+            QMetaObject::invokeMethod(captureLoop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+    // Not under the settings lock: the capture thread takes that one inside the store's.
+    wakeStoreWait();
+}
+
+// Wakes the capture thread when it waits for its owner to take lines.
+void Windump::wakeStoreWait()
+{
+    const QMutexLocker lock(&storeMutex);
+    storeDrained.wakeAll();
 }
 
 bool Windump::getLine(int index, QByteArray *line)
 {
     const QMutexLocker lock(&storeMutex);
     const int position = index - firstKeptId;
-    if (!line || index < 0 || position < 0 || position >= lines.size())
+    if (!line || index < 0 || position < 0 || static_cast<std::size_t>(position) >= lines.size())
         return false;
-    *line = lines.at(position);
+    *line = lines[static_cast<std::size_t>(position)];
     return true;
 }
 
@@ -253,15 +265,13 @@ QList<QByteArray> Windump::takeLines(int maximum)
 {
     const QMutexLocker lock(&storeMutex);
     QList<QByteArray> taken;
-    if (maximum >= lines.size()) {
-        taken.swap(lines);
-    } else {
-        taken = lines.mid(0, maximum);
-        lines.erase(lines.begin(), lines.begin() + maximum);
+    while (taken.size() < maximum && !lines.empty()) {
+        storedBytes -= lines.front().size();
+        taken.append(std::move(lines.front()));
+        lines.pop_front();
     }
     firstKeptId += taken.size();
-    for (const QByteArray &line : qAsConst(taken))
-        storedBytes -= line.size();
+    storeDrained.wakeAll();
     return taken;
 }
 
@@ -481,9 +491,18 @@ void Windump::storeLines(const QByteArray &chunk)
     if (complete.isEmpty())
         return;
 
-    const QMutexLocker lock(&storeMutex);
-    linesOfCapture += complete.size();
+    QMutexLocker lock(&storeMutex);
     for (const QByteArray &line : qAsConst(complete)) {
+        if (storedBytes + line.size() > storeLimit && active.mode == NOTIFY_EACH_LINE) {
+            // The owner takes its lines: wait for it. Meanwhile the capture
+            // program waits for this thread, and no line is lost or reordered.
+            lock.unlock();
+            notify(false);
+            lock.relock();
+            while (storedBytes + line.size() > storeLimit && captureWanted())
+                storeDrained.wait(&storeMutex);
+        }
+        ++linesOfCapture;
         if (storedBytes + line.size() > storeLimit) {
             if (!storeFullLogged)
                 qDebug() << "[WINDUMP] Line store full, further lines not kept :" << storeLimit << "bytes";
@@ -491,7 +510,7 @@ void Windump::storeLines(const QByteArray &chunk)
             continue;
         }
         storedBytes += line.size();
-        lines.append(line);
+        lines.push_back(line);
     }
 }
 
@@ -504,7 +523,7 @@ void Windump::storeUnfinishedLine()
     ++linesOfCapture;
     if (storedBytes + unfinishedLine.size() <= storeLimit) {
         storedBytes += unfinishedLine.size();
-        lines.append(unfinishedLine);
+        lines.push_back(unfinishedLine);
     }
     unfinishedLine.clear();
 }
@@ -559,7 +578,7 @@ bool Windump::saveCapture()
     QTextStream stream(active.file);
     {
         const QMutexLocker lock(&storeMutex);
-        for (const QByteArray &line : qAsConst(lines))
+        for (const QByteArray &line : lines)
             stream << line;
     }
     stream.flush();

@@ -10,6 +10,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <deque>
 
 class QEventLoop;
 class QFile;
@@ -33,8 +34,9 @@ public:
     // A capture line longer than this is no line a capture of ARP frames
     // prints: it is dropped, with a debug line.
     static constexpr int maxLineLength = 4096;
-    // The line store keeps at most this many bytes of lines that its owner
-    // has not taken; further lines are counted but not kept.
+    // The line store keeps at most this many bytes of lines. With
+    // NOTIFY_EACH_LINE the capture waits until its owner has taken lines;
+    // otherwise further lines are counted but not kept.
     static constexpr int maxStoreBytes = 16 * 1024 * 1024;
 
     explicit Windump(QObject *parent = nullptr);
@@ -93,6 +95,7 @@ private:
     void readErrorOutput();
     void storeLines(const QByteArray &chunk);
     void storeUnfinishedLine();
+    void wakeStoreWait();
     void closeProcess();
     int lineCount() const;
     bool shouldEnd() const { return exitRequested.load(); }
@@ -128,7 +131,10 @@ private:
 
     // One lock serialises the line store between the capture thread and the owner.
     mutable QMutex storeMutex;
-    QList<QByteArray> lines;
+    // Woken when the owner takes lines, and on a stop or the end of the wrapper.
+    QWaitCondition storeDrained;
+    // Appended at the back, taken from the front.
+    std::deque<QByteArray> lines;
     int firstKeptId = 0;
     int linesOfCapture = 0;
     qint64 storedBytes = 0;

@@ -11,9 +11,13 @@
 //   await NAME        wait until the file NAME exists beside the script
 //   flood COUNT TEXT  write TEXT and a line feed COUNT times, as fast as it can
 //   repeat COUNT TEXT write TEXT COUNT times without a line feed, in many writes
+//   announce COUNT TIMES  the announcements of COUNT devices (MAC 00:11:22 and
+//                     the device's number from 1, address 10.x.y.z of the same
+//                     number), all of them TIMES over, as fast as it can
 //   exit CODE         end with that exit status
 // and after the last step sleeps until it is killed. It never ends by itself
 // when its parent ends: the wrapper has to end it.
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +82,19 @@ void writeAll(const std::string &bytes, int descriptor = STDOUT_FILENO)
     }
 }
 
+// The line the capture program prints for device number's announcement.
+std::string announcement(long number)
+{
+    std::array<char, 160> line {};
+    const auto byte = [number](int shift) { return static_cast<unsigned>((number >> shift) & 0xff); };
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): a fixed format, checked by the compiler
+    std::snprintf(line.data(), line.size(),
+                  "08:54:25.767362 00:11:22:%02x:%02x:%02x > ff:ff:ff:ff:ff:ff, ethertype ARP (0x0806), length 42: "
+                  "arp who-has 10.%u.%u.%u tell 10.%u.%u.%u\n",
+                  byte(16), byte(8), byte(0), byte(16), byte(8), byte(0), byte(16), byte(8), byte(0));
+    return line.data();
+}
+
 void sleepForever()
 {
     for (;;)
@@ -125,6 +142,22 @@ void playScript(const std::string &scriptPath)
                 if (block.size() > 60000) {
                     writeAll(block);
                     block.clear();
+                }
+            }
+            writeAll(block);
+        } else if (step == "announce") {
+            std::istringstream fields(argument);
+            long count = 0;
+            long times = 1;
+            fields >> count >> times;
+            std::string block;
+            for (long round = 0; round < times; ++round) {
+                for (long device = 1; device <= count; ++device) {
+                    block += announcement(device);
+                    if (block.size() > 60000) {
+                        writeAll(block);
+                        block.clear();
+                    }
                 }
             }
             writeAll(block);

@@ -59,6 +59,7 @@ private slots:
     void longLineInManyPieces();
     void storeIsBounded();
     void takeLines();
+    void fullStoreWaitsForTheOwner();
     void eachCaptureStartsAfresh();
     void startWhileCapturingIsRefused();
     void stopThenStartBeforeTheThreadNotices();
@@ -303,6 +304,25 @@ void TestWindump::storeIsBounded()
     QCOMPARE(logCount(QStringLiteral("[WINDUMP] Line store full, further lines not kept : 1000 bytes")), 1);
     windump.stopCapture();
     QTRY_COMPARE(events.ids, QList<int> {5000});
+}
+
+// An owner that takes its lines gets every one of them, in order, however
+// small the store: the capture waits for the owner when the store is full.
+void TestWindump::fullStoreWaitsForTheOwner()
+{
+    Windump windump;
+    windump.storeLimit = 1000;
+    QList<QByteArray> taken;
+    connect(&windump, &Windump::sigWindumpCaptureEvent, this, [&] { taken += windump.takeLines(1000000); });
+    startIdle(windump);
+    QVERIFY(windump.startCapture(nullptr, script(QStringLiteral("flood"), {QStringLiteral("announce 3000 1")}),
+                                 Windump::NOTIFY_EACH_LINE));
+    QTRY_COMPARE(taken.size(), 3000);
+    for (int device = 1; device <= 3000; device += 997)
+        QVERIFY2(taken.at(device - 1)
+                         .contains(QStringLiteral("tell 10.0.%1.%2\n").arg(device / 256).arg(device % 256).toUtf8()),
+                 taken.at(device - 1).constData());
+    QCOMPARE(logCount(QStringLiteral("[WINDUMP] Line store full, further lines not kept : 1000 bytes")), 0);
 }
 
 void TestWindump::takeLines()
