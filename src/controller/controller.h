@@ -2,6 +2,7 @@
 #define CONTROLLER_H
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -123,6 +124,8 @@ private:
     bool scanning = false;
     // A call that takes further capture lines is queued.
     bool takingLinesQueued = false;
+    // Since the end of the last turn of parsing capture lines.
+    QElapsedTimer sinceLastTurn;
 };
 
 #endif // CONTROLLER_H

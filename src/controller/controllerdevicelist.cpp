@@ -22,14 +22,20 @@ const int linesPerTake = 16;
 
 } // namespace
 
-// Many announcements may wait in the event queue at once: each only makes sure
-// that one call takes the lines, so the lines of a burst are parsed in turns
-// and never once per announcement in a row.
+// Many announcements may wait in the event queue at once. A line that comes
+// alone is parsed at once; in a burst an announcement only makes sure that
+// one queued call takes the lines, so that the lines of a burst are parsed in
+// turns with the window's own events in between, never a turn per
+// announcement in a row.
 void Controller::windumpEventHandler(int eventId)
 {
     qCDebug(captureLines) << "[CONTROLLER] Event :" << eventId;
     if (takingLinesQueued)
         return;
+    if (!sinceLastTurn.isValid() || sinceLastTurn.hasExpired(parseTurnMs)) {
+        takeCaptureLines();
+        return;
+    }
     takingLinesQueued = true;
     QMetaObject::invokeMethod(this, &Controller::takeCaptureLines, Qt::QueuedConnection);
 }
@@ -38,20 +44,22 @@ void Controller::windumpEventHandler(int eventId)
 // taken in the next turn, after the window's own events.
 void Controller::takeCaptureLines()
 {
+    takingLinesQueued = false;
     QElapsedTimer turn;
     turn.start();
     for (;;) {
         const QList<QByteArray> lines = windump->takeLines(linesPerTake);
         for (const QByteArray &line : lines)
             windumpParseLine(line);
-        if (lines.size() < linesPerTake) {
-            takingLinesQueued = false;
-            return;
-        }
-        if (turn.elapsed() >= parseTurnMs)
+        if (lines.size() < linesPerTake)
             break;
+        if (turn.elapsed() >= parseTurnMs) {
+            takingLinesQueued = true;
+            QMetaObject::invokeMethod(this, &Controller::takeCaptureLines, Qt::QueuedConnection);
+            break;
+        }
     }
-    QMetaObject::invokeMethod(this, &Controller::takeCaptureLines, Qt::QueuedConnection);
+    sinceLastTurn.start();
 }
 
 // The capture wrapper hands over whole lines, each of one capture only.

@@ -126,9 +126,12 @@ public:
         writeFile(QStringLiteral("script.txt"), QByteArray());
         QMetaObject::invokeMethod(&window, "on_pushButton_Scan_clicked");
         bench::waitFor([] { return false; }, 500);
+        // The closer polls for dialogs: its wake-ups are not the program's.
+        closer.reset();
         const qint64 before = bench::cpuMicroseconds();
         bench::waitFor([] { return false; }, ms);
         const qint64 used = bench::cpuMicroseconds() - before;
+        closer = std::make_unique<ModalCloser>();
         QMetaObject::invokeMethod(&window, "on_pushButton_StopScan_clicked");
         return static_cast<double>(used) / 1000.0;
     }
@@ -141,7 +144,7 @@ private:
     MainWindow window;
     QListWidget *list;
     StallMeter meter;
-    ModalCloser closer;
+    std::unique_ptr<ModalCloser> closer = std::make_unique<ModalCloser>();
 };
 
 QByteArray announcementLine(int device)

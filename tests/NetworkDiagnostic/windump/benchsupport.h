@@ -36,12 +36,16 @@ inline void print(FILE *stream, const QString &line)
     std::fflush(stream);
 }
 
-// Notes when a capture wrapper has its folder; writes every message to
+// Notes when a capture wrapper has its folder (from any thread); writes every message to
 // standard error as the default handler does.
 inline void handleMessage(QtMsgType, const QMessageLogContext &, const QString &message)
 {
-    if (message.startsWith(QLatin1String("[WINDUMP] Set path")))
+    if (message.startsWith(QLatin1String("[WINDUMP] Set path"))) {
         pathSet = true;
+        // Wakes a waitFor() asleep in the main thread's event loop.
+        QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    }
     if (keepLog)
         print(stderr, message);
 }
