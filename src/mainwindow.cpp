@@ -59,6 +59,9 @@ MainWindow::MainWindow(Controller *controller, QWidget *parent)
     ui->setupUi(this);
     setWindowTitle(tr("Miralto", "Main window title"));
     ui->listWidget_ScanResults->setItemDelegate(new EntryDelegate(ui->listWidget_ScanResults));
+    // Every entry is one line of text: the list then lays out thousands of
+    // entries without measuring each of them again whenever one is added.
+    ui->listWidget_ScanResults->setUniformItemSizes(true);
 
     emit sigMainWindowCmd(Controller::CMD_LIST_INTERFACES, QStringLiteral(""));
     // No interface counts as chosen until the technician picks one.
@@ -77,7 +80,7 @@ void MainWindow::controllerNewItemHandler(Controller::itemId item, const QString
         ui->comboBox_NetInterfaceSelector->addItem(name);
         break;
     case Controller::ITEM_NEW_DEVICE:
-        ui->listWidget_ScanResults->addItem(name);
+        addDeviceEntry(name);
         break;
     case Controller::ITEM_UPDATED_DEVICE:
         replaceDeviceEntries(name, Qt::black);
@@ -114,8 +117,9 @@ void MainWindow::on_pushButton_Scan_clicked()
 {
     ui->label_capturing->setText(QLatin1String("<span style=\" font-weight:bold; color:#0A79C9;\">") + tr("Scanning") +
                                  QLatin1String("</span>"));
-    // A range of 0 to 0 makes the bar show its busy animation.
-    ui->progressBar_capturing->setMaximum(0);
+    // A full bar, not the busy animation (a range of 0 to 0): that one wakes
+    // the window some 200 times a second for as long as a scan runs.
+    ui->progressBar_capturing->setValue(ui->progressBar_capturing->maximum());
     emit sigMainWindowCmd(Controller::CMD_START_SCAN, QStringLiteral(""));
 }
 
@@ -225,6 +229,18 @@ void MainWindow::showScanStopped()
     ui->label_capturing->setText(QLatin1String("<span style=\" font-weight:bold;\">") + tr("Stopped") +
                                  QLatin1String("</span>"));
     ui->progressBar_capturing->setMaximum(10);
+    ui->progressBar_capturing->setValue(0);
+}
+
+void MainWindow::addDeviceEntry(const QString &name)
+{
+    QListWidget *list = ui->listWidget_ScanResults;
+    if (list->count() == 0)
+        entryRows.clear();
+    list->addItem(name);
+    int number = 0;
+    if (leadingNumber(name, &number))
+        entryRows.insert(number, QPersistentModelIndex(list->model()->index(list->count() - 1, 0)));
 }
 
 // Every entry whose leading number equals the item's is replaced; an item
@@ -234,12 +250,11 @@ void MainWindow::replaceDeviceEntries(const QString &name, const QColor &colour)
     int number = 0;
     if (!leadingNumber(name, &number))
         return;
-    for (int row = 0; row < ui->listWidget_ScanResults->count(); ++row) {
-        QListWidgetItem *entry = ui->listWidget_ScanResults->item(row);
-        int entryNumber = 0;
-        if (leadingNumber(entry->text(), &entryNumber) && entryNumber == number) {
-            entry->setText(name);
-            entry->setForeground(colour);
-        }
+    for (auto row = entryRows.find(number); row != entryRows.end() && row.key() == number; ++row) {
+        if (!row.value().isValid())
+            continue;
+        QListWidgetItem *entry = ui->listWidget_ScanResults->item(row.value().row());
+        entry->setText(name);
+        entry->setForeground(colour);
     }
 }

@@ -4,6 +4,8 @@
 #include "controller.h"
 
 #include <QMainWindow>
+#include <QMultiHash>
+#include <QPersistentModelIndex>
 
 class QColor;
 class QListWidgetItem;
@@ -48,10 +50,15 @@ private slots:
 private:
     void showTextFile(const QString &path);
     void showScanStopped();
+    void addDeviceEntry(const QString &name);
     void replaceDeviceEntries(const QString &name, const QColor &colour);
 
     Ui::MainWindow *ui;
     Controller *controller;
+    // Entry number to its row(s) in the device list, so that an update finds
+    // its entry at once however long the list is. Rows removed from the list
+    // leave invalid indexes behind, which are skipped.
+    QMultiHash<int, QPersistentModelIndex> entryRows;
 };
 
 #endif // MAINWINDOW_H

@@ -126,6 +126,14 @@ Von Hand entfernen: %4</translation>
         <source>Cannot load device: %1</source>
         <translation>Gerät kann nicht geladen werden: %1</translation>
     </message>
+    <message>
+        <source>The device list is full (%1 devices); further devices are not listed. Narrow the MAC prefix filter in config.xml and scan again.</source>
+        <translation>Die Geräteliste ist voll (%1 Geräte); weitere Geräte werden nicht aufgeführt. Bitte den MAC-Präfixfilter in config.xml enger fassen und erneut scannen.</translation>
+    </message>
+    <message>
+        <source> - address also used by entry %1</source>
+        <translation> - Adresse auch von Eintrag %1 verwendet</translation>
+    </message>
 </context>
 <context>
     <name>IpParameters</name>
@@ -579,6 +587,18 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>Windump not found at </source>
         <translation>WinDump nicht gefunden in </translation>
+    </message>
+    <message>
+        <source>The capture program could not be started: %1</source>
+        <translation>Das Mitschnittprogramm konnte nicht gestartet werden: %1</translation>
+    </message>
+    <message>
+        <source>The capture program ended with status %1</source>
+        <translation>Das Mitschnittprogramm wurde mit Status %1 beendet</translation>
+    </message>
+    <message>
+        <source>The capture program ended: %1</source>
+        <translation>Das Mitschnittprogramm wurde beendet: %1</translation>
     </message>
 </context>
 </TS>

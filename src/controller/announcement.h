@@ -13,7 +13,18 @@ struct Announcement
 };
 
 // Recognises "... <sender MAC> ... arp who-has A tell A" in one capture output
-// line (or the accumulated pieces of one); false for every other line.
+// line; false for every other line, for a line longer than a capture line can
+// be, and when the sender is no MAC text or A no device's address (below).
 bool parseAnnouncement(const QByteArray &line, Announcement *announcement);
+
+// Six two-digit hexadecimal groups joined by ":", as the capture program prints
+// a MAC address.
+bool isMacText(const QString &text);
+
+// A plain decimal dotted quad (no leading zeros, no signs, each group 0-255)
+// that a device can hold as its own: not unspecified or "this network"
+// (0.x.x.x), loopback (127.x.x.x), link-local (169.254.x.x), multicast
+// (224-239.x.x.x), reserved (240-254.x.x.x) or broadcast (255.255.255.255).
+bool isDeviceAddress(const QString &text);
 
 #endif // ANNOUNCEMENT_H

@@ -21,6 +21,7 @@ Controller::Controller(QObject *parent)
     , windump(new Windump(this))
 {
     connect(windump, &Windump::sigWindumpCaptureEvent, this, &Controller::windumpEventHandler);
+    connect(windump, &Windump::sigWindumpCaptureStopped, this, &Controller::windumpStoppedHandler);
     if (parent)
         connect(this, SIGNAL(sigMessageToUpperLayer(int, QString)), parent, SLOT(messageFromLowerLayer(int, QString)));
 }
@@ -53,13 +54,13 @@ void Controller::mainWindowCmdHandler(Controller::cmdId cmd, const QString &name
         break;
     }
     case CMD_SELECT_INTERFACE:
-        if (windump->selectInterface(name))
-            interfaceName = name;
+        selectInterface(name);
         break;
     case CMD_START_SCAN:
         startScan();
         break;
     case CMD_STOP_SCAN:
+        scanning = false;
         windump->stopCapture();
         break;
     case CMD_CLEAR_DEVICES:
@@ -78,6 +79,19 @@ void Controller::mainWindowCmdHandler(Controller::cmdId cmd, const QString &name
     }
 }
 
+// A scan runs on the interface last chosen: choosing another one while a
+// scan runs moves the capture to it.
+void Controller::selectInterface(const QString &name)
+{
+    if (!windump->selectInterface(name))
+        return;
+    interfaceName = name;
+    if (scanning) {
+        windump->stopCapture();
+        armCapture();
+    }
+}
+
 void Controller::startScan()
 {
     if (!windump->isReady()) {
@@ -85,12 +99,29 @@ void Controller::startScan()
         emit sigMessageToUpperLayer(1, tr("Please select one interface"));
         return;
     }
+    armCapture();
+    emit sigMessageToUpperLayer(2, tr("Scanning started, please reboot the device"));
+}
+
+// Asks the capture wrapper for a capture of the devices' announcements;
+// false when one runs already.
+bool Controller::armCapture()
+{
     QString filter = QStringLiteral("arp");
     QByteArray macFilter;
     if (windumpGenerateMacFilter(&macFilter))
         filter += QLatin1String("&&") + QString::fromUtf8(macFilter.constData());
-    windump->startCapture(nullptr, filter, Windump::NOTIFY_EACH_LINE);
-    emit sigMessageToUpperLayer(2, tr("Scanning started, please reboot the device"));
+    if (!windump->startCapture(nullptr, filter, Windump::NOTIFY_EACH_LINE))
+        return false;
+    scanning = true;
+    return true;
+}
+
+// The capture ended without a stop (the wrapper has sent the reason).
+void Controller::windumpStoppedHandler()
+{
+    scanning = false;
+    emit sigControllerNewItem(ITEM_SCAN_STOPPED, QString());
 }
 
 void Controller::messageFromLowerLayer(int level, const QString &error)

@@ -2,12 +2,14 @@
 #define CONTROLLER_H
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QVector>
 
 class QFile;
 class NetConfig;
@@ -47,6 +49,10 @@ public:
     };
     Q_ENUM(itemId)
 
+    // The device list holds at most this many devices: a flood of MACs that
+    // pass the prefix filter cannot take the PC's memory.
+    static constexpr int maxDevices = 65536;
+
     explicit Controller(QObject *parent = nullptr);
     ~Controller() override;
 
@@ -65,6 +71,7 @@ signals:
 public slots:
     void mainWindowCmdHandler(Controller::cmdId cmd, const QString &name);
     void windumpEventHandler(int eventId);
+    void windumpStoppedHandler();
     void sensorEventRequestNetworkRestore();
     void sensorEventRequestNetworkChange(const QString &ip, const QString &mask);
     void sensorEventConfigChanged(const QString &mac);
@@ -76,10 +83,22 @@ protected:
 private:
     friend class TestController;
 
+    // What the device list shows of a listed device besides its Sensor.
+    struct ListedDevice
+    {
+        QString ip;
+        // The lowest other entry that holds the same address; -1 when none.
+        int sharedWith = -1;
+        bool scanRequired = false;
+    };
+
     void startScan();
+    bool armCapture();
+    void selectInterface(const QString &name);
     void loadDevice(const QString &path);
     bool updateSensorList(const QString &mac, const QString &ip);
     bool windumpParseLine(const QByteArray &line);
+    void takeCaptureLines();
     void clearSensorList();
     bool windumpGenerateMacFilter(QByteArray *filter);
     // The network change itself, under cfgMutex; true when the device is reachable.
@@ -88,6 +107,13 @@ private:
     // is gone; true then (and nothing is pending any more), else the reason.
     bool runRestore(QWidget *window, QString *reason);
     QString restoreFailedText(const QString &reason) const;
+    bool appendDevice(const QString &mac, const QString &ip);
+    QVector<int> addAddressUser(const QString &ip, int position);
+    QVector<int> removeAddressUser(const QString &ip, int position);
+    int lowestOtherUser(const QString &ip, int position) const;
+    void showSharing(int position, const QVector<int> &others);
+    QString entryText(int position) const;
+    void emitEntry(int position, Controller::itemId item);
 
     QString interfaceName;
     QFile *restoreFile = nullptr;
@@ -104,8 +130,19 @@ private:
     NetConfig *netConfig;
     Netsh *netsh;
     Windump *windump;
-    // Holds an unfinished capture line until its continuation arrives.
-    QByteArray lineBuffer;
+
+    // Device list bookkeeping beside sensorList, by position.
+    QVector<ListedDevice> listedDevices;
+    // Address text to the positions that hold it, in ascending order.
+    QHash<QString, QVector<int>> addressUsers;
+    int deviceLimit = maxDevices;
+    bool deviceLimitTold = false;
+    // A scan was started and has not been stopped or ended since.
+    bool scanning = false;
+    // A call that takes further capture lines is queued.
+    bool takingLinesQueued = false;
+    // Since the end of the last turn of parsing capture lines.
+    QElapsedTimer sinceLastTurn;
 };
 
 #endif // CONTROLLER_H

@@ -9,75 +9,211 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
-// Text of a device list entry; its leading number identifies the entry.
-QString entryText(int position, const QString &mac, const QString &ip)
-{
-    return QString::number(position) + QLatin1String(" - MAC ") + mac + QLatin1String(" - IP ") + ip;
-}
+// The GUI thread parses capture lines for at most this long at a time, so
+// that a flood of lines never keeps the window from painting.
+const int parseTurnMs = 8;
+// Lines taken from the capture wrapper at once; small, since a line can
+// create a device.
+const int linesPerTake = 16;
 
 } // namespace
 
+// Many announcements may wait in the event queue at once. A line that comes
+// alone is parsed at once; in a burst an announcement only makes sure that
+// one queued call takes the lines, so that the lines of a burst are parsed in
+// turns with the window's own events in between, never a turn per
+// announcement in a row.
 void Controller::windumpEventHandler(int eventId)
 {
-    QByteArray line;
-    if (!windump->getLine(eventId, &line))
+    qCDebug(captureLines) << "[CONTROLLER] Event :" << eventId;
+    if (takingLinesQueued)
         return;
-    qDebug() << "[CONTROLLER] Event :" << eventId;
-    windumpParseLine(line);
+    if (!sinceLastTurn.isValid() || sinceLastTurn.hasExpired(parseTurnMs)) {
+        takeCaptureLines();
+        return;
+    }
+    takingLinesQueued = true;
+    QMetaObject::invokeMethod(this, &Controller::takeCaptureLines, Qt::QueuedConnection);
 }
 
-// A line may arrive in pieces: everything up to a line feed is parsed together.
+// Parses the lines the capture wrapper holds for one turn; what is left is
+// taken in the next turn, after the window's own events.
+void Controller::takeCaptureLines()
+{
+    takingLinesQueued = false;
+    QElapsedTimer turn;
+    turn.start();
+    for (;;) {
+        const QList<QByteArray> lines = windump->takeLines(linesPerTake);
+        for (const QByteArray &line : lines)
+            windumpParseLine(line);
+        if (lines.size() < linesPerTake)
+            break;
+        if (turn.elapsed() >= parseTurnMs) {
+            takingLinesQueued = true;
+            QMetaObject::invokeMethod(this, &Controller::takeCaptureLines, Qt::QueuedConnection);
+            break;
+        }
+    }
+    sinceLastTurn.start();
+}
+
+// The capture wrapper hands over whole lines, each of one capture only.
 bool Controller::windumpParseLine(const QByteArray &line)
 {
-    lineBuffer += line;
     Announcement announcement;
-    const bool listed =
-            parseAnnouncement(lineBuffer, &announcement) && updateSensorList(announcement.mac, announcement.ip);
-    if (lineBuffer.endsWith('\n'))
-        lineBuffer.clear();
-    return listed;
+    return parseAnnouncement(line, &announcement) && updateSensorList(announcement.mac, announcement.ip);
 }
 
 bool Controller::updateSensorList(const QString &mac, const QString &ip)
 {
-    const QString defaultMask = QStringLiteral("255.255.255.0");
-    const QString defaultGateway = QStringLiteral("0.0.0.0");
-
-    Sensor *known = nullptr;
-    for (Sensor *sensor : qAsConst(sensorList)) {
-        if (sensor->hasMac(mac)) {
-            known = sensor;
-            break;
-        }
-    }
-
-    if (!known) {
-        auto *sensor = new Sensor(mac, this, nullptr);
-        if (!sensor->setIpParameters(ip, defaultMask, defaultGateway)) {
-            delete sensor;
-            return false;
-        }
-        sensorList.append(sensor);
-        sensorIndex.insert(mac, sensorList.size() - 1);
-        const QString text = entryText(sensorList.size() - 1, mac, ip);
-        emit sigControllerNewItem(ITEM_NEW_DEVICE, text);
-        qDebug() << "[CONTROLLER] New Entry :" << text;
-        return true;
-    }
-
-    if (known->getIp() == ip)
-        return true;
-    if (!known->setIpParameters(ip, defaultMask, defaultGateway))
+    if (!isMacText(mac) || !isDeviceAddress(ip))
         return false;
-    const QString text = entryText(sensorIndex.value(mac), mac, ip);
-    emit sigControllerNewItem(ITEM_UPDATED_DEVICE, text);
-    qDebug() << "[CONTROLLER] Updated Entry :" << text;
+    const auto found = sensorIndex.constFind(mac);
+    if (found == sensorIndex.constEnd())
+        return appendDevice(mac, ip);
+
+    const int position = found.value();
+    ListedDevice &device = listedDevices[position];
+    if (device.ip == ip)
+        return true;
+    if (!sensorList.at(position)->setIpParameters(ip, QStringLiteral("255.255.255.0"), QStringLiteral("0.0.0.0")))
+        return false;
+    const QVector<int> left = removeAddressUser(device.ip, position);
+    const QVector<int> joined = addAddressUser(ip, position);
+    device.ip = ip;
+    device.scanRequired = false;
+    showSharing(position, QVector<int>());
+    emitEntry(position, ITEM_UPDATED_DEVICE);
+    qDebug() << "[CONTROLLER] Updated Entry :" << entryText(position);
+    showSharing(position, left + joined);
     return true;
+}
+
+bool Controller::appendDevice(const QString &mac, const QString &ip)
+{
+    if (sensorList.size() >= deviceLimit) {
+        qCDebug(captureLines) << "[CONTROLLER] Device list full, not listed :" << mac;
+        if (!deviceLimitTold) {
+            deviceLimitTold = true;
+            qDebug() << "[CONTROLLER] Device list full :" << deviceLimit;
+            emit sigMessageToUpperLayer(1,
+                                        tr("The device list is full (%1 devices); further devices are not listed. "
+                                           "Narrow the MAC prefix filter in config.xml and scan again.")
+                                                .arg(deviceLimit));
+        }
+        return false;
+    }
+    auto *sensor = new Sensor(mac, this, nullptr);
+    if (!sensor->setIpParameters(ip, QStringLiteral("255.255.255.0"), QStringLiteral("0.0.0.0"))) {
+        delete sensor;
+        return false;
+    }
+    sensor->setCaptureInterface(interfaceName);
+    const int position = sensorList.size();
+    sensorList.append(sensor);
+    sensorIndex.insert(mac, position);
+    listedDevices.append(ListedDevice {ip});
+    const QVector<int> others = addAddressUser(ip, position);
+    showSharing(position, QVector<int>());
+    emitEntry(position, ITEM_NEW_DEVICE);
+    qDebug() << "[CONTROLLER] New Entry :" << entryText(position);
+    showSharing(position, others);
+    return true;
+}
+
+// Adds the position to the holders of the address; returns the other holders
+// whose mark may change (each entry names the lowest other holder, so only the
+// two lowest holders matter).
+QVector<int> Controller::addAddressUser(const QString &ip, int position)
+{
+    QVector<int> &users = addressUsers[ip];
+    const auto at = std::lower_bound(users.begin(), users.end(), position);
+    const int index = static_cast<int>(at - users.begin());
+    users.insert(index, position);
+    QVector<int> affected;
+    if (users.size() == 2 || index <= 1) {
+        for (const int user : qAsConst(users)) {
+            if (user != position)
+                affected.append(user);
+        }
+    }
+    return affected;
+}
+
+QVector<int> Controller::removeAddressUser(const QString &ip, int position)
+{
+    const auto found = addressUsers.find(ip);
+    if (found == addressUsers.end())
+        return QVector<int>();
+    QVector<int> &users = found.value();
+    const int index = static_cast<int>(std::lower_bound(users.begin(), users.end(), position) - users.begin());
+    if (index >= users.size() || users.at(index) != position)
+        return QVector<int>();
+    users.remove(index);
+    QVector<int> affected;
+    if (users.size() == 1 || index <= 1)
+        affected = users;
+    if (users.isEmpty())
+        addressUsers.erase(found);
+    return affected;
+}
+
+int Controller::lowestOtherUser(const QString &ip, int position) const
+{
+    const QVector<int> users = addressUsers.value(ip);
+    for (const int user : users) {
+        if (user != position)
+            return user;
+    }
+    return -1;
+}
+
+// With no others: brings the position's own mark up to date without showing
+// it (its entry is about to be sent). Otherwise shows each of the others whose
+// mark changed.
+void Controller::showSharing(int position, const QVector<int> &others)
+{
+    const QVector<int> positions = others.isEmpty() ? QVector<int> {position} : others;
+    for (const int user : positions) {
+        ListedDevice &device = listedDevices[user];
+        const int sharedWith = lowestOtherUser(device.ip, user);
+        if (sharedWith == device.sharedWith)
+            continue;
+        device.sharedWith = sharedWith;
+        sensorList.at(user)->setAddressSharedWith(sharedWith < 0 ? QString() : QString::number(sharedWith));
+        if (user != position) {
+            emitEntry(user, device.scanRequired ? ITEM_CHANGED_DEVICE : ITEM_UPDATED_DEVICE);
+            qDebug() << "[CONTROLLER] Updated Entry :" << entryText(user);
+        }
+    }
+}
+
+// Position, MAC and address, then the marks: another entry with the same
+// address, and a device that has to announce its new parameters.
+QString Controller::entryText(int position) const
+{
+    const ListedDevice &device = listedDevices.at(position);
+    QString text = QString::number(position) + QLatin1String(" - MAC ") + sensorList.at(position)->getMac() +
+            QLatin1String(" - IP ") + device.ip;
+    if (device.sharedWith >= 0)
+        text += tr(" - address also used by entry %1").arg(device.sharedWith);
+    if (device.scanRequired)
+        text += tr(" - scan required");
+    return text;
+}
+
+void Controller::emitEntry(int position, Controller::itemId item)
+{
+    emit sigControllerNewItem(item, entryText(position));
 }
 
 void Controller::sensorEventConfigChanged(const QString &mac)
@@ -88,15 +224,18 @@ void Controller::sensorEventConfigChanged(const QString &mac)
     const int position = found.value();
     if (position < 0 || position >= sensorList.size() || !sensorList.at(position)->hasMac(mac))
         return;
-    const Sensor *sensor = sensorList.at(position);
-    emit sigControllerNewItem(ITEM_CHANGED_DEVICE,
-                              entryText(position, sensor->getMac(), sensor->getIp()) + tr(" - scan required"));
+    listedDevices[position].scanRequired = true;
+    emitEntry(position, ITEM_CHANGED_DEVICE);
 }
 
 void Controller::clearSensorList()
 {
     while (!sensorList.isEmpty())
         delete sensorList.takeFirst();
+    sensorIndex.clear();
+    listedDevices.clear();
+    addressUsers.clear();
+    deviceLimitTold = false;
 }
 
 // A device log file holds "MAC IP mask gateway"; listing needs the first two,

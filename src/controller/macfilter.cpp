@@ -18,13 +18,37 @@ bool isByteText(const QByteArray &field)
     return true;
 }
 
+// The content without its XML comments ("<!--" to the next "-->"; an
+// unclosed one runs to the end), so that an element can be switched off by
+// commenting it out.
+QByteArray withoutComments(const QByteArray &content)
+{
+    static const QByteArray openComment("<!--");
+    static const QByteArray closeComment("-->");
+    QByteArray kept;
+    int from = 0;
+    for (;;) {
+        const int openAt = content.indexOf(openComment, from);
+        if (openAt < 0) {
+            kept += content.mid(from);
+            return kept;
+        }
+        kept += content.mid(from, openAt - from);
+        const int closeAt = content.indexOf(closeComment, openAt + openComment.size());
+        if (closeAt < 0)
+            return kept;
+        from = closeAt + closeComment.size();
+    }
+}
+
 } // namespace
 
-QByteArray macFilterFromConfig(const QByteArray &content)
+QByteArray macFilterFromConfig(const QByteArray &config)
 {
     static const QByteArray openTag("<macfilter>");
     static const QByteArray closeTag("</macfilter>");
 
+    const QByteArray content = withoutComments(config);
     QByteArray output("(");
     int openAt = content.indexOf(openTag);
     while (openAt >= 0) {

@@ -7,7 +7,8 @@
 // that compares the leading bytes of the Ethernet source address (offset 6),
 // e.g. ((ether[6:1]==0x00&&ether[7:1]==0x11)). An element is usable when it
 // holds one to six bytes of one or two hexadecimal digits, separated by colons;
-// the others are left out. Empty when no element is usable.
+// the others, and elements inside XML comments, are left out. Empty when no
+// element is usable.
 QByteArray macFilterFromConfig(const QByteArray &content);
 
 #endif // MACFILTER_H

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QPushButton>
@@ -161,12 +162,15 @@ void TestRoad::initTestCase()
     // and the command interpreter stand-in beside itself.
     QVERIFY(QDir::setCurrent(workFolder));
     Netsh::setInterpreterProgram(workFolder + QLatin1String("/cmd"));
+    // The capture time stamp of an announcement comes from the per-line log.
+    QLoggingCategory::setFilterRules(QStringLiteral("miralto.capture.lines.debug=true"));
     QVERIFY(readFile(QStringLiteral("config.xml")).contains(QLatin1String("<macfilter>00:11:22</macfilter>")));
 }
 
 void TestRoad::init()
 {
-    for (const QString &name : {logName, backupName, QStringLiteral("restore.txt"), QStringLiteral("tmp.txt")})
+    for (const QString &name : {logName, backupName, QStringLiteral("restore.txt"), QStringLiteral("restore.done"),
+                                QStringLiteral("tmp.txt")})
         QFile::remove(name);
 }
 
@@ -318,21 +322,18 @@ void TestRoad::outside()
 
     // 6. New parameters, Apply with automatic configuration.
     enterNewParameters(sensor);
-    QStringList addressesDuringWrite;
     QStringList addressesAtMessage;
     QString restoreScript;
     QString changeScript;
     QString simulatorAfterWrite;
     QElapsedTimer apply;
     qint64 messageAfterMs = -1;
-    const QMetaObject::Connection ready =
-            connect(&road.controller, &Controller::sigControllerNetworkReady, this,
-                    [&addressesDuringWrite, this] { addressesDuringWrite = ipv4Addresses(veth); });
     // The success message comes after the write and after the restore.
     road.onMessage = [&] {
         messageAfterMs = apply.elapsed();
         addressesAtMessage = ipv4Addresses(veth);
-        restoreScript = readFile(QStringLiteral("restore.txt"));
+        // A restore script that ran and was checked is kept under this name.
+        restoreScript = readFile(QStringLiteral("restore.done"));
         changeScript = readFile(QStringLiteral("tmp.txt"));
         simulatorAfterWrite = simulatorLog();
     };
@@ -342,9 +343,13 @@ void TestRoad::outside()
                    .arg(messageAfterMs)
                    .arg(apply.elapsed()));
 
-    disconnect(ready);
-    QVERIFY2(addressesDuringWrite.contains(QLatin1String("192.168.0.17/24")),
-             qPrintable(addressesDuringWrite.join(' ')));
+    // The device was written from the temporary address, which was gone again
+    // before the message.
+    QVERIFY2(QRegularExpression(QStringLiteral("request from 192\\.168\\.0\\.17:\\d+ transaction \\d+ unit 255 "
+                                               "function 16 address 0xFA10 quantity 6"))
+                     .match(simulatorAfterWrite)
+                     .hasMatch(),
+             qPrintable(simulatorAfterWrite));
     QCOMPARE(addressesAtMessage, QStringList("192.168.7.5/24"));
     QCOMPARE(restoreScript,
              QStringLiteral("pushd interface ip \r\ndelete address name=\"%1\" addr=192.168.0.17\r\npopd \r\n")
@@ -397,8 +402,8 @@ void TestRoad::inside()
     enterNewParameters(sensor);
     QTest::mouseClick(sensor->findChild<QPushButton *>(QStringLiteral("pushButton_apply")), Qt::LeftButton);
     QVERIFY(road.log.lines().contains(QStringLiteral("[CONTROLLER] Network change unnecessary")));
-    QVERIFY(!QFile::exists(QStringLiteral("restore.txt")));
-    QVERIFY(!QFile::exists(QStringLiteral("tmp.txt")));
+    for (const char *script : {"restore.txt", "restore.done", "tmp.txt"})
+        QVERIFY2(!QFile::exists(QLatin1String(script)), script);
     QCOMPARE(ipv4Addresses(veth), QStringList("192.168.0.5/24"));
     QVERIFY(road.closer.texts().contains(
             QLatin1String("INFO: Reconfiguration succeded - New IP parameters active after reboot")));

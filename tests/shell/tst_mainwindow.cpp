@@ -591,10 +591,10 @@ void TestMainWindow::scanShowsScanningBeforeCommand()
     auto *capturing = widget<QLabel>("label_capturing");
     auto *progressBar = widget<QProgressBar>("progressBar_capturing");
     QString labelAtCommand;
-    int maximumAtCommand = -1;
+    int valueAtCommand = -1;
     connect(window.get(), &MainWindow::sigMainWindowCmd, this, [&] {
         labelAtCommand = capturing->text();
-        maximumAtCommand = progressBar->maximum();
+        valueAtCommand = progressBar->value();
     });
 
     widget<QPushButton>("pushButton_Scan")->click();
@@ -602,10 +602,13 @@ void TestMainWindow::scanShowsScanningBeforeCommand()
     QCOMPARE(commands(), QList<Command> {Command(Controller::CMD_START_SCAN, QString())});
     QVERIFY(!commands().constFirst().second.isNull());
     QCOMPARE(labelAtCommand, scanningText);
-    QCOMPARE(maximumAtCommand, 0);
+    QCOMPARE(valueAtCommand, 10);
     QCOMPARE(capturing->text(), scanningText);
+    // A full bar: the busy animation (a range of 0 to 0) would wake the window
+    // some 200 times a second while the scan runs.
     QCOMPARE(progressBar->minimum(), 0);
-    QCOMPARE(progressBar->maximum(), 0);
+    QCOMPARE(progressBar->maximum(), 10);
+    QCOMPARE(progressBar->value(), 10);
 }
 
 void TestMainWindow::stopScanSendsCommandBeforeStopped()

@@ -5,8 +5,8 @@
 #include "netsh.h"
 #include "processkill.h"
 
-#include <QDeadlineTimer>
 #include <QDebug>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,14 +17,13 @@
 #include <mutex>
 #include <vector>
 
+Q_LOGGING_CATEGORY(captureLines, "miralto.capture.lines", QtInfoMsg)
+
 namespace {
 
 const int startWaitMs = 1000;
-const int outputWaitMs = 500;
-const int idlePauseMs = 100;
-// The wait for output is cut into slices so that a stop or the end of the
-// wrapper is noticed promptly even while the capture program is silent.
-const int outputSliceMs = 50;
+// Enough of the capture program's error output to hold its own reason.
+const int errorOutputKept = 2048;
 
 // The capture programs of every wrapper in the process. The window ends the
 // process with exit() and never destroys the Controller, so the capture
@@ -52,7 +51,9 @@ public:
         const std::lock_guard<std::mutex> lock(mutex);
         if (exiting)
             return 0;
-        process->start(program, arguments, QIODevice::ReadWrite | QIODevice::Text | QIODevice::Unbuffered);
+        // Not in text mode: the line assembly drops the carriage returns itself,
+        // which costs less than a text-mode read.
+        process->start(program, arguments, QIODevice::ReadWrite | QIODevice::Unbuffered);
         const qint64 pid = process->processId();
         if (pid > 0)
             pids.push_back(pid);
@@ -97,7 +98,10 @@ Windump::~Windump()
         const QMutexLocker lock(&settingsMutex);
         exitRequested = true;
         settingsChanged.wakeAll();
+        if (captureLoop)
+            QMetaObject::invokeMethod(captureLoop, &QEventLoop::quit, Qt::QueuedConnection);
     }
+    wakeStoreWait();
     // The capture thread kills its capture program on the way out.
     wait();
     // Pairs with the end of run(): the members go after the thread's last use.
@@ -170,6 +174,7 @@ bool Windump::startCapture(QFile *captureFile, const QString &filter, notifyMode
         pending.file = captureFile;
     pending.filter = filter;
     pending.mode = mode;
+    ++captureRequests;
     running = true;
     settingsChanged.wakeAll();
     return true;
@@ -178,18 +183,46 @@ bool Windump::startCapture(QFile *captureFile, const QString &filter, notifyMode
 void Windump::stopCapture()
 {
     qDebug() << "[WINDUMP] Stop Capture !";
-    const QMutexLocker lock(&settingsMutex);
-    running = false;
-    settingsChanged.wakeAll();
+    {
+        const QMutexLocker lock(&settingsMutex);
+        running = false;
+        settingsChanged.wakeAll();
+        if (captureLoop)
+            QMetaObject::invokeMethod(captureLoop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+    // Not under the settings lock: the capture thread takes that one inside the store's.
+    wakeStoreWait();
+}
+
+// Wakes the capture thread when it waits for its owner to take lines.
+void Windump::wakeStoreWait()
+{
+    const QMutexLocker lock(&storeMutex);
+    storeDrained.wakeAll();
 }
 
 bool Windump::getLine(int index, QByteArray *line)
 {
     const QMutexLocker lock(&storeMutex);
-    if (!line || index < 0 || index >= lines.size())
+    const int position = index - firstKeptId;
+    if (!line || index < 0 || position < 0 || static_cast<std::size_t>(position) >= lines.size())
         return false;
-    *line = lines.at(index);
+    *line = lines[static_cast<std::size_t>(position)];
     return true;
+}
+
+QList<QByteArray> Windump::takeLines(int maximum)
+{
+    const QMutexLocker lock(&storeMutex);
+    QList<QByteArray> taken;
+    while (taken.size() < maximum && !lines.empty()) {
+        storedBytes -= lines.front().size();
+        taken.append(std::move(lines.front()));
+        lines.pop_front();
+    }
+    firstKeptId += taken.size();
+    storeDrained.wakeAll();
+    return taken;
 }
 
 void Windump::run()
@@ -210,42 +243,30 @@ void Windump::captureUntilEnd()
 {
     // Created here so that it belongs to the thread that starts, reads and closes it.
     QProcess capture;
-    capture.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(&capture, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), [this](int exitCode) {
-        if (running)
-            qDebug() << "[WINDUMP] Capture program ended :" << exitCode;
-    });
     process = &capture;
 
     while (waitForRunningFlag()) {
         qDebug() << "[WINDUMP] Start Capture !";
-        {
-            const QMutexLocker lock(&settingsMutex);
-            active = pending;
-        }
+        beginCapture();
         if (!startProcess()) {
+            qDebug() << "[WINDUMP] Capture program not started :" << capture.errorString();
             closeProcess();
-            // Retried while the flag stays set, but not in a busy loop.
-            pause(idlePauseMs);
+            endByItself(tr("The capture program could not be started: %1").arg(capture.errorString()));
             continue;
         }
-        {
-            const QMutexLocker lock(&storeMutex);
-            lines.clear();
-        }
-        notify(true);
         capturing = true;
-
-        while (running && !shouldEnd()) {
-            if (readLines() < 1)
-                pause(idlePauseMs);
-            else
-                notify(false);
-        }
+        runCapture();
         if (shouldEnd())
             break;
 
         capturing = false;
+        storeUnfinishedLine();
+        if (capture.state() != QProcess::Running && captureWanted()) {
+            const QByteArray reason = errorOutput.trimmed();
+            qDebug() << "[WINDUMP] Capture program ended :" << capture.exitCode();
+            endByItself(reason.isEmpty() ? tr("The capture program ended with status %1").arg(capture.exitCode())
+                                         : tr("The capture program ended: %1").arg(QString::fromLocal8Bit(reason)));
+        }
         notify(false);
         if (saveCapture())
             qDebug() << "[WINDUMP] Capture saved !";
@@ -256,6 +277,81 @@ void Windump::captureUntilEnd()
 
     closeProcess();
     process = nullptr;
+}
+
+// Takes the settings of the capture asked for and starts from an empty store
+// and an empty line: nothing of an earlier capture joins this one.
+void Windump::beginCapture()
+{
+    {
+        const QMutexLocker lock(&settingsMutex);
+        active = pending;
+        activeRequest = captureRequests;
+    }
+    {
+        const QMutexLocker lock(&storeMutex);
+        lines.clear();
+        firstKeptId = 0;
+        linesOfCapture = 0;
+        storedBytes = 0;
+        storeFullLogged = false;
+    }
+    unfinishedLine.clear();
+    droppingLongLine = false;
+    errorOutput.clear();
+    notify(true);
+}
+
+// Whether the running capture is still the one the owner wants.
+bool Windump::captureWanted() const
+{
+    const QMutexLocker lock(&settingsMutex);
+    return running && !shouldEnd() && activeRequest == captureRequests;
+}
+
+// Reads the capture program as its output arrives; the thread sleeps in its
+// event loop in between, until a stop, the end of the wrapper or the end of
+// the capture program wakes it.
+void Windump::runCapture()
+{
+    QEventLoop loop;
+    connect(process, &QProcess::readyReadStandardOutput, &loop, [this] {
+        if (readLines() > 0)
+            notify(false);
+    });
+    connect(process, &QProcess::readyReadStandardError, &loop, [this] { readErrorOutput(); });
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
+    {
+        const QMutexLocker lock(&settingsMutex);
+        captureLoop = &loop;
+    }
+    while (captureWanted() && process->state() == QProcess::Running)
+        loop.exec();
+    {
+        const QMutexLocker lock(&settingsMutex);
+        captureLoop = nullptr;
+    }
+    // What the capture program wrote before it was stopped or ended.
+    if (readLines() > 0)
+        notify(false);
+    readErrorOutput();
+}
+
+// The capture ends without the owner's stop: the owner hears why, and a new
+// capture can be asked for at once.
+void Windump::endByItself(const QString &reason)
+{
+    bool current = false;
+    {
+        const QMutexLocker lock(&settingsMutex);
+        // A capture asked for meanwhile starts as usual.
+        current = activeRequest == captureRequests;
+        if (current)
+            running = false;
+    }
+    if (current)
+        emit sigWindumpCaptureStopped();
+    emit sigMessageToUpperLayer(0, reason);
 }
 
 bool Windump::waitForConfiguration()
@@ -272,30 +368,6 @@ bool Windump::waitForRunningFlag()
     while (!shouldEnd() && !running)
         settingsChanged.wait(&settingsMutex);
     return !shouldEnd();
-}
-
-// Sleeps up to msecs while a capture is wanted; a stop or the end of the
-// wrapper cuts it short.
-void Windump::pause(int msecs)
-{
-    const QMutexLocker lock(&settingsMutex);
-    if (running && !shouldEnd())
-        settingsChanged.wait(&settingsMutex, static_cast<unsigned long>(msecs));
-}
-
-bool Windump::waitForOutput(int msecs)
-{
-    const QDeadlineTimer deadline(msecs);
-    while (process->bytesAvailable() == 0) {
-        if (!running || shouldEnd() || deadline.hasExpired())
-            return false;
-        const int slice = static_cast<int>(std::min<qint64>(outputSliceMs, deadline.remainingTime()));
-        if (process->state() == QProcess::Running)
-            process->waitForReadyRead(slice);
-        else
-            pause(slice);
-    }
-    return true;
 }
 
 bool Windump::startProcess()
@@ -315,27 +387,95 @@ void Windump::closeProcess()
     childPid = 0;
 }
 
+void Windump::readErrorOutput()
+{
+    errorOutput += process->readAllStandardError();
+    if (errorOutput.size() > errorOutputKept)
+        errorOutput = errorOutput.right(errorOutputKept);
+}
+
 int Windump::readLines()
 {
-    if (!waitForOutput(outputWaitMs)) {
-        qDebug() << "[WINDUMP] ReadLines -1";
+    const QByteArray chunk = process->readAllStandardOutput();
+    qCDebug(captureLines) << "[WINDUMP] ReadLines" << chunk.size();
+    if (chunk.isEmpty())
         return 0;
-    }
-    const QByteArray chunk = process->readAll();
-    qDebug() << "[WINDUMP] ReadLines" << chunk.size();
+    const int before = linesOfCapture;
+    storeLines(chunk);
+    return linesOfCapture - before;
+}
 
-    QList<QByteArray> pieces = chunk.split('\n');
-    for (QByteArray &piece : pieces) {
-        qDebug() << "[WINDUMP] Line" << piece << "\n";
-        piece.append('\n');
+// Cuts the output into lines, each stored with its line feed and without a
+// carriage return in front of it. Every byte is looked at once, whatever
+// pieces a long line comes in.
+void Windump::storeLines(const QByteArray &chunk)
+{
+    QList<QByteArray> complete;
+    int start = 0;
+    while (start < chunk.size()) {
+        const int feed = chunk.indexOf('\n', start);
+        const int end = feed < 0 ? chunk.size() : feed;
+        if (!droppingLongLine) {
+            if (unfinishedLine.size() + (end - start) > maxLineLength) {
+                droppingLongLine = true;
+                unfinishedLine.clear();
+            } else {
+                unfinishedLine.append(chunk.constData() + start, end - start);
+            }
+        }
+        if (feed < 0)
+            break;
+        if (droppingLongLine) {
+            qDebug() << "[WINDUMP] Line longer than" << maxLineLength << "bytes dropped";
+            droppingLongLine = false;
+        } else {
+            if (unfinishedLine.endsWith('\r'))
+                unfinishedLine.chop(1);
+            unfinishedLine.append('\n');
+            qCDebug(captureLines) << "[WINDUMP] Line" << unfinishedLine;
+            complete.append(unfinishedLine);
+            unfinishedLine.clear();
+        }
+        start = feed + 1;
     }
-    // The chunk ended inside a line: its rest comes with the next chunk.
-    if (!chunk.endsWith('\n'))
-        pieces.last().chop(1);
+    if (complete.isEmpty())
+        return;
 
+    QMutexLocker lock(&storeMutex);
+    for (const QByteArray &line : qAsConst(complete)) {
+        if (storedBytes + line.size() > storeLimit && active.mode == NOTIFY_EACH_LINE) {
+            // The owner takes its lines: wait for it. Meanwhile the capture
+            // program waits for this thread, and no line is lost or reordered.
+            lock.unlock();
+            notify(false);
+            lock.relock();
+            while (storedBytes + line.size() > storeLimit && captureWanted())
+                storeDrained.wait(&storeMutex);
+        }
+        ++linesOfCapture;
+        if (storedBytes + line.size() > storeLimit) {
+            if (!storeFullLogged)
+                qDebug() << "[WINDUMP] Line store full, further lines not kept :" << storeLimit << "bytes";
+            storeFullLogged = true;
+            continue;
+        }
+        storedBytes += line.size();
+        lines.push_back(line);
+    }
+}
+
+// At the end of a capture a line without its line feed is kept as it came.
+void Windump::storeUnfinishedLine()
+{
+    if (unfinishedLine.isEmpty() || droppingLongLine)
+        return;
     const QMutexLocker lock(&storeMutex);
-    lines.append(pieces);
-    return pieces.size();
+    ++linesOfCapture;
+    if (storedBytes + unfinishedLine.size() <= storeLimit) {
+        storedBytes += unfinishedLine.size();
+        lines.push_back(unfinishedLine);
+    }
+    unfinishedLine.clear();
 }
 
 void Windump::notify(bool reset)
@@ -346,11 +486,11 @@ void Windump::notify(bool reset)
     }
     switch (active.mode) {
     case NOTIFY_EACH_LINE: {
-        const int count = lineCount();
-        while (lastNotified < count - 1) {
-            ++lastNotified;
-            emit sigWindumpCaptureEvent(lastNotified);
-            qDebug() << "[WINDUMP] Notify" << lastNotified;
+        const int newest = lineCount() - 1;
+        if (newest > lastNotified) {
+            lastNotified = newest;
+            emit sigWindumpCaptureEvent(newest);
+            qCDebug(captureLines) << "[WINDUMP] Notify" << newest;
         }
         break;
     }
@@ -358,14 +498,14 @@ void Windump::notify(bool reset)
         if (lastNotified == -1) {
             lastNotified = 0;
             emit sigWindumpCaptureEvent(0);
-            qDebug() << "[WINDUMP] Notify" << 0;
+            qCDebug(captureLines) << "[WINDUMP] Notify" << 0;
         }
         break;
     case NOTIFY_LINE_COUNT:
         if (!capturing) {
             const int count = lineCount();
             emit sigWindumpCaptureEvent(count);
-            qDebug() << "[WINDUMP] Notify" << count;
+            qCDebug(captureLines) << "[WINDUMP] Notify" << count;
         }
         break;
     default:
@@ -374,10 +514,11 @@ void Windump::notify(bool reset)
     }
 }
 
+// Every line of the current capture, kept or not.
 int Windump::lineCount() const
 {
     const QMutexLocker lock(&storeMutex);
-    return lines.size();
+    return linesOfCapture;
 }
 
 bool Windump::saveCapture()
@@ -387,7 +528,7 @@ bool Windump::saveCapture()
     QTextStream stream(active.file);
     {
         const QMutexLocker lock(&storeMutex);
-        for (const QByteArray &line : qAsConst(lines))
+        for (const QByteArray &line : lines)
             stream << line;
     }
     stream.flush();

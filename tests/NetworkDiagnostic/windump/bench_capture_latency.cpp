@@ -1,10 +1,10 @@
 // Benchmark, not a test: inside a namespace pair of its own (root), the time
-// from an ARP announcement on the wire (the kernel's capture time stamp that
-// the capture program prints) to its entry in the Controller's device list,
-// beside the time until a reader of the capture program's own output has the
-// line. Both capture programs are the stand-in, capturing the same frames.
+// from an ARP announcement on the wire (the kernel's capture time stamp) to its
+// entry in the Controller's device list, beside an independent peer that
+// captures the same frames: tcpdump --immediate-mode, read by a thread of its
+// own that blocks on tcpdump's output. The program's debug output is on.
 //
-//   bench_capture_latency [ANNOUNCEMENTS] [--log]
+//   bench_capture_latency [ANNOUNCEMENTS] [--quiet]
 //
 // ANNOUNCEMENTS (default 40) go out 100 ms apart, each for another address,
 // so that each one changes the device's entry.
@@ -18,16 +18,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -87,22 +92,9 @@ void printFigures(const QString &what, std::vector<qint64> microseconds)
                          .arg(microseconds.size()));
 }
 
-int capturedNumberOf(const QString &interfaceName)
-{
-    QProcess listing;
-    listing.start(standIn, {QStringLiteral("-D")});
-    listing.waitForFinished();
-    const QList<QByteArray> lines = listing.readAllStandardOutput().split('\n');
-    for (const QByteArray &line : lines) {
-        const int dot = line.indexOf('.');
-        if (dot > 0 && line.mid(dot + 1).split(' ').constFirst() == interfaceName.toUtf8())
-            return line.left(dot).toInt();
-    }
-    return 0;
-}
-
-// The stand-in run directly: when each announcement's line reached its reader.
-class DirectReader : public QObject
+// The peer: tcpdump --immediate-mode on the same interface, its output read
+// by this thread alone, blocking; notes when each announcement's line arrived.
+class PeerReader : public QThread
 {
 public:
     struct Sighting
@@ -110,36 +102,76 @@ public:
         qint64 onWire;
         qint64 read;
     };
-    QHash<QString, Sighting> sightings;
 
-    bool start(int number)
+    explicit PeerReader(QString interfaceName)
+        : interfaceName(std::move(interfaceName))
+    { }
+
+    ~PeerReader() override
     {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        connect(&process, &QProcess::readyReadStandardOutput, this, [this] {
-            const qint64 now = timeOfDayNow();
-            while (process.canReadLine()) {
-                const QString line = QString::fromUtf8(process.readLine()).trimmed();
-                static const QRegularExpression announcement(QStringLiteral("arp who-has (\\S+) tell (\\S+)$"));
-                const QRegularExpressionMatch match = announcement.match(line);
-                if (match.hasMatch() && match.captured(1) == match.captured(2) &&
-                    !sightings.contains(match.captured(1)))
-                    sightings.insert(match.captured(1), Sighting {timeOfDayOf(line), now});
-            }
-        });
-        process.start(standIn,
-                      {QStringLiteral("-e"), QStringLiteral("-vv"), QStringLiteral("-n"),
-                       QStringLiteral("-i %1").arg(number), QStringLiteral("-l"), QStringLiteral("arp")});
-        return process.waitForStarted();
+        stopping = true;
+        wait();
     }
 
-    ~DirectReader() override
+    bool started()
     {
-        process.kill();
-        process.waitForFinished();
+        const QMutexLocker lock(&mutex);
+        while (state == 0)
+            changed.wait(&mutex);
+        return state > 0;
+    }
+
+    bool saw(const QString &address) const
+    {
+        const QMutexLocker lock(&mutex);
+        return sightings.contains(address);
+    }
+
+    Sighting sighting(const QString &address) const
+    {
+        const QMutexLocker lock(&mutex);
+        return sightings.value(address);
+    }
+
+protected:
+    void run() override
+    {
+        QProcess tcpdump;
+        tcpdump.start(QStringLiteral("tcpdump"),
+                      {QStringLiteral("-i"), interfaceName, QStringLiteral("-e"), QStringLiteral("-n"),
+                       QStringLiteral("-l"), QStringLiteral("--immediate-mode"), QStringLiteral("arp")});
+        const bool running = tcpdump.waitForStarted();
+        {
+            const QMutexLocker lock(&mutex);
+            state = running ? 1 : -1;
+            changed.wakeAll();
+        }
+        static const QRegularExpression request(QStringLiteral("who-has ([0-9.]+)(?: \\([^)]*\\))? tell ([0-9.]+)"));
+        while (running && !stopping) {
+            if (!tcpdump.waitForReadyRead(200))
+                continue;
+            const qint64 now = timeOfDayNow();
+            while (tcpdump.canReadLine()) {
+                const QString line = QString::fromUtf8(tcpdump.readLine());
+                const QRegularExpressionMatch match = request.match(line);
+                if (!match.hasMatch() || match.captured(1) != match.captured(2))
+                    continue;
+                const QMutexLocker lock(&mutex);
+                if (!sightings.contains(match.captured(1)))
+                    sightings.insert(match.captured(1), Sighting {timeOfDayOf(line), now});
+            }
+        }
+        tcpdump.kill();
+        tcpdump.waitForFinished();
     }
 
 private:
-    QProcess process;
+    const QString interfaceName;
+    std::atomic<bool> stopping {false};
+    mutable QMutex mutex;
+    QWaitCondition changed;
+    int state = 0;
+    QHash<QString, Sighting> sightings;
 };
 
 QString announcedAddress(int round)
@@ -186,9 +218,9 @@ int main(int argc, char *argv[])
                              listedAt.insert(address, now);
                      });
     controller.start();
-    DirectReader reader;
-    if (!bench::waitFor([] { return bench::pathSet.load(); }, waitLimitMs) ||
-        !reader.start(capturedNumberOf(NetnsPair::pcInterface()))) {
+    PeerReader reader(NetnsPair::pcInterface());
+    reader.start();
+    if (!bench::waitFor([] { return bench::pathSet.load(); }, waitLimitMs) || !reader.started()) {
         bench::print(stderr, QStringLiteral("the capture could not be set up"));
         return 1;
     }
@@ -200,8 +232,7 @@ int main(int argc, char *argv[])
         const Announcer announcer(NetnsPair::deviceAddress());
         if (!bench::waitFor(
                     [&] {
-                        return listedAt.contains(NetnsPair::deviceAddress()) &&
-                                reader.sightings.contains(NetnsPair::deviceAddress());
+                        return listedAt.contains(NetnsPair::deviceAddress()) && reader.saw(NetnsPair::deviceAddress());
                     },
                     waitLimitMs)) {
             bench::print(stderr, QStringLiteral("the device was never listed"));
@@ -223,8 +254,7 @@ int main(int argc, char *argv[])
     bench::waitFor(
             [&] {
                 for (int round = 0; round < rounds; ++round) {
-                    if (!listedAt.contains(announcedAddress(round)) ||
-                        !reader.sightings.contains(announcedAddress(round)))
+                    if (!listedAt.contains(announcedAddress(round)) || !reader.saw(announcedAddress(round)))
                         return false;
                 }
                 return true;
@@ -238,9 +268,9 @@ int main(int argc, char *argv[])
     std::vector<qint64> toLine;
     for (int round = 0; round < rounds; ++round) {
         const QString address = announcedAddress(round);
-        if (!reader.sightings.contains(address))
+        if (!reader.saw(address))
             continue;
-        const DirectReader::Sighting sighting = reader.sightings.value(address);
+        const PeerReader::Sighting sighting = reader.sighting(address);
         toLine.push_back(since(sighting.onWire, sighting.read));
         if (listedAt.contains(address))
             toEntry.push_back(since(sighting.onWire, listedAt.value(address)));
@@ -250,7 +280,17 @@ int main(int argc, char *argv[])
                          .arg(rounds)
                          .arg(spacingMs)
                          .arg(NetnsPair::pcNamespace(), NetnsPair::deviceNamespace()));
-    printFigures(QStringLiteral("wire -> line read from the stand-in"), toLine);
+    printFigures(QStringLiteral("wire -> line read from tcpdump --immediate-mode"), toLine);
     printFigures(QStringLiteral("wire -> entry in the device list"), toEntry);
+    if (QStandardPaths::findExecutable(QStringLiteral("netdiscover")).isEmpty())
+        bench::print(stdout, QStringLiteral("netdiscover is not installed: no figure of it"));
+    const auto medianMs = [](const std::vector<qint64> &microseconds) {
+        std::vector<double> values;
+        for (const qint64 value : microseconds)
+            values.push_back(static_cast<double>(value) / 1000.0);
+        return bench::median(values);
+    };
+    bench::headline(QStringLiteral("ARP on the wire to device list entry, median"), medianMs(toEntry), medianMs(toLine),
+                    QStringLiteral("ms"), QStringLiteral("tcpdump --immediate-mode"));
     return 0;
 }

@@ -1,35 +1,33 @@
 // Benchmark, not a test: how many capture lines a second go from a capture
-// program that prints as fast as it can, through the capture wrapper, to its
-// owner; once to an owner that only fetches each line, once into the
-// Controller's device list.
+// program that prints as fast as it can, through the capture wrapper, into the
+// Controller's device list, as shipped (the program's debug output on); beside
+// tcpdump -r formatting the same frames from a capture file, in interleaved
+// rounds of the same run.
 //
-//   bench_windump_throughput [LINES] [--log]
+//   bench_windump_throughput [LINES] [--quiet]
 //
-// LINES defaults to 200000. Debug output is dropped unless --log is given
-// (then it goes to standard error, as in the program, and costs its share).
-// Built with the tests, never run by ctest.
+// LINES defaults to 200000: announcements of one device, then one of another
+// device, whose entry ends the round. Built with the tests, never run by ctest.
 #include "benchsupport.h"
 #include "controller.h"
 #include "netsh.h"
-#include "windump.h"
+#include "pcapwriter.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <atomic>
-#include <cstdio>
-#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
-const QString floodMac = QStringLiteral("00:11:22:00:00:01");
 const QString lastMac = QStringLiteral("00:11:22:00:00:02");
 const int waitLimitMs = 600000;
+const int rounds = 3;
 
 QByteArray announcement(const QString &mac, const QString &ip)
 {
@@ -45,78 +43,14 @@ bool writeFile(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-// CPU time of this process (all its threads), in microseconds: the figure
-// that other load on the machine does not change.
-qint64 cpuMicroseconds()
+struct Figures
 {
-    struct rusage usage
-    {
-    };
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec +
-            usage.ru_stime.tv_usec;
-}
-
-// Wall and CPU time of one road, from its start.
-class Measure
-{
-public:
-    Measure()
-        : cpuStart(cpuMicroseconds())
-    {
-        wall.start();
-    }
-
-    void report(const QString &road, int lines) const
-    {
-        const qint64 elapsedMs = wall.elapsed();
-        const double cpuPerLine = static_cast<double>(cpuMicroseconds() - cpuStart) / lines;
-        const double perSecond = elapsedMs > 0 ? lines * 1000.0 / static_cast<double>(elapsedMs) : 0.0;
-        bench::print(stdout,
-                     QStringLiteral("%1 %2 lines in %3 ms: %4 lines/s, %5 us CPU a line")
-                             .arg(road, -42)
-                             .arg(lines, 8)
-                             .arg(elapsedMs, 7)
-                             .arg(perSecond, 9, 'f', 0)
-                             .arg(cpuPerLine, 6, 'f', 1));
-    }
-
-private:
-    QElapsedTimer wall;
-    qint64 cpuStart;
+    double linesPerSecond = 0.0;
+    double cpuMicrosecondsPerLine = 0.0;
 };
 
-// The wrapper alone: its owner fetches every announced line, until the last.
-bool wrapperToOwner(const QString &folder, int lines)
-{
-    Windump windump;
-    if (!windump.setPath(folder) || !windump.selectInterface(QStringLiteral("lo")) || !windump.isReady())
-        return false;
-    windump.start();
-    bool lastSeen = false;
-    int fetched = 0;
-    QObject::connect(&windump, &Windump::sigWindumpCaptureEvent, &windump, [&](int eventId) {
-        QByteArray line;
-        if (windump.getLine(eventId, &line)) {
-            ++fetched;
-            lastSeen = lastSeen || line.contains(lastMac.toUtf8());
-        }
-    });
-    const Measure measure;
-    windump.startCapture(nullptr, QStringLiteral("arp"), Windump::NOTIFY_EACH_LINE);
-    if (!bench::waitFor([&] { return lastSeen; }, waitLimitMs))
-        return false;
-    measure.report(QStringLiteral("capture program -> wrapper -> owner"), lines);
-    bench::print(stdout,
-                 QStringLiteral("%1 %2 stored lines fetched (chunk ends add lone line feeds)")
-                         .arg(QString(), -42)
-                         .arg(fetched, 8));
-    windump.stopCapture();
-    return true;
-}
-
 // The whole road of a scan: the Controller parses every line into its list.
-bool wrapperToDeviceList(int lines)
+bool captureToDeviceList(int lines, Figures *figures)
 {
     Controller controller;
     bool lastListed = false;
@@ -129,12 +63,30 @@ bool wrapperToDeviceList(int lines)
     if (!bench::waitFor([] { return bench::pathSet.load(); }, waitLimitMs))
         return false;
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_INTERFACE, QStringLiteral("lo"));
-    const Measure measure;
+    QElapsedTimer wall;
+    wall.start();
+    const qint64 cpuStart = bench::cpuMicroseconds();
     controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
     if (!bench::waitFor([&] { return lastListed; }, waitLimitMs))
         return false;
-    measure.report(QStringLiteral("capture program -> wrapper -> device list"), lines);
+    figures->linesPerSecond = lines * 1000.0 / static_cast<double>(std::max<qint64>(1, wall.elapsed()));
+    figures->cpuMicrosecondsPerLine = static_cast<double>(bench::cpuMicroseconds() - cpuStart) / lines;
     controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
+    return true;
+}
+
+// tcpdump formats the same frames from the capture file, as fast as it can.
+bool tcpdumpReads(const QString &tcpdump, const QString &pcap, int lines, Figures *figures)
+{
+    QProcess peer;
+    peer.setStandardOutputFile(QProcess::nullDevice());
+    peer.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer wall;
+    wall.start();
+    peer.start(tcpdump, {QStringLiteral("-e"), QStringLiteral("-n"), QStringLiteral("-r"), pcap});
+    if (!peer.waitForFinished(waitLimitMs) || peer.exitCode() != 0)
+        return false;
+    figures->linesPerSecond = lines * 1000.0 / static_cast<double>(std::max<qint64>(1, wall.elapsed()));
     return true;
 }
 
@@ -145,26 +97,59 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const bench::Options options = bench::setUp(200000);
     const int lines = options.count;
+    const QString tcpdump = QStandardPaths::findExecutable(QStringLiteral("tcpdump"), {"/usr/sbin", "/usr/bin"});
+    if (tcpdump.isEmpty()) {
+        bench::print(stderr, QStringLiteral("tcpdump is not installed (apt-get install tcpdump)"));
+        return 1;
+    }
 
     QTemporaryDir folder;
-    if (!folder.isValid() || !QDir::setCurrent(folder.path()) ||
+    PcapWriter pcap(folder.filePath(QStringLiteral("frames.pcap")));
+    for (int i = 0; i < lines; ++i)
+        pcap.announce(1, 0x0a000001U, 1000);
+    pcap.announce(2, 0x0a000002U, 1000);
+    if (!folder.isValid() || !pcap.close() || !QDir::setCurrent(folder.path()) ||
         !QFile::link(QStringLiteral(CAPTURE_DOUBLE), QStringLiteral("WinDump.exe")) ||
         !writeFile(QStringLiteral("listing.txt"), "1.lo (Loopback)\n") ||
         !writeFile(QStringLiteral("script.txt"),
-                   "flood " + QByteArray::number(lines) + ' ' + announcement(floodMac, QStringLiteral("10.0.0.1")) +
-                           "\nwrite " + announcement(lastMac, QStringLiteral("10.0.0.2")) + "\\n\n")) {
+                   "flood " + QByteArray::number(lines) + ' ' +
+                           announcement(QStringLiteral("00:11:22:00:00:01"), QStringLiteral("10.0.0.1")) + "\nwrite " +
+                           announcement(lastMac, QStringLiteral("10.0.0.2")) + "\\n\n")) {
         bench::print(stderr, QStringLiteral("cannot prepare the working folder"));
         return 1;
     }
     Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
 
     bench::print(stdout,
-                 QStringLiteral("%1 lines of a device announcement, then one of another device; debug output %2")
+                 QStringLiteral("%1 lines of a device announcement, then one of another device; debug output %2; "
+                                "%3 interleaved rounds")
                          .arg(lines)
-                         .arg(options.keepLog ? QStringLiteral("on") : QStringLiteral("dropped")));
-    if (!wrapperToOwner(folder.path(), lines + 1) || !wrapperToDeviceList(lines + 1)) {
-        bench::print(stderr, QStringLiteral("the capture did not complete"));
-        return 1;
+                         .arg(options.keepLog ? QStringLiteral("on (standard error)") : QStringLiteral("dropped"))
+                         .arg(rounds));
+    std::vector<double> ours;
+    std::vector<double> oursCpu;
+    std::vector<double> peers;
+    for (int round = 0; round < rounds; ++round) {
+        Figures road;
+        Figures peer;
+        if (!captureToDeviceList(lines + 1, &road) ||
+            !tcpdumpReads(tcpdump, folder.filePath(QStringLiteral("frames.pcap")), lines + 1, &peer)) {
+            bench::print(stderr, QStringLiteral("the capture did not complete"));
+            return 1;
+        }
+        bench::print(stdout,
+                     QStringLiteral("round %1: capture program -> wrapper -> device list %2 lines/s (%3 us CPU a "
+                                    "line); tcpdump -r %4 lines/s")
+                             .arg(round + 1)
+                             .arg(road.linesPerSecond, 0, 'f', 0)
+                             .arg(road.cpuMicrosecondsPerLine, 0, 'f', 2)
+                             .arg(peer.linesPerSecond, 0, 'f', 0));
+        ours.push_back(road.linesPerSecond);
+        oursCpu.push_back(road.cpuMicrosecondsPerLine);
+        peers.push_back(peer.linesPerSecond);
     }
+    bench::print(stdout, QStringLiteral("median CPU a line on our road: %1 us").arg(bench::median(oursCpu), 0, 'f', 2));
+    bench::headline(QStringLiteral("capture lines into the device list, median"), bench::median(ours),
+                    bench::median(peers), QStringLiteral("lines/s"), QStringLiteral("tcpdump -r"));
     return 0;
 }

@@ -3,16 +3,23 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <sys/resource.h>
+#include <vector>
 
-// What the capture benchmarks share: their command line, their debug output
-// and their waits.
+// What the capture benchmarks share: their command line, the program's own
+// debug output, blocking waits, and the figures they print.
 namespace bench {
 
-// "[COUNT] [--log]": how many lines or frames, and whether debug output is shown.
+// "[COUNT] [--quiet]": how many lines, frames or devices; --quiet drops the
+// program's debug output (by default it goes to standard error, as the
+// program's does, and costs its share).
 struct Options
 {
     int count;
@@ -20,20 +27,25 @@ struct Options
 };
 
 // The message handler is a plain function: it finds its state here.
-inline std::atomic<bool> keepLog {false}; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+inline std::atomic<bool> keepLog {true}; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 inline std::atomic<bool> pathSet {false}; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 inline void print(FILE *stream, const QString &line)
 {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stream);
+    std::fflush(stream);
 }
 
-// Notes when a capture wrapper has its folder; prints only with --log (on
-// standard error, as the program does, with its cost).
+// Notes when a capture wrapper has its folder (from any thread); writes every message to
+// standard error as the default handler does.
 inline void handleMessage(QtMsgType, const QMessageLogContext &, const QString &message)
 {
-    if (message.startsWith(QLatin1String("[WINDUMP] Set path")))
+    if (message.startsWith(QLatin1String("[WINDUMP] Set path"))) {
         pathSet = true;
+        // Wakes a waitFor() asleep in the main thread's event loop.
+        QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    }
     if (keepLog)
         print(stderr, message);
 }
@@ -41,7 +53,7 @@ inline void handleMessage(QtMsgType, const QMessageLogContext &, const QString &
 inline Options setUp(int defaultCount)
 {
     const QStringList arguments = QCoreApplication::arguments();
-    Options options {defaultCount, arguments.contains(QStringLiteral("--log"))};
+    Options options {defaultCount, !arguments.contains(QStringLiteral("--quiet"))};
     for (const QString &argument : arguments.mid(1)) {
         if (argument.toInt() > 0)
             options.count = argument.toInt();
@@ -51,17 +63,63 @@ inline Options setUp(int defaultCount)
     return options;
 }
 
-// Runs the event loop until done() holds; false when the limit ran out first.
+// Runs the event loop, asleep until an event comes, until done() holds; false
+// when the limit ran out first.
 template<typename Condition> bool waitFor(Condition done, int limitMs)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
+    bool expired = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&expired] { expired = true; });
+    limit.start(limitMs);
     while (!done()) {
-        if (elapsed.elapsed() > limitMs)
+        if (expired)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// CPU time of this process (all its threads), in microseconds.
+inline qint64 cpuMicroseconds()
+{
+    struct rusage usage
+    {
+    };
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec +
+            usage.ru_stime.tv_usec;
+}
+
+// Resident memory of this process, in bytes.
+inline qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : 0;
+}
+
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// The one line a benchmark ends with: what, our figure, the peer's figure of
+// the same run, and their ratio.
+inline void headline(const QString &what, double ours, double peer, const QString &unit, const QString &peerName)
+{
+    print(stdout,
+          QStringLiteral("%1: ours %2 %3, %4 %5 %3, ratio %6")
+                  .arg(what)
+                  .arg(ours, 0, 'f', ours < 10 ? 2 : 0)
+                  .arg(unit, peerName)
+                  .arg(peer, 0, 'f', peer < 10 ? 2 : 0)
+                  .arg(peer > 0 ? ours / peer : 0.0, 0, 'f', 2));
 }
 
 } // namespace bench

@@ -7,11 +7,17 @@
 // its arguments (SCRIPT.args, one a line) and its process id (SCRIPT.pid),
 // then plays the script, if it exists, line by line:
 //   write TEXT        write TEXT at once, in one write; \n \r \t \\ \xHH escapes
+//   error TEXT        write TEXT (escapes as above) to standard error
 //   await NAME        wait until the file NAME exists beside the script
 //   flood COUNT TEXT  write TEXT and a line feed COUNT times, as fast as it can
+//   repeat COUNT TEXT write TEXT COUNT times without a line feed, in many writes
+//   announce COUNT TIMES  the announcements of COUNT devices (MAC 00:11:22 and
+//                     the device's number from 1, address 10.x.y.z of the same
+//                     number), all of them TIMES over, as fast as it can
 //   exit CODE         end with that exit status
 // and after the last step sleeps until it is killed. It never ends by itself
 // when its parent ends: the wrapper has to end it.
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,15 +71,28 @@ std::string unescape(const std::string &text)
     return bytes;
 }
 
-void writeAll(const std::string &bytes)
+void writeAll(const std::string &bytes, int descriptor = STDOUT_FILENO)
 {
     std::string_view rest(bytes);
     while (!rest.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
+        const ssize_t written = ::write(descriptor, rest.data(), rest.size());
         if (written <= 0)
             std::exit(2);
         rest.remove_prefix(static_cast<std::size_t>(written));
     }
+}
+
+// The line the capture program prints for device number's announcement.
+std::string announcement(long number)
+{
+    std::array<char, 160> line {};
+    const auto byte = [number](int shift) { return static_cast<unsigned>((number >> shift) & 0xff); };
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): a fixed format, checked by the compiler
+    std::snprintf(line.data(), line.size(),
+                  "08:54:25.767362 00:11:22:%02x:%02x:%02x > ff:ff:ff:ff:ff:ff, ethertype ARP (0x0806), length 42: "
+                  "arp who-has 10.%u.%u.%u tell 10.%u.%u.%u\n",
+                  byte(16), byte(8), byte(0), byte(16), byte(8), byte(0), byte(16), byte(8), byte(0));
+    return line.data();
 }
 
 void sleepForever()
@@ -102,24 +121,43 @@ void playScript(const std::string &scriptPath)
         const std::string argument = blank == std::string::npos ? std::string() : line.substr(blank + 1);
         if (step == "write") {
             writeAll(unescape(argument));
+        } else if (step == "error") {
+            writeAll(unescape(argument), STDERR_FILENO);
         } else if (step == "await") {
             std::string awaited = folder;
             awaited.append(1, '/').append(argument);
             while (!fileExists(awaited))
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        } else if (step == "flood") {
+        } else if (step == "flood" || step == "repeat") {
             std::istringstream fields(argument);
             long count = 0;
             fields >> count;
             std::string text;
             std::getline(fields >> std::ws, text);
-            text += '\n';
+            if (step == "flood")
+                text += '\n';
             std::string block;
             for (long i = 0; i < count; ++i) {
                 block += text;
                 if (block.size() > 60000) {
                     writeAll(block);
                     block.clear();
+                }
+            }
+            writeAll(block);
+        } else if (step == "announce") {
+            std::istringstream fields(argument);
+            long count = 0;
+            long times = 1;
+            fields >> count >> times;
+            std::string block;
+            for (long round = 0; round < times; ++round) {
+                for (long device = 1; device <= count; ++device) {
+                    block += announcement(device);
+                    if (block.size() > 60000) {
+                        writeAll(block);
+                        block.clear();
+                    }
                 }
             }
             writeAll(block);

@@ -1,6 +1,7 @@
 // The capture wrapper against a scripted capture program (capture_double.cpp):
-// line store, announcements, capture life cycle, interface selection, and the
-// end of the capture program when the wrapper or the whole process ends.
+// line assembly and store, batched announcements, capture life cycle, a capture
+// program that fails or ends by itself, interface selection, and the end of the
+// capture program when the wrapper or the whole process ends.
 #include "logcapture.h"
 #include "messagereceiver.h"
 #include "netsh.h"
@@ -8,7 +9,6 @@
 #include "windump.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSemaphore>
@@ -28,9 +28,14 @@ public:
     explicit EventRecorder(Windump *windump)
     {
         connect(windump, &Windump::sigWindumpCaptureEvent, this, &EventRecorder::record);
+        connect(windump, &Windump::sigWindumpCaptureStopped, this, [this] { ++stopped; });
     }
 
     QList<int> ids;
+    int stopped = 0;
+
+    // The id of the newest line announced; -1 before the first announcement.
+    int newest() const { return ids.isEmpty() ? -1 : ids.constLast(); }
 
 public slots:
     void record(int eventId) { ids.append(eventId); }
@@ -51,7 +56,11 @@ private slots:
     void captureArguments();
     void lineStore_data();
     void lineStore();
-    void idsStartAgainForEachCapture();
+    void longLineInManyPieces();
+    void storeIsBounded();
+    void takeLines();
+    void fullStoreWaitsForTheOwner();
+    void eachCaptureStartsAfresh();
     void startWhileCapturingIsRefused();
     void stopThenStartBeforeTheThreadNotices();
     void stopWithoutCaptureOnlyLogs();
@@ -61,7 +70,8 @@ private slots:
     void saveCaptureWritesTheLines();
     void saveCaptureToUnwritableFile();
     void getLineOutsideTheStore();
-    void failedStartsArePaced();
+    void failedStartIsReported();
+    void programEndingByItself_data();
     void programEndingByItself();
     void manyWrappersCreatedAndDestroyed();
     void processExitEndsCaptureProgram();
@@ -78,7 +88,7 @@ private:
     void startIdle(Windump &windump);
     qint64 waitForPid(const QString &scriptPath);
     void releaseStep(const QString &name);
-    static QByteArray line(Windump &windump, int index);
+    static QByteArray lineOf(Windump &windump, int index);
     static QStringList readLinesOf(const QString &path);
 
     std::unique_ptr<LogCapture> log;
@@ -153,7 +163,7 @@ void TestWindump::releaseStep(const QString &name)
     QVERIFY(step.open(QIODevice::WriteOnly));
 }
 
-QByteArray TestWindump::line(Windump &windump, int index)
+QByteArray TestWindump::lineOf(Windump &windump, int index)
 {
     QByteArray stored("(none)");
     windump.getLine(index, &stored);
@@ -209,25 +219,30 @@ void TestWindump::captureArguments()
 void TestWindump::lineStore_data()
 {
     QTest::addColumn<QStringList>("chunks");
-    QTest::addColumn<QList<int>>("linesAfterChunk");
+    QTest::addColumn<QList<int>>("newestAfterChunk");
     QTest::addColumn<QList<QByteArray>>("expected");
 
-    QTest::newRow("two lines in one chunk")
-            << QStringList {"A\\nB\\n"} << QList<int> {3} << QList<QByteArray> {"A\n", "B\n", "\n"};
+    const QString longest(Windump::maxLineLength, QLatin1Char('x'));
+    QTest::newRow("two lines in one chunk, one announcement")
+            << QStringList {"A\\nB\\n"} << QList<int> {1} << QList<QByteArray> {"A\n", "B\n"};
     QTest::newRow("chunk ends inside a line")
-            << QStringList {"A\\nB", "Z\\n"} << QList<int> {2, 4} << QList<QByteArray> {"A\n", "B", "Z\n", "\n"};
-    QTest::newRow("line in three chunks") << QStringList {"arp who", "-has 1", ".2.3.4\\n"} << QList<int> {1, 2, 4}
-                                          << QList<QByteArray> {"arp who", "-has 1", ".2.3.4\n", "\n"};
+            << QStringList {"A\\nB", "Z\\n"} << QList<int> {0, 1} << QList<QByteArray> {"A\n", "BZ\n"};
+    QTest::newRow("line in three chunks") << QStringList {"arp who", "-has 1", ".2.3.4\\n"} << QList<int> {-1, -1, 0}
+                                          << QList<QByteArray> {"arp who-has 1.2.3.4\n"};
     QTest::newRow("carriage returns dropped")
-            << QStringList {"A\\r\\nB\\r\\n"} << QList<int> {3} << QList<QByteArray> {"A\n", "B\n", "\n"};
-    QTest::newRow("empty lines kept") << QStringList {"\\n\\nC\\n"} << QList<int> {4}
-                                      << QList<QByteArray> {"\n", "\n", "C\n", "\n"};
+            << QStringList {"A\\r\\nB\\r\\n"} << QList<int> {1} << QList<QByteArray> {"A\n", "B\n"};
+    QTest::newRow("empty lines kept") << QStringList {"\\n\\nC\\n"} << QList<int> {2}
+                                      << QList<QByteArray> {"\n", "\n", "C\n"};
+    QTest::newRow("line of the longest length kept")
+            << QStringList {longest + "\\n"} << QList<int> {0} << QList<QByteArray> {longest.toUtf8() + '\n'};
+    QTest::newRow("longer line dropped, the next kept")
+            << QStringList {longest, "x\\nA\\n"} << QList<int> {-1, 0} << QList<QByteArray> {"A\n"};
 }
 
 void TestWindump::lineStore()
 {
     QFETCH(QStringList, chunks);
-    QFETCH(QList<int>, linesAfterChunk);
+    QFETCH(QList<int>, newestAfterChunk);
     QFETCH(QList<QByteArray>, expected);
 
     QStringList steps;
@@ -236,42 +251,121 @@ void TestWindump::lineStore()
     Windump windump;
     EventRecorder events(&windump);
     startIdle(windump);
-    QVERIFY(windump.startCapture(nullptr, script(QStringLiteral("chunks"), steps), Windump::NOTIFY_EACH_LINE));
+    const QString capture = script(QStringLiteral("chunks"), steps);
+    QVERIFY(windump.startCapture(nullptr, capture, Windump::NOTIFY_EACH_LINE));
+    QVERIFY(waitForPid(capture) > 0);
 
-    QList<int> expectedIds;
     for (int i = 0; i < chunks.size(); ++i) {
-        while (expectedIds.size() < linesAfterChunk.at(i))
-            expectedIds.append(expectedIds.size());
-        QTRY_COMPARE(events.ids, expectedIds);
+        QTRY_COMPARE(events.newest(), newestAfterChunk.at(i));
+        // One announcement a read at most, however many lines it brought.
+        QVERIFY2(events.ids.size() <= i + 1, qPrintable(QString::number(events.ids.size())));
         releaseStep(QStringLiteral("go%1").arg(i));
     }
+    // The lines of the last chunk may come in more than one read.
+    QTRY_COMPARE(lineOf(windump, expected.size() - 1), expected.constLast());
     for (int i = 0; i < expected.size(); ++i)
-        QCOMPARE(line(windump, i), expected.at(i));
-    QCOMPARE(line(windump, expected.size()), QByteArray("(none)"));
+        QCOMPARE(lineOf(windump, i), expected.at(i));
+    QCOMPARE(lineOf(windump, expected.size()), QByteArray("(none)"));
+    const int dropped =
+            logCount(QStringLiteral("[WINDUMP] Line longer than %1 bytes dropped").arg(Windump::maxLineLength));
+    QCOMPARE(dropped, QTest::currentDataTag() == QByteArray("longer line dropped, the next kept") ? 1 : 0);
 }
 
-void TestWindump::idsStartAgainForEachCapture()
+// A line without a line feed that arrives in thousands of pieces is dropped
+// once it passes the limit, in time linear in its length.
+void TestWindump::longLineInManyPieces()
+{
+    Windump windump;
+    EventRecorder events(&windump);
+    startIdle(windump);
+    const QString piece(64, QLatin1Char('y'));
+    const QString capture = script(QStringLiteral("long"),
+                                   {QStringLiteral("repeat 1000000 ") + piece, QStringLiteral("write \\nA\\n")});
+    QVERIFY(windump.startCapture(nullptr, capture, Windump::NOTIFY_EACH_LINE));
+    QTRY_COMPARE_WITH_TIMEOUT(events.newest(), 0, 60000);
+    QCOMPARE(lineOf(windump, 0), QByteArray("A\n"));
+    QCOMPARE(logCount(QStringLiteral("[WINDUMP] Line longer than %1 bytes dropped").arg(Windump::maxLineLength)), 1);
+}
+
+// Lines the owner does not take are kept up to the store's limit only; they
+// are still counted.
+void TestWindump::storeIsBounded()
+{
+    Windump windump;
+    EventRecorder events(&windump);
+    windump.storeLimit = 1000;
+    startIdle(windump);
+    const QString capture = script(QStringLiteral("flood"), {QStringLiteral("flood 5000 0123456789")});
+    QVERIFY(windump.startCapture(nullptr, capture, Windump::NOTIFY_LINE_COUNT));
+    QTRY_COMPARE(windump.lineCount(), 5000);
+    // 90 lines of 11 bytes fit into 1000 bytes.
+    QCOMPARE(lineOf(windump, 89), QByteArray("0123456789\n"));
+    QCOMPARE(lineOf(windump, 90), QByteArray("(none)"));
+    QCOMPARE(logCount(QStringLiteral("[WINDUMP] Line store full, further lines not kept : 1000 bytes")), 1);
+    windump.stopCapture();
+    QTRY_COMPARE(events.ids, QList<int> {5000});
+}
+
+// An owner that takes its lines gets every one of them, in order, however
+// small the store: the capture waits for the owner when the store is full.
+void TestWindump::fullStoreWaitsForTheOwner()
+{
+    Windump windump;
+    windump.storeLimit = 1000;
+    QList<QByteArray> taken;
+    connect(&windump, &Windump::sigWindumpCaptureEvent, this, [&] { taken += windump.takeLines(1000000); });
+    startIdle(windump);
+    QVERIFY(windump.startCapture(nullptr, script(QStringLiteral("flood"), {QStringLiteral("announce 3000 1")}),
+                                 Windump::NOTIFY_EACH_LINE));
+    QTRY_COMPARE(taken.size(), 3000);
+    for (int device = 1; device <= 3000; device += 997)
+        QVERIFY2(taken.at(device - 1)
+                         .contains(QStringLiteral("tell 10.0.%1.%2\n").arg(device / 256).arg(device % 256).toUtf8()),
+                 taken.at(device - 1).constData());
+    QCOMPARE(logCount(QStringLiteral("[WINDUMP] Line store full, further lines not kept : 1000 bytes")), 0);
+}
+
+void TestWindump::takeLines()
+{
+    Windump windump;
+    EventRecorder events(&windump);
+    startIdle(windump);
+    QVERIFY(windump.startCapture(nullptr, script(QStringLiteral("take"), {"write A\\nB\\nC\\n"}),
+                                 Windump::NOTIFY_EACH_LINE));
+    QTRY_COMPARE(events.newest(), 2);
+    QCOMPARE(windump.takeLines(2), (QList<QByteArray> {"A\n", "B\n"}));
+    // Taken lines are gone; the ids of the others stay.
+    QCOMPARE(lineOf(windump, 0), QByteArray("(none)"));
+    QCOMPARE(lineOf(windump, 2), QByteArray("C\n"));
+    QCOMPARE(windump.takeLines(10), QList<QByteArray> {"C\n"});
+    QCOMPARE(windump.takeLines(10), QList<QByteArray> {});
+}
+
+// Ids start at 0 again with every capture, and the unfinished end of one
+// capture is kept as its last line, never joined to the first line of the next.
+void TestWindump::eachCaptureStartsAfresh()
 {
     Windump windump;
     EventRecorder events(&windump);
     startIdle(windump);
 
-    const QString first = script(QStringLiteral("first"), {"write X\\nY\\n"});
+    const QString first = script(QStringLiteral("first"), {"write X\\nY\\nPART"});
     QVERIFY(windump.startCapture(nullptr, first, Windump::NOTIFY_EACH_LINE));
-    QTRY_COMPARE(events.ids, (QList<int> {0, 1, 2}));
+    QTRY_COMPARE(events.newest(), 1);
     const qint64 firstPid = waitForPid(first);
     QVERIFY(firstPid > 0);
     windump.stopCapture();
     QTRY_COMPARE(finishedCaptures(), 1);
     QTRY_VERIFY(processEnded(firstPid));
+    QTRY_COMPARE(events.newest(), 2);
+    QCOMPARE(lineOf(windump, 2), QByteArray("PART"));
 
     events.ids.clear();
     const QString second = script(QStringLiteral("second"), {"write P\\n"});
     QVERIFY(windump.startCapture(nullptr, second, Windump::NOTIFY_EACH_LINE));
-    QTRY_COMPARE(events.ids, (QList<int> {0, 1}));
-    QCOMPARE(line(windump, 0), QByteArray("P\n"));
-    QCOMPARE(line(windump, 1), QByteArray("\n"));
-    QCOMPARE(line(windump, 2), QByteArray("(none)"));
+    QTRY_COMPARE(events.ids, QList<int> {0});
+    QCOMPARE(lineOf(windump, 0), QByteArray("P\n"));
+    QCOMPARE(lineOf(windump, 1), QByteArray("(none)"));
 }
 
 void TestWindump::startWhileCapturingIsRefused()
@@ -288,7 +382,8 @@ void TestWindump::startWhileCapturingIsRefused()
 }
 
 // The capture thread is held inside an announcement while the owner stops and
-// starts again: it never sees the flag cleared, so the capture goes on.
+// starts again: the old capture still ends, and the new one begins with its
+// own settings and an empty store.
 void TestWindump::stopThenStartBeforeTheThreadNotices()
 {
     Windump windump;
@@ -298,7 +393,7 @@ void TestWindump::stopThenStartBeforeTheThreadNotices()
     connect(
             &windump, &Windump::sigWindumpCaptureEvent, &windump,
             [&](int eventId) {
-                if (eventId == 1) {
+                if (eventId == 0 && held.available() == 0) {
                     held.release();
                     resume.acquire();
                 }
@@ -306,25 +401,21 @@ void TestWindump::stopThenStartBeforeTheThreadNotices()
             Qt::DirectConnection);
     startIdle(windump);
 
-    const QString first = script(QStringLiteral("first"), {"write A\\n", "await go", "write B\\n"});
+    const QString first = script(QStringLiteral("first"), {"write A\\n"});
     QVERIFY(windump.startCapture(nullptr, first, Windump::NOTIFY_EACH_LINE));
     QVERIFY(held.tryAcquire(1, 10000));
+    held.release(); // only the first announcement is held
     windump.stopCapture();
-    const QString second = script(QStringLiteral("second"), {});
+    const QString second = script(QStringLiteral("second"), {"write S\\n"});
     QVERIFY(windump.startCapture(nullptr, second, Windump::NOTIFY_EACH_LINE));
     resume.release();
 
-    releaseStep(QStringLiteral("go"));
-    QTRY_COMPARE(events.ids, (QList<int> {0, 1, 2, 3}));
-    QCOMPARE(line(windump, 0), QByteArray("A\n"));
-    QCOMPARE(line(windump, 2), QByteArray("B\n"));
-    QVERIFY(!QFile::exists(second + QLatin1String(".args")));
-
-    windump.stopCapture();
     QTRY_COMPARE(finishedCaptures(), 1);
     QTRY_VERIFY(processEnded(waitForPid(first)));
-    QVERIFY(!windump.running);
-    QVERIFY(!QFile::exists(second + QLatin1String(".args")));
+    QVERIFY(waitForPid(second) > 0);
+    QTRY_COMPARE(lineOf(windump, 0), QByteArray("S\n"));
+    QVERIFY(windump.running);
+    QCOMPARE(events.stopped, 0);
 }
 
 void TestWindump::stopWithoutCaptureOnlyLogs()
@@ -349,7 +440,7 @@ void TestWindump::notifyOnce()
     QVERIFY(windump.startCapture(nullptr, capture, Windump::NOTIFY_ONCE));
     QTRY_COMPARE(events.ids, QList<int> {0});
     releaseStep(QStringLiteral("go"));
-    QTRY_COMPARE(line(windump, 4), QByteArray("\n"));
+    QTRY_COMPARE(lineOf(windump, 2), QByteArray("C\n"));
     windump.stopCapture();
     QTRY_COMPARE(finishedCaptures(), 1);
     QCOMPARE(events.ids, QList<int> {0});
@@ -366,7 +457,7 @@ void TestWindump::notifyOnceWithoutOutput()
     windump.stopCapture();
     QTRY_COMPARE(finishedCaptures(), 1);
     QTRY_COMPARE(events.ids, QList<int> {0});
-    QCOMPARE(line(windump, 0), QByteArray("(none)"));
+    QCOMPARE(lineOf(windump, 0), QByteArray("(none)"));
 }
 
 void TestWindump::notifyLineCount()
@@ -376,10 +467,10 @@ void TestWindump::notifyLineCount()
     startIdle(windump);
     const QString capture = script(QStringLiteral("count"), {"write A\\nB\\n"});
     QVERIFY(windump.startCapture(nullptr, capture, Windump::NOTIFY_LINE_COUNT));
-    QTRY_COMPARE(line(windump, 2), QByteArray("\n"));
+    QTRY_COMPARE(lineOf(windump, 1), QByteArray("B\n"));
     QVERIFY(events.ids.isEmpty());
     windump.stopCapture();
-    QTRY_COMPARE(events.ids, QList<int> {3});
+    QTRY_COMPARE(events.ids, QList<int> {2});
 }
 
 void TestWindump::saveCaptureWritesTheLines()
@@ -390,20 +481,21 @@ void TestWindump::saveCaptureWritesTheLines()
 
     QVERIFY(windump.startCapture(&captureFile, script(QStringLiteral("first"), {"write A\\nB"}),
                                  Windump::NOTIFY_EACH_LINE));
-    QTRY_COMPARE(line(windump, 1), QByteArray("B"));
+    QTRY_COMPARE(lineOf(windump, 0), QByteArray("A\n"));
     windump.stopCapture();
     QTRY_COMPARE(logCount(QStringLiteral("[WINDUMP] Capture saved !")), 1);
     QVERIFY(captureFile.open(QIODevice::ReadOnly));
+    // The unfinished last line is kept as it came.
     QCOMPARE(captureFile.readAll(), QByteArray("A\nB"));
     captureFile.close();
 
     // No file given: the one kept from before is written again.
     QVERIFY(windump.startCapture(nullptr, script(QStringLiteral("second"), {"write C\\n"}), Windump::NOTIFY_EACH_LINE));
-    QTRY_COMPARE(line(windump, 1), QByteArray("\n"));
+    QTRY_COMPARE(lineOf(windump, 0), QByteArray("C\n"));
     windump.stopCapture();
     QTRY_COMPARE(logCount(QStringLiteral("[WINDUMP] Capture saved !")), 2);
     QVERIFY(captureFile.open(QIODevice::ReadOnly));
-    QCOMPARE(captureFile.readAll(), QByteArray("C\n\n"));
+    QCOMPARE(captureFile.readAll(), QByteArray("C\n"));
 }
 
 void TestWindump::saveCaptureToUnwritableFile()
@@ -413,11 +505,11 @@ void TestWindump::saveCaptureToUnwritableFile()
     QFile captureFile(folder->filePath(QStringLiteral("missing/capture.txt")));
     const QString capture = script(QStringLiteral("capture"), {"write A\\n"});
     QVERIFY(windump.startCapture(&captureFile, capture, Windump::NOTIFY_EACH_LINE));
-    QTRY_COMPARE(line(windump, 0), QByteArray("A\n"));
+    QTRY_COMPARE(lineOf(windump, 0), QByteArray("A\n"));
     windump.stopCapture();
     QTRY_COMPARE(logCount(QStringLiteral("[WINDUMP] Capture not saved !")), 1);
     // The lines stay in memory until the next capture.
-    QCOMPARE(line(windump, 0), QByteArray("A\n"));
+    QCOMPARE(lineOf(windump, 0), QByteArray("A\n"));
 }
 
 void TestWindump::getLineOutsideTheStore()
@@ -426,17 +518,17 @@ void TestWindump::getLineOutsideTheStore()
     startIdle(windump);
     QVERIFY(windump.startCapture(nullptr, script(QStringLiteral("capture"), {"write A\\n"}),
                                  Windump::NOTIFY_EACH_LINE));
-    QTRY_COMPARE(line(windump, 1), QByteArray("\n"));
+    QTRY_COMPARE(lineOf(windump, 0), QByteArray("A\n"));
     QByteArray untouched("kept");
     QVERIFY(!windump.getLine(-1, &untouched));
-    QVERIFY(!windump.getLine(2, &untouched));
+    QVERIFY(!windump.getLine(1, &untouched));
     QCOMPARE(untouched, QByteArray("kept"));
     QVERIFY(!windump.getLine(0, nullptr));
 }
 
-// A capture program that cannot be started is tried again while the capture is
-// wanted, each time after a pause rather than in a busy loop.
-void TestWindump::failedStartsArePaced()
+// A capture program that cannot be started ends the capture with an error
+// that says why, once, and a new capture can be asked for at once.
+void TestWindump::failedStartIsReported()
 {
     QVERIFY(QFile::remove(folder->filePath(QStringLiteral("WinDump.exe"))));
     QFile notAProgram(folder->filePath(QStringLiteral("WinDump.exe")));
@@ -445,29 +537,57 @@ void TestWindump::failedStartsArePaced()
     notAProgram.close();
     QVERIFY(notAProgram.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 
-    Windump windump;
+    MessageReceiver owner;
+    Windump windump(&owner);
     EventRecorder events(&windump);
     startIdle(windump);
-    QElapsedTimer elapsed;
-    elapsed.start();
     QVERIFY(windump.startCapture(nullptr, QStringLiteral("arp"), Windump::NOTIFY_EACH_LINE));
-    QTRY_VERIFY(logCount(QStringLiteral("[WINDUMP] Start Capture !")) >= 4);
-    QVERIFY2(elapsed.elapsed() >= 250, qPrintable(QString::number(elapsed.elapsed())));
-    windump.stopCapture();
+    QTRY_COMPARE(events.stopped, 1);
+    QTRY_COMPARE(owner.messages.size(), 1);
+    QCOMPARE(owner.messages.at(0).first, 0);
+    QVERIFY2(owner.messages.at(0).second.startsWith(QStringLiteral("The capture program could not be started: ")),
+             qPrintable(owner.messages.at(0).second));
+    QCOMPARE(logCount(QStringLiteral("[WINDUMP] Start Capture !")), 1);
+    QVERIFY(!windump.running);
     QVERIFY(events.ids.isEmpty());
+    QVERIFY(windump.startCapture(nullptr, QStringLiteral("arp"), Windump::NOTIFY_EACH_LINE));
+    QTRY_COMPARE(events.stopped, 2);
 }
 
+void TestWindump::programEndingByItself_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a filter it rejects")
+            << QStringList {"error WinDump.exe: can't parse filter expression: syntax error\\n", "exit 1"}
+            << "The capture program ended: WinDump.exe: can't parse filter expression: syntax error";
+    QTest::newRow("after some lines, without a word")
+            << QStringList {"write A\\n", "exit 3"} << "The capture program ended with status 3";
+    QTest::newRow("its last words count")
+            << QStringList {"error listening on 1\\n", "write A\\n", "error No such device\\n", "exit 2"}
+            << "The capture program ended: listening on 1\nNo such device";
+}
+
+// The capture program ends while the capture is wanted: the capture ends as if
+// stopped, and the owner hears it, with the program's own words when it gave any.
 void TestWindump::programEndingByItself()
 {
-    Windump windump;
+    QFETCH(QStringList, steps);
+    QFETCH(QString, message);
+
+    MessageReceiver owner;
+    Windump windump(&owner);
     EventRecorder events(&windump);
     startIdle(windump);
-    QVERIFY(windump.startCapture(nullptr, script(QStringLiteral("ends"), {"write A\\n", "exit 3"}),
-                                 Windump::NOTIFY_EACH_LINE));
-    QTRY_COMPARE(events.ids, (QList<int> {0, 1}));
-    QTRY_COMPARE(logCount(QStringLiteral("[WINDUMP] Capture program ended : 3")), 1);
-    windump.stopCapture();
+    QVERIFY(windump.startCapture(nullptr, script(QStringLiteral("ends"), steps), Windump::NOTIFY_EACH_LINE));
     QTRY_COMPARE(finishedCaptures(), 1);
+    QTRY_COMPARE(events.stopped, 1);
+    QTRY_COMPARE(owner.messages, QList<MessageReceiver::Message> {MessageReceiver::Message(0, message)});
+    QCOMPARE(logCount(QStringLiteral("[WINDUMP] Capture program ended : %1").arg(steps.constLast().mid(5))), 1);
+    QVERIFY(!windump.running);
+    QCOMPARE(lineOf(windump, 0),
+             steps.join(QString()).contains(QLatin1String("write A")) ? QByteArray("A\n") : QByteArray("(none)"));
 }
 
 // Destroying a wrapper ends its thread and its capture program, whatever state
@@ -534,6 +654,11 @@ void TestWindump::selectInterface_data()
     QTest::newRow("unnumbered lines skipped")
             << QByteArray("listing of lo\n.lo\n4.lo (Loopback)\n") << "lo" << true << 4;
     QTest::newRow("no line names it") << QByteArray("1.eth0 (x)\n") << "lo" << true << 7;
+    QTest::newRow("longer names are other interfaces")
+            << QByteArray("1.lo0 (x)\n2.lo.100 (x)\n3.veth-lo\n4.lo [Up, Running, Loopback]\n") << "lo" << true << 4;
+    QTest::newRow("only a longer name") << QByteArray("1.lo0 (x)\n2.lo.100\n") << "lo" << true << 7;
+    QTest::newRow("WinPcap device") << QByteArray("1.\\Device\\NPF_lo0 (x)\n2.\\Device\\NPF_lo (x)\n") << "lo" << true
+                                    << 2;
     QTest::newRow("entry names no interface") << QByteArray("1.eth0 (x)\n") << "no such interface" << false << 0;
 }
 

@@ -1,7 +1,9 @@
 // The device list: capture lines parsed into device entries, updates, the
-// "scan required" mark, clearing, File > Load Device, the MAC prefix filter
-// from config.xml, and a scan through the real capture wrapper with a scripted
-// capture program.
+// "scan required" mark, addresses no device has, entries that share an
+// address, the list's limit, clearing, File > Load Device, the MAC prefix
+// filter from config.xml, and scans through the real capture wrapper with a
+// scripted capture program (one that ends by itself, an interface changed
+// while scanning, one capture after another).
 #include "controller.h"
 #include "itemrecorder.h"
 #include "logcapture.h"
@@ -104,6 +106,11 @@ private slots:
 
     void parseLine_data();
     void parseLine();
+    void addressesNoDeviceHas_data();
+    void addressesNoDeviceHas();
+    void sharedAddress_data();
+    void sharedAddress();
+    void listLimit();
     void twelveDevicesAndMore();
     void configChangedMarksTheEntry();
     void configChangedForUnknownDevices();
@@ -120,8 +127,18 @@ private slots:
     void macFilterFromUnreadableConfig();
     void scanThroughWrapper_data();
     void scanThroughWrapper();
+    void scanEndingByItself();
+    void interfaceChangedWhileScanning();
+    void unfinishedLineOfOneScanJoinsNothing();
 
 private:
+    // A Controller whose capture wrapper has its folder and the interface lo
+    // (listed as capture device number), with the scripted capture program.
+    void startController(Controller &controller, int number);
+    static QByteArray scriptLine(const QByteArray &text)
+    {
+        return "write " + QByteArray(text).replace("\n", "\\n") + "\n";
+    }
     bool parse(Controller &controller, const QByteArray &line) { return controller.windumpParseLine(line); }
     void announce(Controller &controller, const QString &mac, const QString &ip)
     {
@@ -209,11 +226,15 @@ void TestController::parseLine_data()
                                   "Ethernet (len 6), IPv4 (len 4), Request who-has 192.168.0.10 "
                                   "(ff:ff:ff:ff:ff:ff) tell 192.168.0.10, length 28\n"}
             << QList<bool> {false} << QList<Item> {};
-    QTest::newRow("in two pieces") << QList<QByteArray> {header + "arp who", "-has 192.168.0.10 tell 192.168.0.10\n"}
-                                   << QList<bool> {false, true} << QList<Item> {first};
-    QTest::newRow("in three pieces, the last a lone line feed")
-            << QList<QByteArray> {header + "arp who", "-has 192.168.0.10 tell 192.168.0.10", "\n"}
-            << QList<bool> {false, true, true} << QList<Item> {first};
+    QTest::newRow("without its line feed")
+            << QList<QByteArray> {example.trimmed()} << QList<bool> {true} << QList<Item> {first};
+    QTest::newRow("sender field not a MAC")
+            << QList<QByteArray> {"08:54:25.767362 b4:b5:2f:83:91:5g > ff:ff:ff:ff:ff:ff, ethertype ARP (0x0806), "
+                                  "length 42: arp who-has 192.168.0.10 tell 192.168.0.10\n"}
+            << QList<bool> {false} << QList<Item> {};
+    QTest::newRow("longer than a capture line can be")
+            << QList<QByteArray> {QByteArray(Windump::maxLineLength, ' ') + example} << QList<bool> {false}
+            << QList<Item> {};
     QTest::newRow("rejected line does not linger")
             << QList<QByteArray> {header + "arp who-has 10.0.0.5 tell 0.0.0.0\n", example} << QList<bool> {false, true}
             << QList<Item> {first};
@@ -233,8 +254,151 @@ void TestController::parseLine()
         QCOMPARE(parse(controller, pieces.at(i)), results.at(i));
     QCOMPARE(recorder.items, items);
     QCOMPARE(controller.sensorList.size(), items.isEmpty() ? 0 : 1);
-    QCOMPARE(controller.lineBuffer, QByteArray());
     QCOMPARE(log->linesStartingWith(QStringLiteral("[CONTROLLER] New Entry")).size(), items.isEmpty() ? 0 : 1);
+}
+
+void TestController::addressesNoDeviceHas_data()
+{
+    QTest::addColumn<QString>("address");
+
+    QTest::newRow("unspecified") << "0.0.0.0";
+    QTest::newRow("this network") << "0.1.2.3";
+    QTest::newRow("loopback") << "127.0.0.1";
+    QTest::newRow("loopback range") << "127.8.9.10";
+    QTest::newRow("broadcast") << "255.255.255.255";
+    QTest::newRow("multicast") << "224.0.0.1";
+    QTest::newRow("multicast, last") << "239.255.255.250";
+    QTest::newRow("reserved") << "240.0.0.1";
+    QTest::newRow("link-local") << "169.254.10.20";
+    QTest::newRow("leading zero") << "010.0.0.1";
+    QTest::newRow("leading zero, last group") << "10.0.0.01";
+    QTest::newRow("group above 255") << "256.1.1.1";
+    QTest::newRow("five groups") << "1.2.3.4.5";
+    QTest::newRow("empty group") << "10..0.1";
+    QTest::newRow("sign") << "+10.0.0.1";
+}
+
+// Neither an announcement nor a loaded record lists an address that cannot be
+// a device's, or an address text that is not a plain dotted quad.
+void TestController::addressesNoDeviceHas()
+{
+    QFETCH(QString, address);
+
+    Controller controller;
+    ItemRecorder recorder(&controller);
+    QVERIFY(!parse(controller, announcement(deviceMac, address)));
+    loadRecord(controller, deviceMac.toUtf8() + ' ' + address.toUtf8() + " 255.255.255.0 0.0.0.0 \r\n\n");
+    QCOMPARE(recorder.items, QList<Item> {});
+    QVERIFY(controller.sensorList.isEmpty());
+}
+
+void TestController::sharedAddress_data()
+{
+    QTest::addColumn<QStringList>("announcements"); // "device number=address"
+    QTest::addColumn<QList<Item>>("items");
+    QTest::addColumn<QStringList>("sharedWith"); // what each device's Sensor was told
+
+    const QString factory = QStringLiteral("192.168.0.10");
+    const QString also = QStringLiteral(" - address also used by entry %1");
+    QTest::newRow("two at the factory address")
+            << QStringList {"0=192.168.0.10", "1=192.168.0.10"}
+            << QList<Item> {Item(Controller::ITEM_NEW_DEVICE, entry(0, numberedMac(0), factory)),
+                            Item(Controller::ITEM_NEW_DEVICE, entry(1, numberedMac(1), factory) + also.arg(0)),
+                            Item(Controller::ITEM_UPDATED_DEVICE, entry(0, numberedMac(0), factory) + also.arg(1))}
+            << QStringList {"1", "0"};
+    QTest::newRow("a third one names the first")
+            << QStringList {"0=192.168.0.10", "1=192.168.0.10", "2=192.168.0.10"}
+            << QList<Item> {Item(Controller::ITEM_NEW_DEVICE, entry(0, numberedMac(0), factory)),
+                            Item(Controller::ITEM_NEW_DEVICE, entry(1, numberedMac(1), factory) + also.arg(0)),
+                            Item(Controller::ITEM_UPDATED_DEVICE, entry(0, numberedMac(0), factory) + also.arg(1)),
+                            Item(Controller::ITEM_NEW_DEVICE, entry(2, numberedMac(2), factory) + also.arg(0))}
+            << QStringList {"1", "0", "0"};
+    QTest::newRow("one takes another address")
+            << QStringList {"0=192.168.0.10", "1=192.168.0.10", "1=10.0.0.2"}
+            << QList<Item> {Item(Controller::ITEM_NEW_DEVICE, entry(0, numberedMac(0), factory)),
+                            Item(Controller::ITEM_NEW_DEVICE, entry(1, numberedMac(1), factory) + also.arg(0)),
+                            Item(Controller::ITEM_UPDATED_DEVICE, entry(0, numberedMac(0), factory) + also.arg(1)),
+                            Item(Controller::ITEM_UPDATED_DEVICE, entry(1, numberedMac(1), "10.0.0.2")),
+                            Item(Controller::ITEM_UPDATED_DEVICE, entry(0, numberedMac(0), factory))}
+            << QStringList {"", ""};
+    QTest::newRow("the first of three leaves")
+            << QStringList {"0=192.168.0.10", "1=192.168.0.10", "2=192.168.0.10", "0=10.0.0.1"}
+            << QList<Item> {Item(Controller::ITEM_NEW_DEVICE, entry(0, numberedMac(0), factory)),
+                            Item(Controller::ITEM_NEW_DEVICE, entry(1, numberedMac(1), factory) + also.arg(0)),
+                            Item(Controller::ITEM_UPDATED_DEVICE, entry(0, numberedMac(0), factory) + also.arg(1)),
+                            Item(Controller::ITEM_NEW_DEVICE, entry(2, numberedMac(2), factory) + also.arg(0)),
+                            Item(Controller::ITEM_UPDATED_DEVICE, entry(0, numberedMac(0), "10.0.0.1")),
+                            Item(Controller::ITEM_UPDATED_DEVICE, entry(1, numberedMac(1), factory) + also.arg(2)),
+                            Item(Controller::ITEM_UPDATED_DEVICE, entry(2, numberedMac(2), factory) + also.arg(1))}
+            << QStringList {"", "2", "1"};
+    QTest::newRow("one comes to another's address")
+            << QStringList {"0=10.0.0.1", "1=10.0.0.2", "1=10.0.0.1"}
+            << QList<Item> {Item(Controller::ITEM_NEW_DEVICE, entry(0, numberedMac(0), "10.0.0.1")),
+                            Item(Controller::ITEM_NEW_DEVICE, entry(1, numberedMac(1), "10.0.0.2")),
+                            Item(Controller::ITEM_UPDATED_DEVICE, entry(1, numberedMac(1), "10.0.0.1") + also.arg(0)),
+                            Item(Controller::ITEM_UPDATED_DEVICE, entry(0, numberedMac(0), "10.0.0.1") + also.arg(1))}
+            << QStringList {"1", "0"};
+}
+
+// Entries that share an address are marked, both of them, as devices come,
+// change address or go; each device's Sensor knows it.
+void TestController::sharedAddress()
+{
+    QFETCH(QStringList, announcements);
+    QFETCH(QList<Item>, items);
+    QFETCH(QStringList, sharedWith);
+
+    Controller controller;
+    ItemRecorder recorder(&controller);
+    for (const QString &announced : qAsConst(announcements))
+        announce(controller, numberedMac(announced.section('=', 0, 0).toInt()), announced.section('=', 1));
+    QCOMPARE(recorder.items, items);
+    QCOMPARE(controller.sensorList.size(), sharedWith.size());
+    for (int i = 0; i < sharedWith.size(); ++i)
+        QCOMPARE(controller.sensorList.at(i)->getAddressSharedWith(), sharedWith.at(i));
+
+    // Marked entries keep their mark when one of them is given new parameters.
+    if (sharedWith.constFirst() == QLatin1String("1")) {
+        recorder.items.clear();
+        controller.sensorEventConfigChanged(numberedMac(0));
+        QCOMPARE(recorder.items.size(), 1);
+        QVERIFY(recorder.items.constFirst().second.endsWith(
+                QStringLiteral(" - address also used by entry 1 - scan required")));
+    }
+
+    // After CLEAR nothing is shared any more.
+    controller.mainWindowCmdHandler(Controller::CMD_CLEAR_DEVICES, QString());
+    recorder.items.clear();
+    announce(controller, numberedMac(5), QStringLiteral("192.168.0.10"));
+    QCOMPARE(recorder.items, QList<Item> {Item(Controller::ITEM_NEW_DEVICE, entry(0, numberedMac(5), "192.168.0.10"))});
+}
+
+// Past its limit the list takes no new device and says so once; the devices
+// it holds are still updated.
+void TestController::listLimit()
+{
+    Controller controller;
+    ItemRecorder recorder(&controller);
+    MessageReceiver receiver;
+    connect(&controller, &Controller::sigMessageToUpperLayer, &receiver, &MessageReceiver::messageFromLowerLayer);
+    QCOMPARE(controller.deviceLimit, 65536);
+    controller.deviceLimit = 3;
+    for (int i = 0; i < 6; ++i)
+        parse(controller, announcement(numberedMac(i), QStringLiteral("10.0.0.%1").arg(i + 1)));
+    announce(controller, numberedMac(1), QStringLiteral("10.0.1.2"));
+    QCOMPARE(controller.sensorList.size(), 3);
+    QCOMPARE(recorder.items.size(), 4);
+    QCOMPARE(recorder.items.constLast(), Item(Controller::ITEM_UPDATED_DEVICE, entry(1, numberedMac(1), "10.0.1.2")));
+    const QString warning = QStringLiteral("The device list is full (3 devices); further devices are not listed. "
+                                           "Narrow the MAC prefix filter in config.xml and scan again.");
+    QCOMPARE(receiver.messages, QList<MessageReceiver::Message> {MessageReceiver::Message(1, warning)});
+
+    // After CLEAR the list takes devices again, and warns again when full.
+    controller.mainWindowCmdHandler(Controller::CMD_CLEAR_DEVICES, QString());
+    for (int i = 0; i < 4; ++i)
+        parse(controller, announcement(numberedMac(i), QStringLiteral("10.0.0.%1").arg(i + 1)));
+    QCOMPARE(controller.sensorList.size(), 3);
+    QCOMPARE(receiver.messages.size(), 2);
 }
 
 // Entry numbers have more than one digit; an update touches only its own entry.
@@ -495,6 +659,16 @@ void TestController::macFilter_data()
     QTest::newRow("several on one line, one twice")
             << true << QByteArray("<macfilter>01</macfilter><macfilter>02</macfilter><macfilter>01</macfilter>") << true
             << QByteArray("((ether[6:1]==0x01)||(ether[6:1]==0x02)||(ether[6:1]==0x01))");
+    QTest::newRow("commented-out elements ignored")
+            << true
+            << QByteArray("<!-- <macfilter>00:11</macfilter> -->\n<macfilter>0a</macfilter><!--\n"
+                          "<macfilter>0b</macfilter>\n-->")
+            << true << QByteArray("((ether[6:1]==0x0a))");
+    QTest::newRow("unclosed comment runs to the end")
+            << true << QByteArray("<macfilter>0a</macfilter><!-- <macfilter>0b</macfilter>") << true
+            << QByteArray("((ether[6:1]==0x0a))");
+    QTest::newRow("only commented-out elements")
+            << true << QByteArray("<!--<macfilter>00:11:22</macfilter>-->") << false << untouched;
     QTest::newRow("tags in other case ignored")
             << true << QByteArray("<MacFilter>00:11</MacFilter>") << false << untouched;
 }
@@ -598,15 +772,98 @@ void TestController::scanThroughWrapper()
         QCOMPARE(recorder.items.at(i),
                  Item(Controller::ITEM_NEW_DEVICE, entry(i, numberedMac(i), QStringLiteral("10.0.0.%1").arg(i + 1))));
 
-    // The first piece of the split line is stored and parsed, but lists nothing yet.
-    QTRY_VERIFY(controller.lineBuffer.endsWith("who"));
-    QCOMPARE(recorder.items.size(), 12);
+    // The first piece of the split line lists nothing yet.
+    QVERIFY(!QTest::qWaitFor([&] { return recorder.items.size() > 12; }, 200));
     QVERIFY(writeFile(QStringLiteral("go"), QByteArray()));
     QTRY_COMPARE(recorder.items.size(), 13);
     QCOMPARE(recorder.items.last(), Item(Controller::ITEM_NEW_DEVICE, entry(12, deviceMac, "192.168.0.10")));
+    // A device found by a scan belongs to the scan's interface.
+    QCOMPARE(controller.sensorList.at(12)->getCaptureInterface(), QStringLiteral("lo"));
 
     controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
     QTRY_COMPARE(log->lines().count(QStringLiteral("[WINDUMP] Capture not saved !")), 1);
+}
+
+void TestController::startController(Controller &controller, int number)
+{
+    QVERIFY(QFile::link(QStringLiteral(CAPTURE_DOUBLE), QStringLiteral("WinDump.exe")));
+    QVERIFY(writeFile(QStringLiteral("listing.txt"), QStringLiteral("%1.lo (Loopback)\n").arg(number).toUtf8()));
+    controller.start();
+    QTRY_COMPARE(log->linesStartingWith(QStringLiteral("[WINDUMP] Set path")).size(), 1);
+    controller.mainWindowCmdHandler(Controller::CMD_SELECT_INTERFACE, QStringLiteral("lo"));
+    QCOMPARE(controller.interfaceName, QStringLiteral("lo"));
+}
+
+// A capture program that ends at once (here: it rejects the filter) puts the
+// scan indicator back to stopped and tells why, in the program's own words.
+void TestController::scanEndingByItself()
+{
+    QVERIFY(writeFile(QStringLiteral("config.xml"), "<macfilter>001122</macfilter>"));
+    QVERIFY(writeFile(QStringLiteral("script.txt"),
+                      "error WinDump.exe: can't parse filter expression: syntax error\\n\nexit 1\n"));
+    Controller controller;
+    ItemRecorder recorder(&controller);
+    MessageReceiver receiver;
+    connect(&controller, &Controller::sigMessageToUpperLayer, &receiver, &MessageReceiver::messageFromLowerLayer);
+    startController(controller, 1);
+    controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
+
+    QTRY_COMPARE(recorder.items, QList<Item> {Item(Controller::ITEM_SCAN_STOPPED, QString())});
+    QTRY_COMPARE(receiver.messages.size(), 2);
+    QCOMPARE(receiver.messages.at(1),
+             MessageReceiver::Message(
+                     0, "The capture program ended: WinDump.exe: can't parse filter expression: syntax error"));
+
+    // SCAN works again at once.
+    QVERIFY(writeFile(QStringLiteral("script.txt"), scriptLine(announcement(deviceMac, "192.168.0.10"))));
+    controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
+    QTRY_COMPARE(recorder.items.size(), 2);
+    QCOMPARE(recorder.items.at(1), Item(Controller::ITEM_NEW_DEVICE, entry(0, deviceMac, "192.168.0.10")));
+}
+
+// Choosing an interface while a scan runs moves the capture to it.
+void TestController::interfaceChangedWhileScanning()
+{
+    QVERIFY(writeFile(QStringLiteral("script.txt"), QByteArray()));
+    Controller controller;
+    ItemRecorder recorder(&controller);
+    startController(controller, 3);
+    controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
+    QFile arguments(QStringLiteral("script.txt.args"));
+    QTRY_VERIFY(arguments.exists());
+    QVERIFY(arguments.open(QIODevice::ReadOnly));
+    QVERIFY(arguments.readAll().contains("\n-i 3\n"));
+    arguments.close();
+    QVERIFY(arguments.remove());
+
+    // The same interface now has another capture device number.
+    QVERIFY(writeFile(QStringLiteral("listing.txt"), "5.lo (Loopback)\n"));
+    controller.mainWindowCmdHandler(Controller::CMD_SELECT_INTERFACE, QStringLiteral("lo"));
+    QTRY_VERIFY(arguments.exists());
+    QVERIFY(arguments.open(QIODevice::ReadOnly));
+    QVERIFY(arguments.readAll().contains("\n-i 5\n"));
+    QTRY_COMPARE(log->lines().count(QStringLiteral("[WINDUMP] Capture not saved !")), 1);
+    QCOMPARE(recorder.items, QList<Item> {});
+}
+
+// What one scan's capture program left unfinished never joins the next scan's
+// first line (which would pair one device's MAC with another's address).
+void TestController::unfinishedLineOfOneScanJoinsNothing()
+{
+    const QByteArray first = announcement(deviceMac, "192.168.0.10");
+    QVERIFY(writeFile(QStringLiteral("script.txt"), scriptLine(first.left(first.indexOf("arp who") + 7))));
+    Controller controller;
+    ItemRecorder recorder(&controller);
+    startController(controller, 1);
+    controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
+    QTRY_VERIFY(QFile::exists(QStringLiteral("script.txt.pid")));
+    controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
+    QTRY_COMPARE(log->lines().count(QStringLiteral("[WINDUMP] Capture not saved !")), 1);
+
+    QVERIFY(writeFile(QStringLiteral("script.txt"), scriptLine(announcement(numberedMac(7), "10.0.0.7"))));
+    controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
+    QTRY_COMPARE(recorder.items.size(), 1);
+    QCOMPARE(recorder.items.constFirst(), Item(Controller::ITEM_NEW_DEVICE, entry(0, numberedMac(7), "10.0.0.7")));
 }
 
 QTEST_MAIN(TestController)

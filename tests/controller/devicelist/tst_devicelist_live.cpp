@@ -114,10 +114,18 @@ void TestDeviceListLive::announcements()
         }
     }
 
+    // The devices announce one address: the later entry names the first, and
+    // the first then names the second.
+    const auto entry = [&](int i) {
+        return QStringLiteral("%1 - MAC %2 - IP %3").arg(i).arg(listed.at(i), NetnsPair::deviceAddress());
+    };
+    const QString also = QStringLiteral(" - address also used by entry %1");
     QList<Item> expected;
-    for (int i = 0; i < listed.size(); ++i)
-        expected << Item(Controller::ITEM_NEW_DEVICE,
-                         QStringLiteral("%1 - MAC %2 - IP %3").arg(i).arg(listed.at(i), NetnsPair::deviceAddress()));
+    for (int i = 0; i < listed.size(); ++i) {
+        expected << Item(Controller::ITEM_NEW_DEVICE, entry(i) + (i > 0 ? also.arg(0) : QString()));
+        if (i == 1)
+            expected << Item(Controller::ITEM_UPDATED_DEVICE, entry(0) + also.arg(1));
+    }
     QCOMPARE(recorder.items, expected);
     controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
 }

@@ -29,7 +29,7 @@ private slots:
     void messagesRelayedUnchanged_data();
     void messagesRelayedUnchanged();
     void captureWrapperMessagesReachParent();
-    void exampleConfigurationFiltersSimulatedDevice();
+    void exampleConfigurationFiltersNothing();
 
 private:
     void record(Controller *controller);
@@ -220,14 +220,27 @@ void TestController::captureWrapperMessagesReachParent()
                      MessageReceiver::Message(0, QStringLiteral("Windump not found at /nowhere"))});
 }
 
-// The config.xml staged in the working folder admits the simulated device's
-// prefix; its explanatory comment contributes nothing to the filter.
-void TestController::exampleConfigurationFiltersSimulatedDevice()
+// The config.xml staged in the working folder filters nothing, so that a
+// real device of any maker is listed; its example element, with the comment
+// marks removed, admits the simulated device's prefix.
+void TestController::exampleConfigurationFiltersNothing()
 {
     QFile::remove(QStringLiteral("config.xml"));
     QVERIFY(QFile::copy(QStringLiteral(MIRALTO_RUN_DIR "/config.xml"), QStringLiteral("config.xml")));
+    QVERIFY(QFile::setPermissions(QStringLiteral("config.xml"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     Controller controller;
-    QByteArray filter;
+    QByteArray filter("untouched");
+    QVERIFY(!controller.windumpGenerateMacFilter(&filter));
+    QCOMPARE(filter, QByteArray("untouched"));
+
+    QFile config(QStringLiteral("config.xml"));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    const QByteArray uncommented =
+            config.readAll().replace("<!-- <macfilter>00:11:22</macfilter> -->", "<macfilter>00:11:22</macfilter>");
+    config.close();
+    QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write(uncommented);
+    config.close();
     QVERIFY(controller.windumpGenerateMacFilter(&filter));
     QCOMPARE(filter, QByteArray("((ether[6:1]==0x00&&ether[7:1]==0x11&&ether[8:1]==0x22))"));
     QVERIFY(QFile::remove(QStringLiteral("config.xml")));
