@@ -1,8 +1,7 @@
 #include "announcement.h"
 
+#include "addresstext.h"
 #include "windump.h"
-
-#include <array>
 
 namespace {
 
@@ -11,60 +10,16 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-bool isHexDigit(QChar c)
-{
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
-            (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-}
-
-// The four groups of a plain decimal dotted quad; false for any other text.
-bool dottedQuad(const QString &text, std::array<int, 4> *groups)
-{
-    int group = 0;
-    int digits = 0;
-    int value = 0;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('.')) {
-            if (digits == 0 || group == 3)
-                return false;
-            (*groups)[static_cast<std::size_t>(group++)] = value;
-            digits = 0;
-            value = 0;
-            continue;
-        }
-        if (c < QLatin1Char('0') || c > QLatin1Char('9') || (digits == 1 && value == 0) || digits == 3)
-            return false;
-        value = value * 10 + (c.unicode() - '0');
-        ++digits;
-        if (value > 255)
-            return false;
-    }
-    if (digits == 0 || group != 3)
-        return false;
-    (*groups)[3] = value;
-    return true;
-}
-
 } // namespace
-
-bool isMacText(const QString &text)
-{
-    if (text.size() != 17)
-        return false;
-    for (int i = 0; i < text.size(); ++i) {
-        if (i % 3 == 2 ? text.at(i) != QLatin1Char(':') : !isHexDigit(text.at(i)))
-            return false;
-    }
-    return true;
-}
 
 bool isDeviceAddress(const QString &text)
 {
-    std::array<int, 4> groups {};
-    if (!dottedQuad(text, &groups))
+    quint32 address = 0;
+    if (!AddressText::parseDottedQuad(text, &address))
         return false;
-    const int first = groups[0];
-    return first != 0 && first != 127 && first < 224 && !(first == 169 && groups[1] == 254);
+    const quint32 first = address >> 24;
+    const quint32 second = (address >> 16) & 0xff;
+    return first != 0 && first != 127 && first < 224 && !(first == 169 && second == 254);
 }
 
 bool parseAnnouncement(const QByteArray &line, Announcement *announcement)
@@ -96,7 +51,7 @@ bool parseAnnouncement(const QByteArray &line, Announcement *announcement)
         return false;
     const QString mac = QString::fromLatin1(line.constData() + macAt, macEnd - macAt);
     const QString ip = QString::fromLatin1(address);
-    if (!isMacText(mac) || !isDeviceAddress(ip))
+    if (!AddressText::isMacText(mac) || !isDeviceAddress(ip))
         return false;
     announcement->mac = mac;
     announcement->ip = ip;

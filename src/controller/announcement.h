@@ -17,10 +17,6 @@ struct Announcement
 // be, and when the sender is no MAC text or A no device's address (below).
 bool parseAnnouncement(const QByteArray &line, Announcement *announcement);
 
-// Six two-digit hexadecimal groups joined by ":", as the capture program prints
-// a MAC address.
-bool isMacText(const QString &text);
-
 // A plain decimal dotted quad (no leading zeros, no signs, each group 0-255)
 // that a device can hold as its own: not unspecified or "this network"
 // (0.x.x.x), loopback (127.x.x.x), link-local (169.254.x.x), multicast

@@ -1,5 +1,6 @@
 #include "controller.h"
 
+#include "addresstext.h"
 #include "announcement.h"
 #include "ipparameters.h"
 #include "logger.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -75,7 +75,7 @@ bool Controller::windumpParseLine(const QByteArray &line)
 
 bool Controller::updateSensorList(const QString &mac, const QString &ip)
 {
-    if (!isMacText(mac) || !isDeviceAddress(ip))
+    if (!AddressText::isMacText(mac) || !isDeviceAddress(ip))
         return false;
     const auto found = sensorIndex.constFind(mac);
     if (found == sensorIndex.constEnd())
@@ -246,7 +246,6 @@ void Controller::loadDevice(const QString &path)
 {
     // A record is one short line; anything longer is not one.
     constexpr qint64 largestRecord = 256;
-    static const QRegularExpression macText(QStringLiteral("^[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}$"));
     const QString fileName = QDir::toNativeSeparators(path);
     Logger logger;
     QString content;
@@ -263,7 +262,7 @@ void Controller::loadDevice(const QString &path)
         problem = tr("the file %1 is not a device record, which holds a MAC address, an IP address, a subnet mask "
                      "and a gateway.")
                           .arg(fileName);
-    else if (!macText.match(fields.at(0)).hasMatch())
+    else if (!AddressText::isMacText(fields.at(0)))
         problem = tr("\"%1\" is not a MAC address: six pairs of hexadecimal digits separated by colons.")
                           .arg(fields.at(0).left(40));
     else if (fields.size() == 4)

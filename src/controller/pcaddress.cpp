@@ -1,6 +1,6 @@
 #include "pcaddress.h"
 
-#include "netsh.h"
+#include "addresstext.h"
 
 #include <QHostAddress>
 
@@ -8,7 +8,7 @@ namespace {
 
 bool parse(const QString &text, quint32 *value)
 {
-    if (!Netsh::isDottedQuad(text))
+    if (!AddressText::parseDottedQuad(text))
         return false;
     *value = QHostAddress(text).toIPv4Address();
     return true;

@@ -1,5 +1,7 @@
 #include "ipparameters.h"
 
+#include "addresstext.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -22,18 +24,9 @@ quint32 broadcastOf(quint32 address, quint32 mask)
 
 bool IpParameters::parseAddress(const QString &text, QHostAddress *address)
 {
-    static const QRegularExpression dottedQuad(
-            QStringLiteral("^(0|[1-9][0-9]{0,2})\\.(0|[1-9][0-9]{0,2})\\.(0|[1-9][0-9]{0,2})\\.(0|[1-9][0-9]{0,2})$"));
-    const QRegularExpressionMatch match = dottedQuad.match(text);
-    if (!match.hasMatch())
-        return false;
     quint32 value = 0;
-    for (int part = 1; part <= 4; ++part) {
-        const uint number = match.captured(part).toUInt();
-        if (number > 255)
-            return false;
-        value = (value << 8) | number;
-    }
+    if (!AddressText::parseDottedQuad(text, &value))
+        return false;
     *address = QHostAddress(value);
     return true;
 }

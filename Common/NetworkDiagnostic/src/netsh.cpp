@@ -1,4 +1,6 @@
 #include "netsh.h"
+
+#include "addresstext.h"
 #include "consolecodepage.h"
 #include "netshoutput.h"
 #include "windowsversion.h"
@@ -51,29 +53,11 @@ InterpreterSetting &interpreterSetting()
 
 // A leading zero reads as octal to some Windows address parsers and is
 // refused by others.
-bool Netsh::isDottedQuad(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.startsWith(QLatin1Char('0'))))
-            return false;
-        for (const QChar c : part) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        }
-        if (part.toInt() > 255)
-            return false;
-    }
-    return true;
-}
-
 namespace {
 
 bool isEmptyOrDottedQuad(const QString &text)
 {
-    return text.isEmpty() || Netsh::isDottedQuad(text);
+    return text.isEmpty() || AddressText::parseDottedQuad(text);
 }
 
 // Writes a script in text mode, in the console's code page when a codec of

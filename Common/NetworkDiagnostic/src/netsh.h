@@ -47,8 +47,6 @@ public:
     QString lastFailureText() const;
     // The command that deletes the address from the interface by hand.
     static QString manualDeleteCommand(const QString &name, const QString &address);
-    // Four decimal numbers 0..255 without leading zeros.
-    static bool isDottedQuad(const QString &text);
     // Runs command through the interpreter and collects its standard output.
     // The command reaches it in the console's code page (asked with chcp once
     // per object when the text is not ASCII); a text that code page cannot
