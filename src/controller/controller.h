@@ -102,7 +102,8 @@ private:
     void clearSensorList();
     bool windumpGenerateMacFilter(QByteArray *filter);
     // The network change itself, under cfgMutex; true when the device is reachable.
-    bool changeNetwork(QWidget *window, const QString &ip, const QString &mask);
+    bool changeNetwork(QWidget *window, const QString &interfaceToChange, const QString &ip, const QString &mask);
+    QString interfaceOfDevice(const QString &ip) const;
     // Runs the pending restore script on a worker and checks that the address
     // is gone; true then (and nothing is pending any more), else the reason.
     bool runRestore(QWidget *window, QString *reason);

@@ -107,9 +107,22 @@ RestoreOutcome restoreAddress(Netsh *netsh, const QString &restoreScript, const 
 
 } // namespace
 
+// A device is reached through the interface of the capture that found it, even
+// when another interface has been chosen since; a loaded device through the one
+// chosen now.
+QString Controller::interfaceOfDevice(const QString &ip) const
+{
+    for (const Sensor *sensor : sensorList) {
+        if (sensor->getIp() == ip && !sensor->getCaptureInterface().isEmpty())
+            return sensor->getCaptureInterface();
+    }
+    return interfaceName;
+}
+
 void Controller::sensorEventRequestNetworkChange(const QString &ip, const QString &mask)
 {
-    if (interfaceName.isEmpty()) {
+    const QString deviceInterface = interfaceOfDevice(ip);
+    if (deviceInterface.isEmpty()) {
         emit sigMessageToUpperLayer(1, tr("Please select one interface"));
         emit sigControllerNetworkReady(false);
         return;
@@ -119,12 +132,13 @@ void Controller::sensorEventRequestNetworkChange(const QString &ip, const QStrin
         emit sigControllerNetworkReady(false);
         return;
     }
-    const bool reachable = changeNetwork(qobject_cast<QWidget *>(sender()), ip, mask);
+    const bool reachable = changeNetwork(qobject_cast<QWidget *>(sender()), deviceInterface, ip, mask);
     cfgMutex.unlock();
     emit sigControllerNetworkReady(reachable);
 }
 
-bool Controller::changeNetwork(QWidget *window, const QString &ip, const QString &mask)
+bool Controller::changeNetwork(QWidget *window, const QString &interfaceToChange, const QString &ip,
+                               const QString &mask)
 {
     // A new change never forgets an address the PC still holds.
     QString reason;
@@ -133,7 +147,7 @@ bool Controller::changeNetwork(QWidget *window, const QString &ip, const QString
         return false;
     }
 
-    const int index = netConfig->getInterfaceIndex(interfaceName);
+    const int index = netConfig->getInterfaceIndex(interfaceToChange);
     if (index < 1) {
         emit sigMessageToUpperLayer(0, tr("Invalid interface, please check that connection is up"));
         return false;
@@ -175,10 +189,10 @@ bool Controller::changeNetwork(QWidget *window, const QString &ip, const QString
     if (restoreFile->exists())
         qDebug() << "[CONTROLLER] Warning: Restoration file detected!";
     temporaryAddress = choice.address;
-    temporaryInterface = interfaceName;
+    temporaryInterface = interfaceToChange;
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     const QFuture<ChangeOutcome> change =
-            QtConcurrent::run([previous = networkWork, netsh = netsh, name = interfaceName, index, choice,
+            QtConcurrent::run([previous = networkWork, netsh = netsh, name = interfaceToChange, index, choice,
                                script = restoreFile->fileName(), cancelled]() mutable {
                 previous.waitForFinished();
                 return changeAddress(netsh, name, index, choice.address, choice.mask, script, cancelled);
@@ -205,7 +219,7 @@ bool Controller::changeNetwork(QWidget *window, const QString &ip, const QString
 
     qDebug() << "[CONTROLLER] Network change failed";
     QString message = tr("The PC could not take the address %1 on \"%2\": %3")
-                              .arg(choice.address, interfaceName, outcome->reason);
+                              .arg(choice.address, interfaceToChange, outcome->reason);
     if (!outcome->mayHaveRun) {
         delete restoreFile;
         restoreFile = nullptr;

@@ -122,6 +122,7 @@ private slots:
     void configureWithNothingSelected();
     void configureReadsAndRecordsDevice();
     void applyOutsideSubnet();
+    void deviceReachedThroughItsCaptureInterface();
 
 public:
     // The child that a test kills between change and restore.
@@ -810,6 +811,25 @@ void TestController::applyOutsideSubnet()
     QVERIFY(!sensor->isVisible());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!controller.restoreFile);
+}
+
+// Choosing another interface after the scan does not move the device: the
+// temporary address goes on the interface of the capture that found it.
+void TestController::deviceReachedThroughItsCaptureInterface()
+{
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QVERIFY(controller.updateSensorList(mac, farDevice));
+    controller.interfaceName = QStringLiteral("lo");
+    QStringList addressesWhenReady;
+    connect(&controller, &Controller::sigControllerNetworkReady, this,
+            [&addressesWhenReady] { addressesWhenReady = pcAddresses(); });
+    QList<bool> answers;
+    requestChange(&controller, farDevice, &answers);
+    QCOMPARE(answers, QList<bool> {true});
+    QCOMPARE(addressesWhenReady, (QStringList {pcAddress, "192.168.1.17/24"}));
+    controller.sensorEventRequestNetworkRestore();
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
 }
 
 // Outside: builds the namespaces and the devices, runs the tests above inside
