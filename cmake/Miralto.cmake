@@ -46,7 +46,7 @@ elseif(MIRALTO_SANITIZE STREQUAL "thread")
     # Qt is not built with ThreadSanitizer, so its QMutex, QWaitCondition and
     # QSemaphore are invisible to it: these annotations make our own use of
     # them visible (see the source file).
-    add_library(miralto_tsan_qt OBJECT ${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/qt_tsan_annotations.cpp)
+    add_library(miralto_tsan_qt OBJECT ${CMAKE_CURRENT_LIST_DIR}/../tools/sanitizers/qt_tsan_annotations.cpp)
     # Qt's headers only, without the reference to Qt's version tag: linking
     # Qt5::Core would add it to every program, plain C ones included.
     set_target_properties(miralto_tsan_qt PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)

@@ -12,7 +12,7 @@ cd "$ROOT" || exit 1
 BUILD_DIR=${MIRALTO_BUILD_DIR:-build}
 GATES_PREFIX=${MIRALTO_GATES_BUILD_PREFIX:-build-}
 JOBS=${MIRALTO_JOBS:-$(nproc)}
-SANITIZER_DIR="$ROOT/tests/sanitizers"
+SANITIZER_DIR="$ROOT/tools/sanitizers"
 
 # absolute <folder>: the folder's absolute path.
 absolute() {
