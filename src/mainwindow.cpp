@@ -3,6 +3,7 @@
 
 #include "aboutdialog.h"
 #include "logger.h"
+#include "messages.h"
 #include "sensor.h"
 
 #include <QApplication>
@@ -98,10 +99,10 @@ void MainWindow::messageFromLowerLayer(int level, const QString &error)
 {
     QString prefix;
     switch (level) {
-    case 0:
+    case MessageError:
         prefix = tr("ERROR: ", "Text on ERROR pop ups");
         break;
-    case 1:
+    case MessageWarning:
         prefix = tr("WARNING: ", "Text on WARNING pop ups");
         break;
     default:

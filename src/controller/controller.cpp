@@ -1,5 +1,6 @@
 #include "controller.h"
 
+#include "messages.h"
 #include "netconfig.h"
 #include "netsh.h"
 #include "sensor.h"
@@ -22,8 +23,7 @@ Controller::Controller(QObject *parent)
 {
     connect(windump, &Windump::sigWindumpCaptureEvent, this, &Controller::windumpEventHandler);
     connect(windump, &Windump::sigWindumpCaptureStopped, this, &Controller::windumpStoppedHandler);
-    if (parent)
-        connect(this, SIGNAL(sigMessageToUpperLayer(int, QString)), parent, SLOT(messageFromLowerLayer(int, QString)));
+    forwardMessagesTo(this, parent);
 }
 
 Controller::~Controller()
@@ -96,11 +96,11 @@ void Controller::startScan()
 {
     if (!windump->isReady()) {
         emit sigControllerNewItem(ITEM_SCAN_STOPPED, QString());
-        emit sigMessageToUpperLayer(1, tr("Please select one interface"));
+        emit sigMessageToUpperLayer(MessageWarning, tr("Please select one interface"));
         return;
     }
     armCapture();
-    emit sigMessageToUpperLayer(2, tr("Scanning started, please reboot the device"));
+    emit sigMessageToUpperLayer(MessageInfo, tr("Scanning started, please reboot the device"));
 }
 
 // Asks the capture wrapper for a capture of the devices' announcements;
@@ -135,7 +135,7 @@ void Controller::messageFromLowerLayer(int level, const QString &error)
 void Controller::openSelectedDevice()
 {
     if (selectedIndex < 0 || selectedIndex >= sensorList.size()) {
-        emit sigMessageToUpperLayer(1, tr("Please select one device"));
+        emit sigMessageToUpperLayer(MessageWarning, tr("Please select one device"));
         return;
     }
     Sensor *sensor = sensorList.at(selectedIndex);

@@ -5,6 +5,7 @@
 #include "ipparameters.h"
 #include "logger.h"
 #include "macfilter.h"
+#include "messages.h"
 #include "sensor.h"
 #include "windump.h"
 
@@ -105,7 +106,7 @@ bool Controller::appendDevice(const QString &mac, const QString &ip)
         if (!deviceLimitTold) {
             deviceLimitTold = true;
             qDebug() << "[CONTROLLER] Device list full :" << deviceLimit;
-            emit sigMessageToUpperLayer(1,
+            emit sigMessageToUpperLayer(MessageWarning,
                                         tr("The device list is full (%1 devices); further devices are not listed. "
                                            "Narrow the MAC prefix filter in config.xml and scan again.")
                                                 .arg(deviceLimit));
@@ -250,7 +251,8 @@ void Controller::loadDevice(const QString &path)
     Logger logger;
     QString content;
     if (!QFileInfo(path).isFile() || !logger.open(path, QIODevice::ReadOnly) || !logger.readAll(&content)) {
-        emit sigMessageToUpperLayer(1, tr("Cannot load device: the file %1 cannot be read.").arg(fileName));
+        emit sigMessageToUpperLayer(MessageWarning,
+                                    tr("Cannot load device: the file %1 cannot be read.").arg(fileName));
         return;
     }
     logger.close();
@@ -272,7 +274,7 @@ void Controller::loadDevice(const QString &path)
     else if (fields.size() == 3)
         problem = tr("the record has a subnet mask but no gateway.");
     if (!problem.isEmpty()) {
-        emit sigMessageToUpperLayer(1, tr("Cannot load device: %1").arg(problem));
+        emit sigMessageToUpperLayer(MessageWarning, tr("Cannot load device: %1").arg(problem));
         return;
     }
     updateSensorList(fields.at(0), fields.at(1));

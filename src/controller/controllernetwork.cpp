@@ -1,6 +1,7 @@
 #include "controller.h"
 
 #include "backgroundwork.h"
+#include "messages.h"
 #include "netconfig.h"
 #include "netsh.h"
 #include "netshoutput.h"
@@ -123,7 +124,7 @@ void Controller::sensorEventRequestNetworkChange(const QString &ip, const QStrin
 {
     const QString deviceInterface = interfaceOfDevice(ip);
     if (deviceInterface.isEmpty()) {
-        emit sigMessageToUpperLayer(1, tr("Please select one interface"));
+        emit sigMessageToUpperLayer(MessageWarning, tr("Please select one interface"));
         emit sigControllerNetworkReady(false);
         return;
     }
@@ -143,13 +144,13 @@ bool Controller::changeNetwork(QWidget *window, const QString &interfaceToChange
     // A new change never forgets an address the PC still holds.
     QString reason;
     if (restoreFile && !runRestore(window, &reason)) {
-        emit sigMessageToUpperLayer(0, restoreFailedText(reason));
+        emit sigMessageToUpperLayer(MessageError, restoreFailedText(reason));
         return false;
     }
 
     const int index = netConfig->getInterfaceIndex(interfaceToChange);
     if (index < 1) {
-        emit sigMessageToUpperLayer(0, tr("Invalid interface, please check that connection is up"));
+        emit sigMessageToUpperLayer(MessageError, tr("Invalid interface, please check that connection is up"));
         return false;
     }
     if (PcAddress::choose(ip, mask, {}).verdict == PcAddress::Choice::InvalidDevice) {
@@ -206,9 +207,9 @@ bool Controller::changeNetwork(QWidget *window, const QString &interfaceToChange
         cancelled->store(true);
         qDebug() << "[CONTROLLER] Network change cancelled";
         if (runRestore(window, &reason))
-            emit sigMessageToUpperLayer(1, tr("The change of the PC's address was cancelled and undone."));
+            emit sigMessageToUpperLayer(MessageWarning, tr("The change of the PC's address was cancelled and undone."));
         else
-            emit sigMessageToUpperLayer(0, restoreFailedText(reason));
+            emit sigMessageToUpperLayer(MessageError, restoreFailedText(reason));
         return false;
     }
     if (outcome->done) {
@@ -228,7 +229,7 @@ bool Controller::changeNetwork(QWidget *window, const QString &interfaceToChange
                 tr("It could not be removed again: %1\nRemove it by hand: %2")
                         .arg(reason, Netsh::manualDeleteCommand(temporaryInterface, temporaryAddress));
     }
-    emit sigMessageToUpperLayer(0, message);
+    emit sigMessageToUpperLayer(MessageError, message);
     return false;
 }
 
@@ -240,7 +241,7 @@ void Controller::sensorEventRequestNetworkRestore()
         return;
     QString reason;
     if (!runRestore(qobject_cast<QWidget *>(sender()), &reason))
-        emit sigMessageToUpperLayer(0, restoreFailedText(reason));
+        emit sigMessageToUpperLayer(MessageError, restoreFailedText(reason));
     cfgMutex.unlock();
 }
 
@@ -297,10 +298,10 @@ void Controller::restoreEarlierChange()
     temporaryInterface = QString::fromLocal8Bit(name);
     QString reason;
     if (runRestore(nullptr, &reason))
-        emit sigMessageToUpperLayer(2,
+        emit sigMessageToUpperLayer(MessageInfo,
                                     tr("The temporary address %1 that an earlier run left on \"%2\" was removed.")
                                             .arg(temporaryAddress, temporaryInterface));
     else
-        emit sigMessageToUpperLayer(0, restoreFailedText(reason));
+        emit sigMessageToUpperLayer(MessageError, restoreFailedText(reason));
     cfgMutex.unlock();
 }

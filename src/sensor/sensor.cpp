@@ -1,6 +1,8 @@
 #include "sensor.h"
 #include "ui_sensor.h"
 
+#include "messages.h"
+
 #include "backgroundwork.h"
 #include "logger.h"
 #include "modbustcp.h"
@@ -162,9 +164,8 @@ Sensor::Sensor(const QString &deviceMac, QObject *controller, QWidget *parent)
         connect(this, SIGNAL(sigSensorRequestNetworkRestore()), controller, SLOT(sensorEventRequestNetworkRestore()));
         connect(this, SIGNAL(sigSensorConfigChanged(QString)), controller, SLOT(sensorEventConfigChanged(QString)));
         connect(controller, SIGNAL(sigControllerNetworkReady(bool)), this, SLOT(controllerEventNetworkReady(bool)));
-        connect(this, SIGNAL(sigMessageToUpperLayer(int, QString)), controller,
-                SLOT(messageFromLowerLayer(int, QString)));
     }
+    forwardMessagesTo(this, controller);
 
     // A device window is a tool window: closing it never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -403,7 +404,7 @@ bool Sensor::getConfigFromSensor(bool update)
     const QString refusal = refusalBeforeContact();
     if (!refusal.isEmpty()) {
         if (!addressSharedWith.isEmpty())
-            emit sigMessageToUpperLayer(1, refusal);
+            emit sigMessageToUpperLayer(MessageWarning, refusal);
         return readFailed(refusal, update);
     }
 
@@ -411,7 +412,7 @@ bool Sensor::getConfigFromSensor(bool update)
     if (exchange.outcome != DeviceExchange::Done) {
         const QString reason = exchangeFailure(exchange);
         if (exchange.outcome == DeviceExchange::OtherDevice || exchange.outcome == DeviceExchange::Unconfirmed)
-            emit sigMessageToUpperLayer(1, reason);
+            emit sigMessageToUpperLayer(MessageWarning, reason);
         return readFailed(reason, update);
     }
     // Byte 0 is the byte count; a block shorter than its 12 bytes holds no complete triple.
@@ -482,11 +483,12 @@ bool Sensor::endReconfiguration(bool success, const QString &reason)
     if (hasController && configuresLocalAddressAutomatically())
         emit sigSensorRequestNetworkRestore();
     if (success) {
-        emit sigMessageToUpperLayer(2, tr("Reconfiguration succeded - New IP parameters active after reboot"));
+        emit sigMessageToUpperLayer(MessageInfo,
+                                    tr("Reconfiguration succeded - New IP parameters active after reboot"));
         emit sigSensorConfigChanged(mac);
     } else {
         qDebug() << "[SENSOR] Reconfiguration failed:" << reason;
-        emit sigMessageToUpperLayer(0, tr("Reconfiguration failed: %1").arg(reason));
+        emit sigMessageToUpperLayer(MessageError, tr("Reconfiguration failed: %1").arg(reason));
     }
     return success;
 }
@@ -610,7 +612,7 @@ void Sensor::on_pushButton_apply_clicked()
     const QString problem = problemBeforeChange(fields->lineEdit_ip->text(), fields->lineEdit_mask->text(),
                                                 fields->lineEdit_gw->text(), &entered);
     if (!problem.isEmpty()) {
-        emit sigMessageToUpperLayer(1, problem);
+        emit sigMessageToUpperLayer(MessageWarning, problem);
         return;
     }
     if (!confirmUnreadParameters(entered))

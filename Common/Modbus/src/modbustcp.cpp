@@ -1,4 +1,6 @@
 #include "modbustcp.h"
+
+#include "messages.h"
 #include "modbusframe.h"
 #include "tcpclient.h"
 
@@ -22,8 +24,7 @@ Modbustcp::Modbustcp(QObject *parent)
     : QObject(parent)
     , tcpClient(new Tcpclient(nullptr, nullptr))
 {
-    if (parent)
-        connect(this, SIGNAL(sigMessageToUpperLayer(int, QString)), parent, SLOT(messageFromLowerLayer(int, QString)));
+    forwardMessagesTo(this, parent);
 }
 
 Modbustcp::~Modbustcp()
@@ -95,7 +96,7 @@ bool Modbustcp::exchange(quint8 functionCode, quint16 startAddress, quint16 quan
         const int functionCodeReceived = failure == ExceptionReply ? functionCode | ModbusFunction::exceptionFlag : 0;
         qDebug() << "[MODBUSTCP] Read:" << false << "Error:" << functionCodeReceived;
         qDebug() << "[MODBUSTCP] Reply:" << failure << reply.detail;
-        emit sigMessageToUpperLayer(0, tr("ModBus Error occurred "));
+        emit sigMessageToUpperLayer(MessageError, tr("ModBus Error occurred "));
         return false;
     }
     qDebug() << "[MODBUSTCP] Read OK";

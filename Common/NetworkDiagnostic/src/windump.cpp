@@ -1,6 +1,7 @@
 #include "windump.h"
 
 #include "adapteridentity.h"
+#include "messages.h"
 #include "netconfig.h"
 #include "netsh.h"
 #include "processkill.h"
@@ -88,8 +89,7 @@ Windump::Windump(QObject *parent)
     : QThread(parent)
 {
     CaptureChildren::instance();
-    if (parent)
-        connect(this, SIGNAL(sigMessageToUpperLayer(int, QString)), parent, SLOT(messageFromLowerLayer(int, QString)));
+    forwardMessagesTo(this, parent);
 }
 
 Windump::~Windump()
@@ -111,7 +111,7 @@ Windump::~Windump()
 bool Windump::setPath(const QString &folder)
 {
     if (!QFileInfo(folder + QLatin1String("/WinDump.exe")).isFile()) {
-        emit sigMessageToUpperLayer(0, tr("Windump not found at ") + folder);
+        emit sigMessageToUpperLayer(MessageError, tr("Windump not found at ") + folder);
         qDebug() << "[WINDUMP] Invalid path :" << folder;
         return false;
     }
@@ -351,7 +351,7 @@ void Windump::endByItself(const QString &reason)
     }
     if (current)
         emit sigWindumpCaptureStopped();
-    emit sigMessageToUpperLayer(0, reason);
+    emit sigMessageToUpperLayer(MessageError, reason);
 }
 
 bool Windump::waitForConfiguration()

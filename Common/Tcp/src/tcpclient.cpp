@@ -1,5 +1,7 @@
 #include "tcpclient.h"
 
+#include "messages.h"
+
 #include <QDebug>
 #include <QThread>
 
@@ -13,8 +15,7 @@ Tcpclient::Tcpclient(QThread *socketThread, QObject *parent)
     // Only the socket moves: its owner must then call this client from that thread.
     if (socketThread)
         socket.moveToThread(socketThread);
-    if (parent)
-        connect(this, SIGNAL(sigMessageToUpperLayer(int, QString)), parent, SLOT(messageFromLowerLayer(int, QString)));
+    forwardMessagesTo(this, parent);
 }
 
 bool Tcpclient::open(const QString &addressText, int port, int timeout)
@@ -28,7 +29,7 @@ bool Tcpclient::open(const QString &addressText, int port, int timeout)
     qDebug() << "[TCPCLIENT] Connected to" << addressText << ":" << port << connected;
     if (!connected) {
         qDebug() << "[TCPCLIENT] Socket error" << socket.error();
-        emit sigMessageToUpperLayer(0, tr("Cannot open TCP connection"));
+        emit sigMessageToUpperLayer(MessageError, tr("Cannot open TCP connection"));
     }
     return connected;
 }
@@ -50,7 +51,7 @@ qint64 Tcpclient::send(const QByteArray &data)
 {
     if (!isConnected()) {
         qDebug() << "[TCPCLIENT] Data send failed";
-        emit sigMessageToUpperLayer(0, tr("Cannot send data over TCP connection"));
+        emit sigMessageToUpperLayer(MessageError, tr("Cannot send data over TCP connection"));
         return -1;
     }
     const qint64 accepted = socket.write(data);
@@ -66,7 +67,7 @@ qint64 Tcpclient::read(char *buffer, qint64 capacity, int timeout)
     // What arrived before the peer closed is still there to be read.
     if (!isConnected() && socket.bytesAvailable() == 0) {
         qDebug() << "[TCPCLIENT] Data read failed";
-        emit sigMessageToUpperLayer(0, tr("Cannot receive data over TCP connection"));
+        emit sigMessageToUpperLayer(MessageError, tr("Cannot receive data over TCP connection"));
         return -1;
     }
     if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(timeout))

@@ -1,0 +1,20 @@
+#ifndef MESSAGES_H
+#define MESSAGES_H
+
+#include <QObject>
+
+// The message convention: every module that reports to the technician has the
+// signal sigMessageToUpperLayer(int level, QString text), connected to its
+// owner's slot messageFromLowerLayer(int, QString), up to the main window,
+// which shows each message in a box. The level travels as an int.
+enum MessageLevel : int { MessageError = 0, MessageWarning = 1, MessageInfo = 2 };
+
+// Connects a module's messages to its owner; nothing when it has none.
+inline void forwardMessagesTo(QObject *module, QObject *owner)
+{
+    if (owner)
+        QObject::connect(module, SIGNAL(sigMessageToUpperLayer(int, QString)), owner,
+                         SLOT(messageFromLowerLayer(int, QString)));
+}
+
+#endif // MESSAGES_H
