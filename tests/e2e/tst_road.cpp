@@ -38,6 +38,8 @@
 namespace {
 
 const QString deviceMac = QStringLiteral("00:11:22:33:44:55");
+// The lab's second device, on the same segment in the case of two devices.
+const QString secondDeviceMac = QStringLiteral("00:11:22:33:44:66");
 const QString logName = QStringLiteral("001122334455.log");
 const QString backupName = QStringLiteral("001122334455.bak");
 // Booting, the simulated device announces itself within a second; the capture
@@ -87,16 +89,19 @@ private slots:
     void outside();
     void inside();
     void gone();
+    void twins();
 
 private:
     struct Road;
 
-    // Steps 1 to 5 of the road, common to every case: opens the device window.
+    // Steps 1 to 3 of the road: the lab's interface picked, the scan started.
+    void startScan(Road &road);
+    // Steps 1 to 5 of the road, common to every case but twins: opens the device window.
     void scanAndOpen(Road &road, Sensor **sensor);
-    void rebootDevice();
+    void rebootDevice(int device = 1);
     void stopDevice();
-    bool lab(const QString &command);
-    QString simulatorLog() const;
+    bool lab(const QStringList &arguments);
+    QString simulatorLog(const QString &name = QStringLiteral("sensor-sim.log")) const;
 
     QString workFolder;
     QString veth;
@@ -180,11 +185,11 @@ void TestRoad::cleanup()
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
-bool TestRoad::lab(const QString &command)
+bool TestRoad::lab(const QStringList &arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(environment("MIRALTO_LAB"), {command});
+    process.start(environment("MIRALTO_LAB"), arguments);
     // The event loop keeps running meanwhile, as it would for a user: captured
     // lines reach the device list while the device is still booting.
     if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 30000))
@@ -192,9 +197,10 @@ bool TestRoad::lab(const QString &command)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-void TestRoad::rebootDevice()
+void TestRoad::rebootDevice(int device)
 {
-    QVERIFY2(lab(QStringLiteral("reboot-device")), "the lab could not reboot the simulated device");
+    QVERIFY2(lab({QStringLiteral("reboot-device"), QString::number(device)}),
+             "the lab could not reboot the simulated device");
 }
 
 // Ends the simulated device by its process id, as a power cut would.
@@ -208,12 +214,12 @@ void TestRoad::stopDevice()
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QLatin1String("/proc/") + QString::number(pid)), 5000);
 }
 
-QString TestRoad::simulatorLog() const
+QString TestRoad::simulatorLog(const QString &name) const
 {
-    return readFile(environment("MIRALTO_LAB_STATE_DIR") + QLatin1String("/sensor-sim.log"));
+    return readFile(environment("MIRALTO_LAB_STATE_DIR") + QLatin1Char('/') + name);
 }
 
-void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
+void TestRoad::startScan(Road &road)
 {
     // 1. The interface box lists the lab's veth.
     auto *interfaces = road.child<QComboBox>("comboBox_NetInterfaceSelector");
@@ -236,6 +242,13 @@ void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
     QTest::mouseClick(road.child<QPushButton>("pushButton_Scan"), Qt::LeftButton);
     QCOMPARE(road.closer.texts(), QStringList("INFO: Scanning started, please reboot the device"));
     QVERIFY(road.child<QLabel>("label_capturing")->text().contains(QLatin1String("Scanning")));
+}
+
+void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
+{
+    startScan(road);
+    if (QTest::currentTestFailed())
+        return;
 
     // 4. The device reboots and announces itself.
     const int bootLine = road.log.lines().size();
@@ -434,6 +447,57 @@ void TestRoad::gone()
     // Nothing was written: the device log file still holds what the window was opened with.
     QVERIFY(!QFile::exists(backupName));
     QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
+}
+
+namespace {
+
+QStringList entryTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
+}
+
+} // namespace
+
+// Two new devices on one segment both hold the factory address: both are listed and
+// marked, and neither is read, so no answer can come from the wrong device.
+void TestRoad::twins()
+{
+    Road road;
+    startScan(road);
+    if (QTest::currentTestFailed())
+        return;
+
+    rebootDevice(1);
+    QListWidget *list = road.list();
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, announcementWaitMs);
+    rebootDevice(2);
+    QTRY_COMPARE_WITH_TIMEOUT(
+            entryTexts(list),
+            QStringList({QStringLiteral("0 - MAC %1 - IP 192.168.0.10 - address also used by entry 1").arg(deviceMac),
+                         QStringLiteral("1 - MAC %1 - IP 192.168.0.10 - address also used by entry 0")
+                                 .arg(secondDeviceMac)}),
+            announcementWaitMs);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(road.child<QPushButton>("pushButton_ConfigDevice"), Qt::LeftButton);
+    QTRY_COMPARE(road.closer.texts(),
+                 QStringList({QStringLiteral("INFO: Scanning started, please reboot the device"),
+                              QStringLiteral("WARNING: Another listed device (entry 1) announced the same address "
+                                             "192.168.0.10, so Miralto cannot tell which device would answer: "
+                                             "nothing was read or written. Power one device at a time, or give the "
+                                             "other device another address first.")}));
+    // Refused before any contact: the PC's address is untouched and no device was reached.
+    QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
+    for (const char *script : {"restore.txt", "restore.done", "tmp.txt"})
+        QVERIFY2(!QFile::exists(QLatin1String(script)), script);
+    for (const QString &name : {QStringLiteral("sensor-sim.log"), QStringLiteral("sensor-sim2.log")}) {
+        const QString log = simulatorLog(name);
+        QVERIFY2(log.contains(QLatin1String(" complete")), qPrintable(name + QLatin1String(" is empty")));
+        QVERIFY2(!log.contains(QLatin1String("connection from")), qPrintable(log));
+    }
 }
 
 QTEST_MAIN(TestRoad)
