@@ -98,6 +98,8 @@ private:
     void startScan(Road &road);
     // Steps 1 to 5 of the road, common to every case but twins: opens the device window.
     void scanAndOpen(Road &road, Sensor **sensor);
+    // Step 5: the first entry selected and opened.
+    void openFirstEntry(Road &road, Sensor **sensor);
     void rebootDevice(int device = 1);
     void stopDevice();
     bool lab(const QStringList &arguments);
@@ -263,7 +265,13 @@ void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
                    .arg(captured.toString(QStringLiteral("hh:mm:ss.zzz")),
                         road.lastEntryAt.toString(QStringLiteral("hh:mm:ss.zzz"))));
 
+    openFirstEntry(road, sensor);
+}
+
+void TestRoad::openFirstEntry(Road &road, Sensor **sensor)
+{
     // 5. Select the entry and open it: the scan stops, the device window opens.
+    QListWidget *list = road.list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
     QTest::mouseClick(road.child<QPushButton>("pushButton_ConfigDevice"), Qt::LeftButton);
     QVERIFY(road.log.lines().contains(QStringLiteral("[WINDUMP] Stop Capture !")));
@@ -498,6 +506,26 @@ void TestRoad::twins()
         QVERIFY2(log.contains(QLatin1String(" complete")), qPrintable(name + QLatin1String(" is empty")));
         QVERIFY2(!log.contains(QLatin1String("connection from")), qPrintable(log));
     }
+
+    // The technician powers the second device off, clears the list and scans again:
+    // the first device alone announces the address, and it is read.
+    QVERIFY2(lab({QStringLiteral("power-off"), QStringLiteral("2")}), "the lab could not power device 2 off");
+    QTest::mouseClick(road.child<QPushButton>("pushButton_Clear"), Qt::LeftButton);
+    QTRY_COMPARE(list->count(), 0);
+    QTest::mouseClick(road.child<QPushButton>("pushButton_Scan"), Qt::LeftButton);
+    rebootDevice(1);
+    QTRY_COMPARE_WITH_TIMEOUT(entryTexts(list),
+                              QStringList(QStringLiteral("0 - MAC %1 - IP 192.168.0.10").arg(deviceMac)),
+                              announcementWaitMs);
+    Sensor *sensor = nullptr;
+    openFirstEntry(road, &sensor);
+    if (QTest::currentTestFailed() || !sensor)
+        return;
+    QCOMPARE(fields(sensor), QStringList({"192.168.0.10", "255.255.255.0", "192.168.0.2"}));
+    QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
+    QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
+    QVERIFY(simulatorLog().contains(QLatin1String("connection from 192.168.0.17:")));
+    QVERIFY(!simulatorLog(QStringLiteral("sensor-sim2.log")).contains(QLatin1String("connection from")));
 }
 
 QTEST_MAIN(TestRoad)
