@@ -1,7 +1,8 @@
 // The road of one device, from scan to new parameters, through the real program:
 // the main window and the device window driven by their widgets, the capture
 // stand-in on the lab's veth, the command interpreter and netsh stand-ins changing
-// the pc namespace's addresses, and Modbus to the simulated device.
+// the pc namespace's addresses, and Modbus to the simulated device. The case
+// "twins" has two devices at the same address on the lab's one segment.
 //
 // run_road.sh brings the lab up, copies the staged working folder and runs one case
 // of this test inside the lab's pc namespace; the case is the test function's name.
