@@ -5,7 +5,8 @@
 #
 # Usage: run_road.sh TEST_BINARY BUILD_DIR [CASE ...]
 # Cases: outside (device outside the PC's subnet), inside (device in it), gone
-# (device stopped before Apply). Without cases, all three run.
+# (device stopped before Apply), twins (two devices at one address on the segment).
+# Without cases, all four run.
 set -euo pipefail
 
 SKIP=77
@@ -14,7 +15,7 @@ TEST=$1
 BUILD_DIR=$(cd "$2" && pwd)
 shift 2
 CASES=("$@")
-[ ${#CASES[@]} -gt 0 ] || CASES=(outside inside gone)
+[ ${#CASES[@]} -gt 0 ] || CASES=(outside inside gone twins)
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: the road runs in network namespaces, which only root can create"
@@ -39,7 +40,7 @@ trap cleanup EXIT
 pc_address() {
     case $1 in
     inside) echo 192.168.0.5/24 ;;
-    outside | gone) echo 192.168.7.5/24 ;;
+    outside | gone | twins) echo 192.168.7.5/24 ;;
     *)
         echo "unknown case $1" >&2
         exit 2
@@ -52,13 +53,15 @@ for case in "${CASES[@]}"; do
     echo "=== road: $case"
     export LAB_PC_ADDR
     LAB_PC_ADDR=$(pc_address "$case")
+    export LAB_DEVICES=1
+    [ "$case" != twins ] || LAB_DEVICES=2
     "$MIRALTO_LAB" up >/dev/null
     folder=$WORK/$case
     mkdir -p "$folder"
     cp -R --preserve=mode,timestamps "$BUILD_DIR/run/." "$folder/"
     if ! ip netns exec "$MIRALTO_LAB_PREFIX-pc" env MIRALTO_E2E_WORKDIR="$folder" "$TEST" "$case"; then
         status=1
-        tail -n 20 "$MIRALTO_LAB_STATE_DIR/sensor-sim.log" 2>/dev/null || true
+        tail -n 20 "$MIRALTO_LAB_STATE_DIR"/sensor-sim*.log 2>/dev/null || true
     fi
     "$MIRALTO_LAB" down >/dev/null
 done

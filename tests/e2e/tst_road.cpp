@@ -1,7 +1,8 @@
 // The road of one device, from scan to new parameters, through the real program:
 // the main window and the device window driven by their widgets, the capture
 // stand-in on the lab's veth, the command interpreter and netsh stand-ins changing
-// the pc namespace's addresses, and Modbus to the simulated device.
+// the pc namespace's addresses, and Modbus to the simulated device. The case
+// "twins" has two devices at the same address on the lab's one segment.
 //
 // run_road.sh brings the lab up, copies the staged working folder and runs one case
 // of this test inside the lab's pc namespace; the case is the test function's name.
@@ -38,6 +39,8 @@
 namespace {
 
 const QString deviceMac = QStringLiteral("00:11:22:33:44:55");
+// The lab's second device, on the same segment in the case of two devices.
+const QString secondDeviceMac = QStringLiteral("00:11:22:33:44:66");
 const QString logName = QStringLiteral("001122334455.log");
 const QString backupName = QStringLiteral("001122334455.bak");
 // Booting, the simulated device announces itself within a second; the capture
@@ -87,16 +90,21 @@ private slots:
     void outside();
     void inside();
     void gone();
+    void twins();
 
 private:
     struct Road;
 
-    // Steps 1 to 5 of the road, common to every case: opens the device window.
+    // Steps 1 to 3 of the road: the lab's interface picked, the scan started.
+    void startScan(Road &road);
+    // Steps 1 to 5 of the road, common to every case but twins: opens the device window.
     void scanAndOpen(Road &road, Sensor **sensor);
-    void rebootDevice();
+    // Step 5: the first entry selected and opened.
+    void openFirstEntry(Road &road, Sensor **sensor);
+    void rebootDevice(int device = 1);
     void stopDevice();
-    bool lab(const QString &command);
-    QString simulatorLog() const;
+    bool lab(const QStringList &arguments);
+    QString simulatorLog(const QString &name = QStringLiteral("sensor-sim.log")) const;
 
     QString workFolder;
     QString veth;
@@ -180,11 +188,11 @@ void TestRoad::cleanup()
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
-bool TestRoad::lab(const QString &command)
+bool TestRoad::lab(const QStringList &arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(environment("MIRALTO_LAB"), {command});
+    process.start(environment("MIRALTO_LAB"), arguments);
     // The event loop keeps running meanwhile, as it would for a user: captured
     // lines reach the device list while the device is still booting.
     if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 30000))
@@ -192,9 +200,10 @@ bool TestRoad::lab(const QString &command)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-void TestRoad::rebootDevice()
+void TestRoad::rebootDevice(int device)
 {
-    QVERIFY2(lab(QStringLiteral("reboot-device")), "the lab could not reboot the simulated device");
+    QVERIFY2(lab({QStringLiteral("reboot-device"), QString::number(device)}),
+             "the lab could not reboot the simulated device");
 }
 
 // Ends the simulated device by its process id, as a power cut would.
@@ -208,12 +217,12 @@ void TestRoad::stopDevice()
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QLatin1String("/proc/") + QString::number(pid)), 5000);
 }
 
-QString TestRoad::simulatorLog() const
+QString TestRoad::simulatorLog(const QString &name) const
 {
-    return readFile(environment("MIRALTO_LAB_STATE_DIR") + QLatin1String("/sensor-sim.log"));
+    return readFile(environment("MIRALTO_LAB_STATE_DIR") + QLatin1Char('/') + name);
 }
 
-void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
+void TestRoad::startScan(Road &road)
 {
     // 1. The interface box lists the lab's veth.
     auto *interfaces = road.child<QComboBox>("comboBox_NetInterfaceSelector");
@@ -236,6 +245,13 @@ void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
     QTest::mouseClick(road.child<QPushButton>("pushButton_Scan"), Qt::LeftButton);
     QCOMPARE(road.closer.texts(), QStringList("INFO: Scanning started, please reboot the device"));
     QVERIFY(road.child<QLabel>("label_capturing")->text().contains(QLatin1String("Scanning")));
+}
+
+void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
+{
+    startScan(road);
+    if (QTest::currentTestFailed())
+        return;
 
     // 4. The device reboots and announces itself.
     const int bootLine = road.log.lines().size();
@@ -250,7 +266,13 @@ void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
                    .arg(captured.toString(QStringLiteral("hh:mm:ss.zzz")),
                         road.lastEntryAt.toString(QStringLiteral("hh:mm:ss.zzz"))));
 
+    openFirstEntry(road, sensor);
+}
+
+void TestRoad::openFirstEntry(Road &road, Sensor **sensor)
+{
     // 5. Select the entry and open it: the scan stops, the device window opens.
+    QListWidget *list = road.list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
     QTest::mouseClick(road.child<QPushButton>("pushButton_ConfigDevice"), Qt::LeftButton);
     QVERIFY(road.log.lines().contains(QStringLiteral("[WINDUMP] Stop Capture !")));
@@ -434,6 +456,77 @@ void TestRoad::gone()
     // Nothing was written: the device log file still holds what the window was opened with.
     QVERIFY(!QFile::exists(backupName));
     QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
+}
+
+namespace {
+
+QStringList entryTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
+}
+
+} // namespace
+
+// Two new devices on one segment both hold the factory address: both are listed and
+// marked, and neither is read, so no answer can come from the wrong device.
+void TestRoad::twins()
+{
+    Road road;
+    startScan(road);
+    if (QTest::currentTestFailed())
+        return;
+
+    rebootDevice(1);
+    QListWidget *list = road.list();
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, announcementWaitMs);
+    rebootDevice(2);
+    QTRY_COMPARE_WITH_TIMEOUT(
+            entryTexts(list),
+            QStringList({QStringLiteral("0 - MAC %1 - IP 192.168.0.10 - address also used by entry 1").arg(deviceMac),
+                         QStringLiteral("1 - MAC %1 - IP 192.168.0.10 - address also used by entry 0")
+                                 .arg(secondDeviceMac)}),
+            announcementWaitMs);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(road.child<QPushButton>("pushButton_ConfigDevice"), Qt::LeftButton);
+    QTRY_COMPARE(road.closer.texts(),
+                 QStringList({QStringLiteral("INFO: Scanning started, please reboot the device"),
+                              QStringLiteral("WARNING: Another listed device (entry 1) announced the same address "
+                                             "192.168.0.10, so Miralto cannot tell which device would answer: "
+                                             "nothing was read or written. Power one device at a time, or give the "
+                                             "other device another address first.")}));
+    // Refused before any contact: the PC's address is untouched and no device was reached.
+    QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
+    for (const char *script : {"restore.txt", "restore.done", "tmp.txt"})
+        QVERIFY2(!QFile::exists(QLatin1String(script)), script);
+    for (const QString &name : {QStringLiteral("sensor-sim.log"), QStringLiteral("sensor-sim2.log")}) {
+        const QString log = simulatorLog(name);
+        QVERIFY2(log.contains(QLatin1String(" complete")), qPrintable(name + QLatin1String(" is empty")));
+        QVERIFY2(!log.contains(QLatin1String("connection from")), qPrintable(log));
+    }
+
+    // The technician powers the second device off, clears the list and scans again:
+    // the first device alone announces the address, and it is read.
+    QVERIFY2(lab({QStringLiteral("power-off"), QStringLiteral("2")}), "the lab could not power device 2 off");
+    QTest::mouseClick(road.child<QPushButton>("pushButton_Clear"), Qt::LeftButton);
+    QTRY_COMPARE(list->count(), 0);
+    QTest::mouseClick(road.child<QPushButton>("pushButton_Scan"), Qt::LeftButton);
+    rebootDevice(1);
+    QTRY_COMPARE_WITH_TIMEOUT(entryTexts(list),
+                              QStringList(QStringLiteral("0 - MAC %1 - IP 192.168.0.10").arg(deviceMac)),
+                              announcementWaitMs);
+    Sensor *sensor = nullptr;
+    openFirstEntry(road, &sensor);
+    if (QTest::currentTestFailed() || !sensor)
+        return;
+    QCOMPARE(fields(sensor), QStringList({"192.168.0.10", "255.255.255.0", "192.168.0.2"}));
+    QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
+    QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
+    QVERIFY(simulatorLog().contains(QLatin1String("connection from 192.168.0.17:")));
+    QVERIFY(!simulatorLog(QStringLiteral("sensor-sim2.log")).contains(QLatin1String("connection from")));
 }
 
 QTEST_MAIN(TestRoad)

@@ -3,7 +3,7 @@
 # the simulated device is seen by a capture in the pc namespace as "who-has A tell A"
 # from the device's MAC, a reconfiguration across the veth pair takes effect at the next
 # reboot, and "down" (twice) leaves no namespace, process or state behind. Then the
-# whole cycle once more.
+# whole cycle once more, and a cycle with two devices on the segment.
 # Environment: MIRALTO_LAB (the lab script), MIRALTO_SENSOR_SIM (the simulator).
 set -euo pipefail
 
@@ -17,8 +17,10 @@ export MIRALTO_SENSOR_SIM=${MIRALTO_SENSOR_SIM:?the simulator}
 export MIRALTO_LAB_PREFIX=msim-smoke$$
 NS_PC=$MIRALTO_LAB_PREFIX-pc
 NS_DEV=$MIRALTO_LAB_PREFIX-dev
+NS_DEV2=$MIRALTO_LAB_PREFIX-dev2
 STATE_DIR=/run/miralto-lab-$MIRALTO_LAB_PREFIX
 DEVICE_MAC=00:11:22:33:44:55
+SECOND_MAC=00:11:22:33:44:66
 WAIT_S=10
 
 scratch=$(mktemp -d)
@@ -48,8 +50,9 @@ wait_until() {
     done
 }
 
+# The pid of device 1, or of device 2 with the argument 2.
 sim_pid() {
-    cat "$STATE_DIR/sensor-sim.pid"
+    cat "$STATE_DIR/sensor-sim${1:-}.pid"
 }
 
 ns_listed() {
@@ -77,13 +80,14 @@ stop_capture() {
     capture_pid=
 }
 
+# Announcements of address $1 from MAC $2 (default the first device's).
 announcements_of() {
-    grep -cE "^[0-9:.]+ $DEVICE_MAC > ff:ff:ff:ff:ff:ff, ethertype ARP .*Request who-has ${1//./\\.} tell ${1//./\\.}," \
+    grep -cE "^[0-9:.]+ ${2:-$DEVICE_MAC} > ff:ff:ff:ff:ff:ff, ethertype ARP .*Request who-has ${1//./\\.} tell ${1//./\\.}," \
         "$scratch/capture.txt" || true
 }
 
 three_announcements_of() {
-    [ "$(announcements_of "$1")" -ge 3 ]
+    [ "$(announcements_of "$@")" -ge 3 ]
 }
 
 modbus_from_pc() {
@@ -103,6 +107,7 @@ process_gone() {
 check_down() {
     ! ns_listed "$NS_PC" || fail "$NS_PC is left"
     ! ns_listed "$NS_DEV" || fail "$NS_DEV is left"
+    ! ns_listed "$NS_DEV2" || fail "$NS_DEV2 is left"
     [ ! -e "$STATE_DIR" ] || fail "$STATE_DIR is left"
     [ -z "${1:-}" ] || wait_until process_gone "$1" || fail "the simulator (pid $1) still runs"
     [ "$(host_snapshot)" = "$host_before" ] || fail "the host's links, addresses or routes changed"
@@ -157,4 +162,27 @@ second_pid=$(sim_pid)
 status_says "current parameters: 192.168.0.10 255.255.255.0 192.168.0.2" || fail "second cycle status"
 "$LAB" down >/dev/null || fail "lab down, second cycle"
 check_down "$second_pid"
+
+echo "== cycle 3: two devices at one address on one segment"
+export LAB_DEVICES=2
+"$LAB" up >"$scratch/up.txt" || fail "lab up with two devices: $(cat "$scratch/up.txt")"
+twin_pid=$(sim_pid 2)
+grep -q "$SECOND_MAC" "$scratch/up.txt" || fail "second device missing in: $(cat "$scratch/up.txt")"
+ip -n "$NS_PC" -d -o link show lab-pc0 | grep -q ' bridge ' || fail "lab-pc0 is no bridge"
+start_capture
+"$LAB" reboot-device 2 >/dev/null || fail "reboot-device 2"
+"$LAB" reboot-device 1 >/dev/null || fail "reboot-device 1"
+wait_until three_announcements_of 192.168.0.10 "$SECOND_MAC" ||
+    fail "no announcement of 192.168.0.10 from $SECOND_MAC in: $(cat "$scratch/capture.txt")"
+wait_until three_announcements_of 192.168.0.10 ||
+    fail "no announcement of 192.168.0.10 from $DEVICE_MAC in: $(cat "$scratch/capture.txt")"
+stop_capture
+"$LAB" power-off 2 >/dev/null || fail "power-off 2"
+process_gone "$twin_pid" || fail "device 2 (pid $twin_pid) still runs after power-off"
+if "$LAB" status >/dev/null; then fail "status says up with device 2 powered off"; fi
+"$LAB" up >/dev/null || fail "lab up powering device 2 on again"
+[ "$(sim_pid 2)" != "$twin_pid" ] || fail "device 2 was not started again"
+twin_pid=$(sim_pid 2)
+"$LAB" down >/dev/null || fail "lab down with two devices"
+check_down "$twin_pid"
 echo "PASS"
