@@ -443,8 +443,8 @@ Von Hand entfernen: %4</translation>
         <translation>Subnetzmaske und Gateway nicht gelesen: %1</translation>
     </message>
     <message>
-        <source>Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which device would answer: nothing was read or written. Power one device at a time, or give the other device another address first.</source>
-        <translation>Ein anderes aufgelistetes Gerät (Eintrag %1) hat dieselbe Adresse %2 gemeldet, daher kann Miralto nicht erkennen, welches Gerät antworten würde: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein, oder geben Sie zuerst dem anderen Gerät eine andere Adresse.</translation>
+        <source>Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which device would answer: nothing was read or written. Power one device at a time (then CLEAR the list and scan again), or give the other device another address first.</source>
+        <translation>Ein anderes aufgelistetes Gerät (Eintrag %1) hat dieselbe Adresse %2 gemeldet, daher kann Miralto nicht erkennen, welches Gerät antworten würde: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein (dann die Liste mit LEEREN löschen und erneut suchen), oder geben Sie zuerst dem anderen Gerät eine andere Adresse.</translation>
     </message>
     <message>
         <source>The device at %1 is outside every subnet of the interface %2. Tick &quot;Configure local address automatically&quot;, or give the PC an address in the device&apos;s subnet first.</source>

@@ -278,8 +278,8 @@ QString Sensor::refusalBeforeContact() const
 {
     if (!addressSharedWith.isEmpty())
         return tr("Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which "
-                  "device would answer: nothing was read or written. Power one device at a time, or give the "
-                  "other device another address first.")
+                  "device would answer: nothing was read or written. Power one device at a time (then CLEAR the list "
+                  "and scan again), or give the other device another address first.")
                 .arg(addressSharedWith, currentIp.toString());
     if (hasController && !configuresLocalAddressAutomatically() && !captureInterface.isEmpty()) {
         NetConfig netConfig;

@@ -496,8 +496,9 @@ void TestRoad::twins()
                  QStringList({QStringLiteral("INFO: Scanning started, please reboot the device"),
                               QStringLiteral("WARNING: Another listed device (entry 1) announced the same address "
                                              "192.168.0.10, so Miralto cannot tell which device would answer: "
-                                             "nothing was read or written. Power one device at a time, or give the "
-                                             "other device another address first.")}));
+                                             "nothing was read or written. Power one device at a time (then CLEAR "
+                                             "the list and scan again), or give the other device another address "
+                                             "first.")}));
     // Refused before any contact: the PC's address is untouched and no device was reached.
     QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
     for (const char *script : {"restore.txt", "restore.done", "tmp.txt"})
