@@ -58,7 +58,7 @@ QString IpParameters::parse(const QString &ipText, const QString &maskText, cons
     if (!parseAddress(gatewayText, &values.gateway))
         return tr("The gateway \"%1\" is not an IPv4 address.").arg(gatewayText) + QLatin1Char(' ') + form +
                 QLatin1Char(' ') + tr("For no gateway enter 0.0.0.0.");
-    const QString problem = values.check(pcAddresses);
+    QString problem = values.check(pcAddresses);
     if (problem.isEmpty() && parsed)
         *parsed = values;
     return problem;
