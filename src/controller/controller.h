@@ -98,7 +98,8 @@ private:
     void loadDevice(const QString &path);
     bool updateSensorList(const QString &mac, const QString &ip);
     bool windumpParseLine(const QByteArray &line);
-    void takeCaptureLines();
+    // Queued by name from windumpEventHandler, hence a slot.
+    Q_SLOT void takeCaptureLines();
     void clearSensorList();
     bool windumpGenerateMacFilter(QByteArray *filter);
     // The network change itself, under cfgMutex; true when the device is reachable.

@@ -42,7 +42,7 @@ void Controller::windumpEventHandler(int eventId)
         return;
     }
     takingLinesQueued = true;
-    QMetaObject::invokeMethod(this, &Controller::takeCaptureLines, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "takeCaptureLines", Qt::QueuedConnection);
 }
 
 // Parses the lines the capture wrapper holds for one turn; what is left is
@@ -60,7 +60,7 @@ void Controller::takeCaptureLines()
             break;
         if (turn.elapsed() >= parseTurnMs) {
             takingLinesQueued = true;
-            QMetaObject::invokeMethod(this, &Controller::takeCaptureLines, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, "takeCaptureLines", Qt::QueuedConnection);
             break;
         }
     }

@@ -99,7 +99,7 @@ Windump::~Windump()
         exitRequested = true;
         settingsChanged.wakeAll();
         if (captureLoop)
-            QMetaObject::invokeMethod(captureLoop, &QEventLoop::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(captureLoop, "quit", Qt::QueuedConnection);
     }
     wakeStoreWait();
     // The capture thread kills its capture program on the way out.
@@ -188,7 +188,7 @@ void Windump::stopCapture()
         running = false;
         settingsChanged.wakeAll();
         if (captureLoop)
-            QMetaObject::invokeMethod(captureLoop, &QEventLoop::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(captureLoop, "quit", Qt::QueuedConnection);
     }
     // Not under the settings lock: the capture thread takes that one inside the store's.
     wakeStoreWait();
@@ -217,7 +217,7 @@ QList<QByteArray> Windump::takeLines(int maximum)
     QList<QByteArray> taken;
     while (taken.size() < maximum && !lines.empty()) {
         storedBytes -= lines.front().size();
-        taken.append(std::move(lines.front()));
+        taken.append(lines.front());
         lines.pop_front();
     }
     firstKeptId += taken.size();

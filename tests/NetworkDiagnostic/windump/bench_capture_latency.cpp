@@ -286,6 +286,7 @@ int main(int argc, char *argv[])
         bench::print(stdout, QStringLiteral("netdiscover is not installed: no figure of it"));
     const auto medianMs = [](const std::vector<qint64> &microseconds) {
         std::vector<double> values;
+        values.reserve(microseconds.size());
         for (const qint64 value : microseconds)
             values.push_back(static_cast<double>(value) / 1000.0);
         return bench::median(values);
