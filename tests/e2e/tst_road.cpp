@@ -281,7 +281,8 @@ void TestRoad::openFirstEntry(Road &road, Sensor **sensor)
         if (auto *window = qobject_cast<Sensor *>(widget); window && window->isVisible())
             *sensor = window;
     }
-    QVERIFY2(*sensor, "no device window opened");
+    if (!*sensor)
+        QFAIL("no device window opened");
     const auto *note = (*sensor)->findChild<QLabel *>(QStringLiteral("label_readStatus"));
     if (note && !note->isHidden() && note->text().contains(QLatin1String("could not confirm"))) {
         *sensor = nullptr;

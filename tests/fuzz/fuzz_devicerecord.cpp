@@ -30,10 +30,11 @@ const QString recordName = QStringLiteral("001122334455.log");
 
 // The folder of the records; the working folder only while a device reads
 // its record, so that the fuzzer's own relative paths keep their meaning.
-QDir &recordFolder()
+const QDir &recordFolder()
 {
-    static QTemporaryDir *const folder = new QTemporaryDir;
-    static QDir dir(folder->path());
+    // Never destroyed: the harness runs until the process ends.
+    static const QTemporaryDir *const folder = new QTemporaryDir;
+    static const QDir dir(folder->path());
     return dir;
 }
 

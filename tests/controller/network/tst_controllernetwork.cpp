@@ -156,7 +156,7 @@ void TestController::initTestCase()
 // and the commands it was given.
 QString TestController::writeRecorder(const QString &name, const QString &runner)
 {
-    const QString path = interpreterFolder.filePath(name);
+    QString path = interpreterFolder.filePath(name);
     QFile script(path);
     if (!script.open(QIODevice::WriteOnly))
         return QString();
