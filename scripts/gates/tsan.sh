@@ -49,6 +49,8 @@ if [ "$locks" -eq 0 ]; then
     exit 1
 fi
 sed -i "/$lock/s|^\( *\).*\$|\1// The line store's lock, removed by the ThreadSanitizer self-test.|" "$store"
+# A locker that lets go and takes the lock again around a wait has nothing left to do.
+sed -i 's#^\( *\)lock\.\(unlock\|relock\)();$#\1// (the lock is gone)#' "$store"
 (
     cd "$selftest/source"
     configure_sanitized "$selftest/build" thread
