@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -248,19 +249,21 @@ void Controller::loadDevice(const QString &path)
     // A record is one short line; anything longer is not one.
     constexpr qint64 largestRecord = 256;
     const QString fileName = QDir::toNativeSeparators(path);
+    const QFileInfo file(path);
     Logger logger;
-    QString content;
-    if (!QFileInfo(path).isFile() || !logger.open(path, QIODevice::ReadOnly) || !logger.readAll(&content)) {
+    if (!file.isFile() || !logger.open(path, QIODevice::ReadOnly)) {
         emit sigMessageToUpperLayer(MessageWarning,
                                     tr("Cannot load device: the file %1 cannot be read.").arg(fileName));
         return;
     }
+    QString content;
+    const bool isText = file.size() <= largestRecord && logger.readAll(&content);
     logger.close();
 
     QStringList fields = content.trimmed().split(QLatin1Char(' '));
     QString problem;
     QHostAddress ip;
-    if (QFileInfo(path).size() > largestRecord || fields.size() < 2 || fields.size() > 4)
+    if (!isText || fields.size() < 2 || fields.size() > 4)
         problem = tr("the file %1 is not a device record, which holds a MAC address, an IP address, a subnet mask "
                      "and a gateway.")
                           .arg(fileName);
@@ -280,23 +283,16 @@ void Controller::loadDevice(const QString &path)
     updateSensorList(fields.at(0), fields.at(1));
 }
 
-// The capture filter from the <macfilter> elements of config.xml.
+// The capture filter from the <macfilter> elements of config.xml. Read as
+// bytes: the filter is ASCII, whatever encoding the rest of the file is in.
 bool Controller::windumpGenerateMacFilter(QByteArray *filter)
 {
-    const QString configName = QStringLiteral("config.xml");
-    Logger logger;
-    if (!Logger::exists(configName) || !logger.openInWorkingFolder(configName, QIODevice::ReadOnly)) {
+    QFile config(QDir::current().filePath(QStringLiteral("config.xml")));
+    if (!config.open(QIODevice::ReadOnly)) {
         qDebug() << "[CONTROLLER] config.xml not found";
         return false;
     }
-    QString text;
-    if (!logger.readAll(&text)) {
-        qDebug() << "[CONTROLLER] No data read on config.xml";
-        logger.close();
-        return false;
-    }
-    logger.close();
-    const QByteArray output = macFilterFromConfig(text.toUtf8());
+    const QByteArray output = macFilterFromConfig(config.readAll());
     if (output.isEmpty())
         return false;
     *filter = output;

@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTextCodec>
 #include <QTextStream>
 
 namespace {
+
+constexpr int utf8Mib = 106;
 
 QString workingFolderPath(const QString &name)
 {
@@ -62,8 +65,13 @@ bool Logger::readAll(QString *text)
 {
     if (!file || !text)
         return false;
-    QTextStream stream(file);
-    *text = stream.readAll();
+    // Strict: a stream decoder would silently drop a cut-off last character.
+    const QByteArray bytes = file->readAll();
+    QTextCodec::ConverterState state;
+    const QString decoded = QTextCodec::codecForMib(utf8Mib)->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0)
+        return false;
+    *text = decoded;
     return true;
 }
 

@@ -23,6 +23,7 @@ public:
     static bool exists(const QString &name);
     bool clear();
     bool writeLine(const QString &text);
+    // The whole file as UTF-8 text; false when it is not valid UTF-8.
     bool readAll(QString *text);
     bool close();
     bool rename(const QString &newName);

@@ -560,8 +560,10 @@ bool Sensor::readLoggedConfig(const QString &extension)
         return false;
 
     QString record;
-    logger.readAll(&record);
+    const bool readable = logger.readAll(&record);
     logger.close();
+    if (!readable)
+        return false;
     const QStringList parts = record.split(QLatin1Char(' '));
     IpParameters logged;
     if (parts.size() <= 3 || parts.at(0) != mac ||

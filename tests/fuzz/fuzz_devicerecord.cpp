@@ -44,10 +44,17 @@ bool writeRecord(const QByteArray &bytes)
     return record.open(QIODevice::WriteOnly | QIODevice::Truncate) && record.write(bytes) == bytes.size();
 }
 
-// The record's fields as both readers split them: at single blanks.
+// The record's text as both readers see it: read in text mode, which drops
+// every carriage return, and decoded as UTF-8.
+QString recordText(const QByteArray &bytes)
+{
+    return QString::fromUtf8(QByteArray(bytes).replace('\r', QByteArray()));
+}
+
+// The record's fields as Load Device splits them: at single blanks.
 QStringList fields(const QByteArray &bytes)
 {
-    return QString::fromUtf8(bytes).trimmed().split(QLatin1Char(' '));
+    return recordText(bytes).trimmed().split(QLatin1Char(' '));
 }
 
 void checkLoad(const QByteArray &bytes)
@@ -74,7 +81,7 @@ void checkUndo(const QByteArray &bytes)
     QDir::setCurrent(workingFolder);
     if (!taken)
         return;
-    const QStringList parts = QString::fromUtf8(bytes).split(QLatin1Char(' '));
+    const QStringList parts = recordText(bytes).split(QLatin1Char(' '));
     fuzzCheck(parts.size() > 3 && parts.at(0) == deviceMac, "Undo takes only a record of the device's own MAC");
     fuzzCheck(IpParameters::parse(parts.at(1), parts.at(2), parts.at(3), {}, nullptr).isEmpty(),
               "Undo takes only valid parameters");

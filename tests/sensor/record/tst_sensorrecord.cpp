@@ -261,6 +261,9 @@ void TestSensorRecord::readLoggedConfig_data()
     QTest::newRow("three parts") << QByteArray("00:11:22:aa:bb:cc 192.168.1.20 255.255.255.0") << false << unchanged;
     QTest::newRow("empty file") << QByteArray() << false << unchanged;
     QTest::newRow("binary junk") << QByteArray::fromHex("fffe0020012002200320") << false << unchanged;
+    // A decoder that drops a cut-off character would leave a valid gateway.
+    QTest::newRow("cut-off character after the gateway")
+            << QByteArray("00:11:22:aa:bb:cc 192.168.1.20 255.255.255.0 192.168.1.1\r\xee") << false << unchanged;
 }
 
 void TestSensorRecord::readLoggedConfig()
