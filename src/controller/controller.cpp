@@ -134,20 +134,52 @@ void Controller::messageFromLowerLayer(int level, const QString &error)
 // removed again before the window opens.
 void Controller::openSelectedDevice()
 {
-    if (selectedIndex < 0 || selectedIndex >= sensorList.size()) {
+    Sensor *sensor = deviceAt(selectedIndex);
+    if (!sensor) {
         emit sigMessageToUpperLayer(MessageWarning, tr("Please select one device"));
         return;
     }
-    Sensor *sensor = sensorList.at(selectedIndex);
-    // A refused device is not read, so it needs no network change either.
-    const bool automatic = sensor->configuresLocalAddressAutomatically() && sensor->getAddressSharedWith().isEmpty();
+    readDevice(sensor);
+    sensor->show();
+    sensor->raise();
+}
+
+Sensor *Controller::deviceAt(int position) const
+{
+    return position >= 0 && position < sensorList.size() ? sensorList.at(position) : nullptr;
+}
+
+int Controller::positionOf(const QString &mac) const
+{
+    return sensorIndex.value(mac, -1);
+}
+
+// A refused device is not contacted, so it needs no network change either.
+static bool changesNetworkFor(const Sensor *sensor)
+{
+    return sensor->configuresLocalAddressAutomatically() && sensor->getAddressSharedWith().isEmpty();
+}
+
+bool Controller::readDevice(Sensor *sensor)
+{
+    const bool automatic = changesNetworkFor(sensor);
     if (automatic)
-        sensorEventRequestNetworkChange(sensor->getIp(), sensor->getMask());
+        requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask());
     // After a failed change the read tells why the device cannot be reached.
-    sensor->getConfigFromSensor(true);
+    const bool read = sensor->getConfigFromSensor(true);
     if (automatic)
         sensorEventRequestNetworkRestore();
     sensor->logCurrentConfig();
-    sensor->show();
-    sensor->raise();
+    return read;
+}
+
+bool Controller::writeDevice(Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway)
+{
+    // The PC must reach the device where it is now, not where it will be.
+    if (changesNetworkFor(sensor) && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask())) {
+        sensorEventRequestNetworkRestore();
+        return false;
+    }
+    // The Sensor asks for the restore itself once the write has ended.
+    return sensor->setConfigToSensor(ip, mask, gateway);
 }

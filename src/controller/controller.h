@@ -59,6 +59,17 @@ public:
     // CONFIGURE DEVICE: refresh the selected device from the device, record it
     // in its log file and show its window.
     void openSelectedDevice();
+    // The listed device at position, -1 or out of range giving none; its
+    // position by MAC text, -1 when it is not listed.
+    Sensor *deviceAt(int position) const;
+    int positionOf(const QString &mac) const;
+    // Reads the device's parameters as CONFIGURE DEVICE does (through a
+    // temporary address unless the device's window turned that off) and
+    // records them in its log file; true when they were read.
+    bool readDevice(Sensor *sensor);
+    // Writes new parameters to the device as Apply does, without asking:
+    // callers read the device first. True when the device took them.
+    bool writeDevice(Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway);
     // At start-up: removes the temporary address that an earlier run left on
     // the PC (its restore.txt was never run and checked), and reports it.
     void restoreEarlierChange();
@@ -102,6 +113,10 @@ private:
     Q_SLOT void takeCaptureLines();
     void clearSensorList();
     bool windumpGenerateMacFilter(QByteArray *filter);
+    // Gives the PC an address in the subnet of the device at ip when it has
+    // none; true when the device is reachable, which sigControllerNetworkReady
+    // also tells. The window shows the progress.
+    bool requestNetworkChange(QWidget *window, const QString &ip, const QString &mask);
     // The network change itself, under cfgMutex; true when the device is reachable.
     bool changeNetwork(QWidget *window, const QString &interfaceToChange, const QString &ip, const QString &mask);
     QString interfaceOfDevice(const QString &ip) const;

@@ -122,20 +122,23 @@ QString Controller::interfaceOfDevice(const QString &ip) const
 
 void Controller::sensorEventRequestNetworkChange(const QString &ip, const QString &mask)
 {
+    requestNetworkChange(qobject_cast<QWidget *>(sender()), ip, mask);
+}
+
+bool Controller::requestNetworkChange(QWidget *window, const QString &ip, const QString &mask)
+{
     const QString deviceInterface = interfaceOfDevice(ip);
+    bool reachable = false;
     if (deviceInterface.isEmpty()) {
         emit sigMessageToUpperLayer(MessageWarning, tr("Please select one interface"));
-        emit sigControllerNetworkReady(false);
-        return;
-    }
-    if (!cfgMutex.tryLock()) {
+    } else if (!cfgMutex.tryLock()) {
         qDebug() << "[CONTROLLER] Cfg mutex not available - please wait";
-        emit sigControllerNetworkReady(false);
-        return;
+    } else {
+        reachable = changeNetwork(window, deviceInterface, ip, mask);
+        cfgMutex.unlock();
     }
-    const bool reachable = changeNetwork(qobject_cast<QWidget *>(sender()), deviceInterface, ip, mask);
-    cfgMutex.unlock();
     emit sigControllerNetworkReady(reachable);
+    return reachable;
 }
 
 bool Controller::changeNetwork(QWidget *window, const QString &interfaceToChange, const QString &ip,

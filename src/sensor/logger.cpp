@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int utf8Mib = 106;
-
 QString workingFolderPath(const QString &name)
 {
     return QDir::currentPath() + QLatin1Char('/') + name;
@@ -68,7 +66,7 @@ bool Logger::readAll(QString *text)
     // Strict: a stream decoder would silently drop a cut-off last character.
     const QByteArray bytes = file->readAll();
     QTextCodec::ConverterState state;
-    const QString decoded = QTextCodec::codecForMib(utf8Mib)->toUnicode(bytes.constData(), bytes.size(), &state);
+    const QString decoded = QTextCodec::codecForLocale()->toUnicode(bytes.constData(), bytes.size(), &state);
     if (state.invalidChars > 0 || state.remainingChars > 0)
         return false;
     *text = decoded;

@@ -23,7 +23,8 @@ public:
     static bool exists(const QString &name);
     bool clear();
     bool writeLine(const QString &text);
-    // The whole file as UTF-8 text; false when it is not valid UTF-8.
+    // The whole file as text in the locale's encoding, as writeLine() writes
+    // it; false when it holds bytes that encoding cannot decode.
     bool readAll(QString *text);
     bool close();
     bool rename(const QString &newName);

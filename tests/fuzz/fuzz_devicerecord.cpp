@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 // The device list's own test has the same access to the Controller.
 class TestController
@@ -45,10 +46,10 @@ bool writeRecord(const QByteArray &bytes)
 }
 
 // The record's text as both readers see it: read in text mode, which drops
-// every carriage return, and decoded as UTF-8.
+// every carriage return, and decoded in the locale's encoding.
 QString recordText(const QByteArray &bytes)
 {
-    return QString::fromUtf8(QByteArray(bytes).replace('\r', QByteArray()));
+    return QTextCodec::codecForLocale()->toUnicode(QByteArray(bytes).replace('\r', QByteArray()));
 }
 
 // The record's fields as Load Device splits them: at single blanks.
