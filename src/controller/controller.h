@@ -1,6 +1,8 @@
 #ifndef CONTROLLER_H
 #define CONTROLLER_H
 
+#include "commissioningplan.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFuture>
@@ -8,9 +10,11 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QVector>
 
+class CommissioningReport;
 class QFile;
 class NetConfig;
 class Netsh;
@@ -70,6 +74,20 @@ public:
     // Writes new parameters to the device as Apply does, without asking:
     // callers read the device first. True when the device took them.
     bool writeDevice(Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway);
+    // File > Load Plan: reads a commissioning plan and gives every listed
+    // device its row; a plan with a bad row is refused (with a message naming
+    // its line) and the one loaded before stays.
+    bool loadPlan(const QString &path);
+    const CommissioningPlan &plan() const { return commissioningPlan; }
+    // The MAC texts of the listed devices that have a row of the plan, in the
+    // plan's order.
+    QStringList plannedDevices() const;
+    // Configure all planned: reads each of plannedDevices() and writes its
+    // planned parameters, going on with the next after a failure; returns how
+    // many took them. Each write, failed or not, lands in the report.
+    int configurePlannedDevices();
+    // Every write since the start, and every verification told to it.
+    CommissioningReport *report() const { return commissioningReport; }
     // At start-up: removes the temporary address that an earlier run left on
     // the PC (its restore.txt was never run and checked), and reports it.
     void restoreEarlierChange();
@@ -86,6 +104,8 @@ public slots:
     void sensorEventRequestNetworkRestore();
     void sensorEventRequestNetworkChange(const QString &ip, const QString &mask);
     void sensorEventConfigChanged(const QString &mac);
+    void sensorEventWriteEnded(const QString &mac, const QString &ip, const QString &mask, const QString &gateway,
+                               const QString &failure);
     void messageFromLowerLayer(int level, const QString &error);
 
 protected:
@@ -129,6 +149,10 @@ private:
     QVector<int> removeAddressUser(const QString &ip, int position);
     int lowestOtherUser(const QString &ip, int position) const;
     void showSharing(int position, const QVector<int> &others);
+    // Gives the listed device at position its row of the plan, if any.
+    void givePlannedRow(int position);
+    void recordWrite(const Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway,
+                     const QString &failure);
     QString entryText(int position) const;
     void emitEntry(int position, Controller::itemId item);
 
@@ -147,6 +171,8 @@ private:
     NetConfig *netConfig;
     Netsh *netsh;
     Windump *windump;
+    CommissioningPlan commissioningPlan;
+    CommissioningReport *commissioningReport;
 
     // Device list bookkeeping beside sensorList, by position.
     QVector<ListedDevice> listedDevices;
