@@ -558,8 +558,8 @@ void TestMainWindow::formMenus()
         menus << action->menu()->objectName();
     QCOMPARE(menus, QStringList({"menuFile", "menuHelp"}));
     QCOMPARE(actionNames(widget<QMenu>("menuFile")->actions()),
-             QStringList({"actionLoadSensor", "-", "actionLoadPlan", "actionConfigurePlanned", "actionExportReport", "-",
-                          "actionExit"}));
+             QStringList({"actionLoadSensor", "-", "actionLoadPlan", "actionConfigurePlanned", "actionExportReport",
+                          "-", "actionExit"}));
     QCOMPARE(actionNames(widget<QMenu>("menuHelp")->actions()),
              QStringList({"actionAbout", "-", "actionLicenseQt", "actionLicenseWinDump", "actionLicenseWinPcap"}));
 }
@@ -907,19 +907,21 @@ void TestMainWindow::configureAllPlannedAsksOnceThenSummarises()
         QCOMPARE(closer.texts(), QStringList {"INFO: Plan loaded: 2 devices"});
     }
     QVERIFY(configure->isEnabled());
-    QCOMPARE(listedEntries(), (QStringList {"0 - MAC 00:11:22:00:00:01 - IP 10.0.0.10 - plan: A -> 10.1.0.5 - address "
-                                         "also used by entry 1",
-                                         "1 - MAC 00:11:22:00:00:02 - IP 10.0.0.10 - plan: B -> 10.1.0.6 - address "
-                                         "also used by entry 0"}));
+    QCOMPARE(listedEntries(),
+             (QStringList {"0 - MAC 00:11:22:00:00:01 - IP 10.0.0.10 - plan: A -> 10.1.0.5 - address "
+                           "also used by entry 1",
+                           "1 - MAC 00:11:22:00:00:02 - IP 10.0.0.10 - plan: B -> 10.1.0.6 - address "
+                           "also used by entry 0"}));
 
     ModalCloser closer(answering(QString()));
     configure->trigger();
 
     const QStringList texts = closer.texts();
     QCOMPARE(texts.size(), 2);
-    QCOMPARE(texts.at(0), QStringLiteral("Write the planned parameters to 2 listed devices?\n00:11:22:00:00:01, "
-                                         "00:11:22:00:00:02\nEach device is read first; a device that fails is left "
-                                         "as it is and the next one follows."));
+    QCOMPARE(texts.at(0),
+             QStringLiteral("Write the planned parameters to 2 listed devices?\n00:11:22:00:00:01, "
+                            "00:11:22:00:00:02\nEach device is read first; a device that fails is left "
+                            "as it is and the next one follows."));
     QVERIFY2(texts.at(1).startsWith("WARNING: 0 of 2 planned devices took their parameters; each takes them when it "
                                     "next boots.\nAnother listed device (entry 1) announced the same address"),
              qPrintable(texts.at(1)));
