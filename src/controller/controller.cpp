@@ -284,7 +284,7 @@ int Controller::configurePlannedDevices()
         if (!readDevice(sensor)) {
             recordWrite(sensor, planned.ip, planned.mask, planned.gateway,
                         tr("Nothing was written, since the device's parameters could not be read: %1")
-                                .arg(sensor->readFailure()));
+                                .arg(sensor->readProblemText()));
             continue;
         }
         if (writeDevice(sensor, planned.ip, planned.mask, planned.gateway))

@@ -261,7 +261,9 @@ bool Sensor::setIpParameters(const QString &ip, const QString &mask, const QStri
 void Sensor::setPlannedParameters(const QString &ip, const QString &mask, const QString &gateway, const QString &name)
 {
     planned = Planned {ip, mask, gateway, name};
-    showParameters();
+    // Edits not yet applied stay; the plan shows when the device is next read.
+    if (!hasUnappliedEdits())
+        showParameters();
 }
 
 bool Sensor::setNewIpParameters(const QString &ip, const QString &mask, const QString &gateway)

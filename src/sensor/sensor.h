@@ -43,7 +43,7 @@ public:
     // taken from discovery or a file.
     bool parametersRead() const { return readFromDevice; }
     // Why the last read failed, in the technician's words; empty after a good read.
-    QString readFailure() const { return readProblem; }
+    QString readProblemText() const { return readProblem; }
     // Parameters a commissioning plan gives the device (empty texts: none).
     // The window's fields then show them, ready to be applied, while the
     // parameters read from the device stay its current ones (parametersRead(),

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <memory>
@@ -71,6 +72,7 @@ private slots:
     void loadPlanRefusals();
     void listedDevicesGetTheirRows();
     void windowShowsPlanWithoutMarkingRead();
+    void planLeavesUnappliedEditsAlone();
     void failedWriteRecordsReason_data();
     void failedWriteRecordsReason();
     void writeRecordsParametersRead();
@@ -215,6 +217,25 @@ void TestController::windowShowsPlanWithoutMarkingRead()
     QVERIFY(controller.loadPlan(writePlan("MAC;IP;Mask;Gateway\n00:11:22:00:00:0e;10.1.0.9;255.255.0.0;0.0.0.0\n")));
     QCOMPARE(fields(*sensor), (QStringList {"10.0.0.11", "", ""}));
     QVERIFY(note->isHidden());
+}
+
+// A plan loaded while the technician edits a window does not overwrite the edits.
+void TestController::planLeavesUnappliedEditsAlone()
+{
+    Controller controller;
+    QVERIFY(controller.updateSensorList(macB, QStringLiteral("10.0.0.11")));
+    Sensor *sensor = controller.deviceAt(0);
+    sensor->show();
+    auto *ip = sensor->findChild<QLineEdit *>(QStringLiteral("lineEdit_ip"));
+    ip->selectAll();
+    QTest::keyClicks(ip, QStringLiteral("10.0.0.99"));
+
+    QVERIFY(controller.loadPlan(writePlan(threeRows)));
+
+    QCOMPARE(fields(*sensor), (QStringList {"10.0.0.99", "", ""}));
+    sensor->hide();
+    QVERIFY(controller.loadPlan(writePlan(threeRows)));
+    QCOMPARE(fields(*sensor), (QStringList {"10.1.0.6", "255.255.0.0", "10.1.0.1"}));
 }
 
 void TestController::failedWriteRecordsReason_data()
