@@ -37,10 +37,16 @@ public:
     QString getMac() const;
     QString getIp() const;
     QString getMask() const { return currentMask.toString(); }
+    QString getGateway() const { return currentGateway.toString(); }
     bool hasMac(const QString &mac) const;
     // True when the current mask and gateway were read from the device, not
     // taken from discovery or a file.
     bool parametersRead() const { return readFromDevice; }
+    // Why the last read failed, in the technician's words; empty after a good read.
+    QString readFailure() const { return readProblem; }
+    // The parameters the last successful write sent to the device (null
+    // addresses before any).
+    IpParameters writtenParameters() const { return written; }
     // The PC interface (human-readable name) of the capture that found the
     // device; every operation on the device goes through it.
     void setCaptureInterface(const QString &name) { captureInterface = name; }
@@ -63,6 +69,9 @@ public:
     void logCurrentConfig();
     void logNewConfig();
     bool readLoggedConfig(const QString &extension);
+    // Appends one line to <MAC>.verify: the time (UTC), the MAC, the outcome
+    // and what it rests on. False when the line could not be written.
+    bool logVerification(const QString &outcome, const QString &details);
 
     // True while the window is open with fields the technician edited since
     // they were last filled.
@@ -124,6 +133,7 @@ private:
     QHostAddress newIp;
     QHostAddress newMask;
     QHostAddress newGateway;
+    IpParameters written;
     bool readFromDevice = false;
     // Why the last read failed, shown in the window; empty after a good read.
     QString readProblem;
