@@ -116,7 +116,7 @@ void Controller::readBack(const QString &mac, const Expected &expected)
     sensor->setIpParameters(expected.ip.toString(), expected.mask.toString(), expected.gateway.toString());
     if (!readDevice(sensor)) {
         const QString reason =
-                sensor->readFailure().isEmpty() ? tr("the device could not be read") : sensor->readFailure();
+                sensor->readProblemText().isEmpty() ? tr("the device could not be read") : sensor->readProblemText();
         finishVerification(mac, Mark::NotVerified, tr("not verified: %1").arg(reason), expected,
                            QLatin1String("reason ") + reason);
         return;

@@ -42,11 +42,8 @@ public:
     // True when the current mask and gateway were read from the device, not
     // taken from discovery or a file.
     bool parametersRead() const { return readFromDevice; }
-    // Why the last read failed, in the technician's words; empty after a good read.
-    QString readFailure() const { return readProblem; }
-    // The parameters the last successful write sent to the device (null
-    // addresses before any).
-    IpParameters writtenParameters() const { return written; }
+    // Why the last read failed, as the window shows it; empty after a good read.
+    QString readProblemText() const { return readProblem; }
     // The PC interface (human-readable name) of the capture that found the
     // device; every operation on the device goes through it.
     void setCaptureInterface(const QString &name) { captureInterface = name; }
@@ -64,6 +61,9 @@ public:
     // Device IP parameters over Modbus TCP.
     bool getConfigFromSensor(bool update);
     bool setConfigToSensor(const QString &ip, const QString &mask, const QString &gateway);
+    // The parameters the last successful write sent to the device (null
+    // addresses before any).
+    IpParameters writtenParameters() const { return written; }
 
     // Device log file.
     void logCurrentConfig();
