@@ -40,7 +40,7 @@ void CommissioningReport::addRow(const Row &row)
 
 void CommissioningReport::recordVerification(const QString &mac, bool matches, const QString &detail)
 {
-    const QString result = matches ? tr("verified") : tr("mismatch: %1").arg(detail);
+    const QString result = matches ? tr("verified") : detail.isEmpty() ? tr("mismatch") : detail;
     for (auto row = reportRows.rbegin(); row != reportRows.rend(); ++row) {
         if (row->mac.compare(mac, Qt::CaseInsensitive) != 0)
             continue;

@@ -44,10 +44,10 @@ public:
     bool save(const QString &path, QString *problem) const;
 
 public slots:
-    // A device's parameters were read back after its reboot: the last
-    // successful write to it that has no verification yet gets the result;
-    // without one a row of its own records it. detail tells what the device
-    // reports when it does not match.
+    // A device was checked after its reboot: the last successful write to it
+    // that has no verification yet gets the result ("verified", else detail,
+    // which tells the mismatch or why the device could not be checked);
+    // without such a write a row of its own records it.
     void recordVerification(const QString &mac, bool matches, const QString &detail);
 
 private:

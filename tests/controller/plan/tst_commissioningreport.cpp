@@ -116,16 +116,17 @@ void TestCommissioningReport::verificationLandsOnNewestWrite()
     report.addRow(write(deviceMac, QStringLiteral("10.0.0.4")));
 
     report.recordVerification(QStringLiteral("00:11:22:00:00:01"), true, QString());
-    report.recordVerification(other, false, QStringLiteral("the device reports 10.0.0.9"));
+    report.recordVerification(other, false, QStringLiteral("mismatch: the device reports 10.0.0.9"));
     report.recordVerification(other, true, QString());
     report.addRow(write(deviceMac, QStringLiteral("10.0.0.5"), QStringLiteral("No answer")));
     report.recordVerification(deviceMac, true, QString());
+    report.recordVerification(deviceMac, false, QString());
 
     QCOMPARE(verifications(report),
-             (QStringList {"00:11:22:00:00:01 10.0.0.2 ",
-                           "00:11:22:00:00:02 10.0.0.3 mismatch: the device reports 10.0.0.9",
-                           "00:11:22:00:00:01 10.0.0.4 verified", "00:11:22:00:00:02  verified",
-                           "00:11:22:00:00:01 10.0.0.5 ", "00:11:22:00:00:01  verified"}));
+             (QStringList {
+                     "00:11:22:00:00:01 10.0.0.2 ", "00:11:22:00:00:02 10.0.0.3 mismatch: the device reports 10.0.0.9",
+                     "00:11:22:00:00:01 10.0.0.4 verified", "00:11:22:00:00:02  verified",
+                     "00:11:22:00:00:01 10.0.0.5 ", "00:11:22:00:00:01  verified", "00:11:22:00:00:01  mismatch"}));
     QVERIFY(report.rows().at(3).time.isValid());
 }
 
