@@ -77,6 +77,7 @@ private slots:
     void failedWriteRecordsReason();
     void writeRecordsParametersRead();
     void configureAllPlannedGoesOnAfterFailure();
+    void verificationsCompleteTheirWrites();
 
 private:
     void record(Controller *controller);
@@ -320,6 +321,36 @@ void TestController::configureAllPlannedGoesOnAfterFailure()
     for (const QByteArray &request : server.recordedRequests())
         writes += request.size() > 7 && request.at(7) == 0x10 ? 1 : 0;
     QCOMPARE(writes, 1);
+}
+
+// Each way a verification ends reaches the report: verified, a mismatch
+// (told as one), a device that could not be checked, and a wait that the
+// technician ended before the reboot.
+void TestController::verificationsCompleteTheirWrites()
+{
+    Controller controller;
+    const QStringList macs {macA, macB, macC, macD};
+    CommissioningReport::Row written;
+    written.ipWritten = QStringLiteral("10.1.0.5");
+    for (const QString &mac : macs) {
+        QVERIFY(controller.appendDevice(mac, QStringLiteral("10.0.0.10")));
+        written.mac = mac;
+        controller.report()->addRow(written);
+    }
+    const Controller::Expected expected;
+
+    controller.finishVerification(macA, Controller::Mark::Verified, QString(), expected, QString());
+    controller.finishVerification(macB, Controller::Mark::Mismatch, "the device reports 10.1.0.9", expected, QString());
+    controller.finishVerification(macC, Controller::Mark::NotVerified, "not verified: no answer", expected, QString());
+    controller.awaitedReboots.insert(macD, expected);
+    controller.mainWindowCmdHandler(Controller::CMD_CLEAR_DEVICES, QString());
+
+    QStringList verifications;
+    for (const CommissioningReport::Row &row : controller.report()->rows())
+        verifications << row.verification;
+    QCOMPARE(verifications,
+             (QStringList {"verified", "mismatch: the device reports 10.1.0.9", "not verified: no answer",
+                           "not verified: the list was cleared"}));
 }
 
 QTEST_MAIN(TestController)
