@@ -4,6 +4,7 @@
 #include "ipparameters.h"
 
 #include <QStringList>
+#include <QTextCodec>
 
 #include <algorithm>
 
@@ -127,6 +128,7 @@ bool CommissioningPlan::parse(const QByteArray &csv, CommissioningPlan *plan, QS
     // A line end ends the last line; it does not begin another.
     if (lines.size() > 1 && lines.constLast().isEmpty())
         lines.removeLast();
+    const QTextCodec *const utf8 = QTextCodec::codecForMib(106);
     CommissioningPlan parsed;
     QChar separator;
     bool headerSeen = false;
@@ -136,9 +138,11 @@ bool CommissioningPlan::parse(const QByteArray &csv, CommissioningPlan *plan, QS
         ++lineNumber;
         if (bytes.endsWith('\r'))
             bytes.chop(1);
-        const QString line = QString::fromUtf8(bytes);
-        // Invalid bytes decode to replacement characters, which do not encode back.
-        if (line.toUtf8() != bytes)
+        // Strictly: every byte sequence valid and complete, and a byte order
+        // mark inside the plan kept as a character (fromUtf8 would drop it).
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        const QString line = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (state.invalidChars != 0 || state.remainingChars != 0)
             return refuse(lineNumber, tr("The line is not valid UTF-8 text. Save the plan as CSV in UTF-8 encoding."));
         if (line.trimmed().isEmpty())
             continue;

@@ -100,6 +100,12 @@ void TestCommissioningPlan::badPlan_data()
                                    << "Line 3: The line is not valid UTF-8 text.";
     QTest::newRow("overlong UTF-8") << header + QByteArray(";10.0.0.2;255.0.0.0;0.0.0.0;\xC0\xAF\n")
                                     << "Line 2: The line is not valid UTF-8 text.";
+    QTest::newRow("UTF-8 cut off") << header + QByteArray(";10.0.0.2;255.0.0.0;0.0.0.0;T\xC3")
+                                   << "Line 2: The line is not valid UTF-8 text.";
+    QTest::newRow("surrogate in UTF-8") << header + QByteArray(";10.0.0.2;255.0.0.0;0.0.0.0;\xED\xA0\x80\n")
+                                        << "Line 2: The line is not valid UTF-8 text.";
+    QTest::newRow("byte order mark inside the plan") << header + QByteArray("\xEF\xBB\xBF;10.0.0.2;255.0.0.0;0.0.0.0\n")
+                                                     << "Line 2: A cell holds a control character";
     QTest::newRow("not a MAC") << header + QByteArray("00:11:22:33:44;10.0.0.2;255.0.0.0;0.0.0.0\n")
                                << "Line 2: \"00:11:22:33:44\" is not a MAC address";
     QTest::newRow("address out of range") << header + QByteArray(";192.168.5.256;255.255.255.0;0.0.0.0\n")
