@@ -41,7 +41,8 @@ bool Controller::armVerification(const QString &mac, const QString &ip, const QS
         emit sigMessageToUpperLayer(MessageWarning, tr("Cannot verify the device %1: %2").arg(mac.left(40), problem));
         return false;
     }
-    if (!scanning && !restartScanFor(mac))
+    const bool scanRestarted = !scanning;
+    if (scanRestarted && !restartScanFor(mac))
         return false;
     // A later write replaces what an earlier one waited for.
     awaitedReboots.insert(mac, Expected {written.ip, written.mask, written.gateway});
@@ -55,10 +56,17 @@ bool Controller::armVerification(const QString &mac, const QString &ip, const QS
         listedDevices[position].mark = Mark::WaitingForReboot;
         emitEntry(position, ITEM_CHANGED_DEVICE);
     }
+    if (scanRestarted) {
+        emit sigControllerNewItem(ITEM_SCAN_STARTED, QString());
+        emit sigMessageToUpperLayer(
+                MessageInfo,
+                tr("Scanning started again to verify %1 after its reboot, please reboot the device").arg(mac));
+    }
     return true;
 }
 
-// After Apply the technician reboots the device: the scan must run to see it.
+// After Apply the technician reboots the device: the scan must run to see it;
+// the caller tells the technician once the device waits.
 bool Controller::restartScanFor(const QString &mac)
 {
     if (!windump->isReady()) {
@@ -68,12 +76,7 @@ bool Controller::restartScanFor(const QString &mac)
                                             .arg(mac));
         return false;
     }
-    if (!armCapture())
-        return false;
-    emit sigControllerNewItem(ITEM_SCAN_STARTED, QString());
-    emit sigMessageToUpperLayer(
-            MessageInfo, tr("Scanning started again to verify %1 after its reboot, please reboot the device").arg(mac));
-    return true;
+    return armCapture();
 }
 
 // The device's first announcement after the write; its repeats find nothing armed.

@@ -670,9 +670,9 @@ void TestController::scanStartedAgainForVerification()
                      "Scanning started again to verify b4:b5:2f:83:91:58 after its reboot, please reboot the "
                      "device")});
     QCOMPARE(recorder.items,
-             (QList<Item> {Item(Controller::ITEM_SCAN_STARTED, QString()),
-                           Item(Controller::ITEM_CHANGED_DEVICE,
-                                entry(0, deviceMac, "192.168.0.10") + " - waiting for reboot")}));
+             (QList<Item> {Item(Controller::ITEM_CHANGED_DEVICE,
+                                entry(0, deviceMac, "192.168.0.10") + " - waiting for reboot"),
+                           Item(Controller::ITEM_SCAN_STARTED, QString())}));
     QFile arguments(QStringLiteral("script.txt.args"));
     QTRY_VERIFY(arguments.exists());
     QVERIFY(arguments.open(QIODevice::ReadOnly));
