@@ -29,16 +29,19 @@ void Controller::expectVerification(const QString &mac, const QString &ip, const
     armVerification(mac, ip, mask, gateway);
 }
 
-// True when the device now waits for its reboot.
-bool Controller::armVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway)
+// True when the device now waits for its reboot. The MAC text is taken as the
+// capture prints it, in lower case.
+bool Controller::armVerification(const QString &macText, const QString &ip, const QString &mask, const QString &gateway)
 {
+    const QString mac = macText.toLower();
     IpParameters written;
     QString problem = IpParameters::parse(ip, mask, gateway, {}, &written);
     if (!AddressText::isMacText(mac))
         problem = tr("\"%1\" is not a MAC address: six pairs of hexadecimal digits separated by colons.")
-                          .arg(mac.left(40));
+                          .arg(macText.left(40));
     if (!problem.isEmpty()) {
-        emit sigMessageToUpperLayer(MessageWarning, tr("Cannot verify the device %1: %2").arg(mac.left(40), problem));
+        emit sigMessageToUpperLayer(MessageWarning,
+                                    tr("Cannot verify the device %1: %2").arg(macText.left(40), problem));
         return false;
     }
     const bool scanRestarted = !scanning;
