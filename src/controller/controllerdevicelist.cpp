@@ -72,7 +72,12 @@ void Controller::takeCaptureLines()
 bool Controller::windumpParseLine(const QByteArray &line)
 {
     Announcement announcement;
-    return parseAnnouncement(line, &announcement) && updateSensorList(announcement.mac, announcement.ip);
+    if (!parseAnnouncement(line, &announcement) || !updateSensorList(announcement.mac, announcement.ip))
+        return false;
+    // Only an announcement shows a reboot: a device listed from its record does not.
+    if (awaitedReboots.contains(announcement.mac))
+        verifyAnnouncement(announcement.mac, announcement.ip);
+    return true;
 }
 
 bool Controller::updateSensorList(const QString &mac, const QString &ip)
@@ -80,10 +85,7 @@ bool Controller::updateSensorList(const QString &mac, const QString &ip)
     if (!AddressText::isMacText(mac) || !isDeviceAddress(ip))
         return false;
     const auto found = sensorIndex.constFind(mac);
-    const bool listed = found == sensorIndex.constEnd() ? appendDevice(mac, ip) : moveDevice(found.value(), ip);
-    if (listed && awaitedReboots.contains(mac))
-        verifyAnnouncement(mac, ip);
-    return listed;
+    return found == sensorIndex.constEnd() ? appendDevice(mac, ip) : moveDevice(found.value(), ip);
 }
 
 // A listed device announced itself again, maybe under another address.

@@ -30,19 +30,23 @@ void Controller::expectVerification(const QString &mac, const QString &ip, const
     armVerification(mac, ip, mask, gateway);
 }
 
-// True when the device now waits for its reboot.
-bool Controller::armVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway)
+// True when the device now waits for its reboot. The MAC text is taken as the
+// capture prints it, in lower case.
+bool Controller::armVerification(const QString &macText, const QString &ip, const QString &mask, const QString &gateway)
 {
+    const QString mac = macText.toLower();
     IpParameters written;
     QString problem = IpParameters::parse(ip, mask, gateway, {}, &written);
     if (!AddressText::isMacText(mac))
         problem = tr("\"%1\" is not a MAC address: six pairs of hexadecimal digits separated by colons.")
-                          .arg(mac.left(40));
+                          .arg(macText.left(40));
     if (!problem.isEmpty()) {
-        emit sigMessageToUpperLayer(MessageWarning, tr("Cannot verify the device %1: %2").arg(mac.left(40), problem));
+        emit sigMessageToUpperLayer(MessageWarning,
+                                    tr("Cannot verify the device %1: %2").arg(macText.left(40), problem));
         return false;
     }
-    if (!scanning && !restartScanFor(mac))
+    const bool scanRestarted = !scanning;
+    if (scanRestarted && !restartScanFor(mac))
         return false;
     // A later write replaces what an earlier one waited for.
     awaitedReboots.insert(mac, Expected {written.ip, written.mask, written.gateway});
@@ -56,10 +60,17 @@ bool Controller::armVerification(const QString &mac, const QString &ip, const QS
         listedDevices[position].mark = Mark::WaitingForReboot;
         emitEntry(position, ITEM_CHANGED_DEVICE);
     }
+    if (scanRestarted) {
+        emit sigControllerNewItem(ITEM_SCAN_STARTED, QString());
+        emit sigMessageToUpperLayer(
+                MessageInfo,
+                tr("Scanning started again to verify %1 after its reboot, please reboot the device").arg(mac));
+    }
     return true;
 }
 
-// After Apply the technician reboots the device: the scan must run to see it.
+// After Apply the technician reboots the device: the scan must run to see it;
+// the caller tells the technician once the device waits.
 bool Controller::restartScanFor(const QString &mac)
 {
     if (!windump->isReady()) {
@@ -69,12 +80,7 @@ bool Controller::restartScanFor(const QString &mac)
                                             .arg(mac));
         return false;
     }
-    if (!armCapture())
-        return false;
-    emit sigControllerNewItem(ITEM_SCAN_STARTED, QString());
-    emit sigMessageToUpperLayer(
-            MessageInfo, tr("Scanning started again to verify %1 after its reboot, please reboot the device").arg(mac));
-    return true;
+    return armCapture();
 }
 
 // The device's first announcement after the write; its repeats find nothing armed.

@@ -136,6 +136,7 @@ private slots:
     void announcedAddressIsAMismatch();
     void verificationWaitEnds_data();
     void verificationWaitEnds();
+    void recordIsNoAnnouncement();
     void verificationRefused_data();
     void verificationRefused();
     void scanStartedAgainForVerification();
@@ -610,6 +611,24 @@ void TestController::verificationWaitEnds()
     QCOMPARE(receiver.messages.size(), 1);
 }
 
+// A device listed again from its record (File > Load Device) has not rebooted:
+// only its announcement, in upper or lower case, is verified.
+void TestController::recordIsNoAnnouncement()
+{
+    WatchedController watched;
+    Controller &controller = watched.controller;
+    controller.scanning = true;
+    announce(controller, deviceMac, QStringLiteral("192.168.0.10"));
+    controller.expectVerification(deviceMac.toUpper(), "10.1.2.3", "255.255.255.0", "10.1.2.1");
+    loadRecord(controller, deviceMac.toUtf8() + " 10.1.2.4 255.255.255.0 10.1.2.1 \r\n");
+    QCOMPARE(watched.recorder.items.last(), Item(Controller::ITEM_UPDATED_DEVICE, entry(0, deviceMac, "10.1.2.4")));
+    QCOMPARE(watched.verified.count(), 0);
+
+    announce(controller, deviceMac, QStringLiteral("10.1.2.5"));
+    QCOMPARE(watched.verified.count(), 1);
+    QCOMPARE(watched.verified.at(0), (QVariantList {deviceMac, false, "the device announced 10.1.2.5"}));
+}
+
 // What cannot be verified is refused with its reason, and nothing waits.
 void TestController::verificationRefused_data()
 {
@@ -670,9 +689,9 @@ void TestController::scanStartedAgainForVerification()
                      "Scanning started again to verify b4:b5:2f:83:91:58 after its reboot, please reboot the "
                      "device")});
     QCOMPARE(recorder.items,
-             (QList<Item> {Item(Controller::ITEM_SCAN_STARTED, QString()),
-                           Item(Controller::ITEM_CHANGED_DEVICE,
-                                entry(0, deviceMac, "192.168.0.10") + " - waiting for reboot")}));
+             (QList<Item> {Item(Controller::ITEM_CHANGED_DEVICE,
+                                entry(0, deviceMac, "192.168.0.10") + " - waiting for reboot"),
+                           Item(Controller::ITEM_SCAN_STARTED, QString())}));
     QFile arguments(QStringLiteral("script.txt.args"));
     QTRY_VERIFY(arguments.exists());
     QVERIFY(arguments.open(QIODevice::ReadOnly));

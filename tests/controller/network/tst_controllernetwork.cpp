@@ -80,6 +80,15 @@ QList<QByteArray> recordedRequests(const char *variable)
     return ModbusServerProcess::readRecord(qEnvironmentVariable(variable));
 }
 
+// The device's announcement after its reboot, as the capture program prints it.
+QByteArray rebootAnnouncement(const QString &ip)
+{
+    return QStringLiteral("11:42:43.000001 %1 > ff:ff:ff:ff:ff:ff, ethertype ARP (0x0806), length 42: arp who-has %2 "
+                          "tell %2\n")
+            .arg(mac, ip)
+            .toUtf8();
+}
+
 void trustNeighbourTable(Sensor *sensor)
 {
     neighbourTableHolds(*sensor, sensor->getMac());
@@ -865,7 +874,7 @@ void TestController::verifiedAfterWrite()
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
 
     for (int i = 0; i < 3; ++i)
-        QVERIFY(controller.updateSensorList(mac, farDevice));
+        QVERIFY(controller.windumpParseLine(rebootAnnouncement(farDevice)));
     QVERIFY(verified.wait(20000));
     QCOMPARE(verified.at(0), (QVariantList {mac, true, QString()}));
     QCOMPARE(items.last(),
@@ -926,7 +935,7 @@ void TestController::readBackOutcomes()
     QVERIFY(controller.updateSensorList(mac, device));
     neighbourTableHolds(*controller.sensorList.at(0), neighbour);
     controller.expectVerification(mac, written.at(0), written.at(1), written.at(2));
-    QVERIFY(controller.updateSensorList(mac, device));
+    QVERIFY(controller.windumpParseLine(rebootAnnouncement(device)));
     QVERIFY(verified.wait(20000));
 
     QCOMPARE(verified.at(0), (QVariantList {mac, detail.isEmpty(), detail}));
