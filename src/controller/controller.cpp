@@ -1,5 +1,6 @@
 #include "controller.h"
 
+#include "deviceentry.h"
 #include "messages.h"
 #include "netconfig.h"
 #include "netsh.h"
@@ -70,12 +71,10 @@ void Controller::mainWindowCmdHandler(Controller::cmdId cmd, const QString &name
     case CMD_LOAD_DEVICE:
         loadDevice(name);
         break;
-    case CMD_SELECT_DEVICE: {
-        bool ok = false;
-        const int index = name.split(QLatin1Char(' ')).constFirst().toInt(&ok, 10);
-        selectedIndex = ok ? index : -1;
+    case CMD_SELECT_DEVICE:
+        if (!deviceEntryNumber(name, &selectedIndex))
+            selectedIndex = -1;
         break;
-    }
     }
 }
 

@@ -22,6 +22,7 @@ class QWidget;
 // commands, keeps the device list, builds the capture filter and moves the PC
 // into a device's subnet and back. The object lives in the GUI thread; its own
 // thread only starts the capture wrapper.
+// Kept on purpose: see docs/architecture.md.
 class Controller : public QThread
 {
     Q_OBJECT
@@ -141,6 +142,7 @@ private:
     // before, and the Controller's end waits for the last.
     QFuture<void> networkWork;
     QMutex cfgMutex;
+    // Kept on purpose: see docs/architecture.md.
     QHash<QString, int> sensorIndex;
     QList<Sensor *> sensorList;
     int selectedIndex = -1;

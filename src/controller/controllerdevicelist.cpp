@@ -2,6 +2,7 @@
 
 #include "addresstext.h"
 #include "announcement.h"
+#include "deviceentry.h"
 #include "ipparameters.h"
 #include "logger.h"
 #include "macfilter.h"
@@ -115,6 +116,7 @@ bool Controller::appendDevice(const QString &mac, const QString &ip)
         return false;
     }
     auto *sensor = new Sensor(mac, this, nullptr);
+    // Kept on purpose: see docs/architecture.md.
     if (!sensor->setIpParameters(ip, QStringLiteral("255.255.255.0"), QStringLiteral("0.0.0.0"))) {
         delete sensor;
         return false;
@@ -204,8 +206,7 @@ void Controller::showSharing(int position, const QVector<int> &others)
 QString Controller::entryText(int position) const
 {
     const ListedDevice &device = listedDevices.at(position);
-    QString text = QString::number(position) + QLatin1String(" - MAC ") + sensorList.at(position)->getMac() +
-            QLatin1String(" - IP ") + device.ip;
+    QString text = deviceEntryText(position, sensorList.at(position)->getMac(), device.ip);
     if (device.sharedWith >= 0)
         text += tr(" - address also used by entry %1").arg(device.sharedWith);
     if (device.scanRequired)

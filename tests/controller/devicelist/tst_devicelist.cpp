@@ -5,6 +5,7 @@
 // scripted capture program (one that ends by itself, an interface changed
 // while scanning, one capture after another).
 #include "controller.h"
+#include "deviceentry.h"
 #include "itemrecorder.h"
 #include "logcapture.h"
 #include "messagereceiver.h"
@@ -104,6 +105,9 @@ private slots:
     void init();
     void cleanup();
 
+    void entryNumber_data();
+    void entryNumber();
+    void entryTextAndItsNumber();
     void parseLine_data();
     void parseLine();
     void addressesNoDeviceHas_data();
@@ -176,6 +180,46 @@ void TestController::cleanup()
 {
     QDir::setCurrent(previousFolder);
     folder.reset();
+}
+
+void TestController::entryNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("number");
+
+    // clang-format off
+    QTest::newRow("first entry")         << entry(0, deviceMac, "192.168.0.10")                               << true  << 0;
+    QTest::newRow("several digits")      << entry(12, deviceMac, "192.168.0.10")                              << true  << 12;
+    QTest::newRow("with a mark")         << entry(3, deviceMac, "10.0.0.1") + " - scan required"              << true  << 3;
+    QTest::newRow("number alone")        << "7"                                                               << true  << 7;
+    QTest::newRow("empty")               << ""                                                                << false << 0;
+    QTest::newRow("leading blank")       << " 12 - MAC b4:b5:2f:83:91:58 - IP 10.0.0.1"                       << false << 0;
+    QTest::newRow("no number")           << "- MAC b4:b5:2f:83:91:58 - IP 10.0.0.1"                           << false << 0;
+    QTest::newRow("letter after digits") << "12a - MAC b4:b5:2f:83:91:58 - IP 10.0.0.1"                       << false << 0;
+    QTest::newRow("beyond int")          << "99999999999 - MAC b4:b5:2f:83:91:58 - IP 10.0.0.1"               << false << 0;
+    // clang-format on
+}
+
+// The number the main window and the Controller read back from an entry text.
+void TestController::entryNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QFETCH(int, number);
+
+    int read = 0;
+    QCOMPARE(deviceEntryNumber(text, &read), found);
+    QCOMPARE(read, number);
+}
+
+void TestController::entryTextAndItsNumber()
+{
+    const QString text = deviceEntryText(12, deviceMac, QStringLiteral("192.168.0.10"));
+    QCOMPARE(text, QStringLiteral("12 - MAC b4:b5:2f:83:91:58 - IP 192.168.0.10"));
+    int number = -1;
+    QVERIFY(deviceEntryNumber(text, &number));
+    QCOMPARE(number, 12);
 }
 
 void TestController::parseLine_data()
