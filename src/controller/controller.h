@@ -93,7 +93,11 @@ protected:
     void run() override;
 
 private:
-    friend class TestController;
+    // The tests that look inside: the device list, the commands, the network change, the fuzz harnesses.
+    friend class TestDeviceList;
+    friend class TestControllerProtocol;
+    friend class TestControllerNetwork;
+    friend class ControllerFuzzProbe;
 
     // What the device list shows of a listed device besides its Sensor.
     struct ListedDevice

@@ -11,6 +11,7 @@
 #include "messagereceiver.h"
 #include "netsh.h"
 #include "sensor.h"
+#include "testfiles.h"
 #include "windump.h"
 
 #include <QDir>
@@ -48,12 +49,6 @@ QByteArray announcement(const QString &mac, const QString &ip)
 QString numberedMac(int number)
 {
     return QStringLiteral("00:11:22:00:00:%1").arg(number, 2, 16, QLatin1Char('0'));
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 // Root opens any file whatever its permissions. While this object lives the
@@ -95,7 +90,7 @@ private:
 
 } // namespace
 
-class TestController : public QObject
+class TestDeviceList : public QObject
 {
     Q_OBJECT
 
@@ -155,20 +150,20 @@ private:
     QString previousFolder;
 };
 
-void TestController::initTestCase()
+void TestDeviceList::initTestCase()
 {
     log = std::make_unique<LogCapture>();
     previousFolder = QDir::currentPath();
     Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
 }
 
-void TestController::cleanupTestCase()
+void TestDeviceList::cleanupTestCase()
 {
     log.reset();
 }
 
 // Every test works in a fresh working folder: config.xml and device log files.
-void TestController::init()
+void TestDeviceList::init()
 {
     log->clear();
     folder = std::make_unique<QTemporaryDir>();
@@ -176,13 +171,13 @@ void TestController::init()
     QVERIFY(QDir::setCurrent(folder->path()));
 }
 
-void TestController::cleanup()
+void TestDeviceList::cleanup()
 {
     QDir::setCurrent(previousFolder);
     folder.reset();
 }
 
-void TestController::entryNumber_data()
+void TestDeviceList::entryNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("found");
@@ -202,7 +197,7 @@ void TestController::entryNumber_data()
 }
 
 // The number the main window and the Controller read back from an entry text.
-void TestController::entryNumber()
+void TestDeviceList::entryNumber()
 {
     QFETCH(QString, text);
     QFETCH(bool, found);
@@ -213,7 +208,7 @@ void TestController::entryNumber()
     QCOMPARE(read, number);
 }
 
-void TestController::entryTextAndItsNumber()
+void TestDeviceList::entryTextAndItsNumber()
 {
     const QString text = deviceEntryText(12, deviceMac, QStringLiteral("192.168.0.10"));
     QCOMPARE(text, QStringLiteral("12 - MAC b4:b5:2f:83:91:58 - IP 192.168.0.10"));
@@ -222,7 +217,7 @@ void TestController::entryTextAndItsNumber()
     QCOMPARE(number, 12);
 }
 
-void TestController::parseLine_data()
+void TestDeviceList::parseLine_data()
 {
     QTest::addColumn<QList<QByteArray>>("pieces");
     QTest::addColumn<QList<bool>>("results");
@@ -286,7 +281,7 @@ void TestController::parseLine_data()
                                      << QList<Item> {first};
 }
 
-void TestController::parseLine()
+void TestDeviceList::parseLine()
 {
     QFETCH(QList<QByteArray>, pieces);
     QFETCH(QList<bool>, results);
@@ -301,7 +296,7 @@ void TestController::parseLine()
     QCOMPARE(log->linesStartingWith(QStringLiteral("[CONTROLLER] New Entry")).size(), items.isEmpty() ? 0 : 1);
 }
 
-void TestController::addressesNoDeviceHas_data()
+void TestDeviceList::addressesNoDeviceHas_data()
 {
     QTest::addColumn<QString>("address");
 
@@ -324,7 +319,7 @@ void TestController::addressesNoDeviceHas_data()
 
 // Neither an announcement nor a loaded record lists an address that cannot be
 // a device's, or an address text that is not a plain dotted quad.
-void TestController::addressesNoDeviceHas()
+void TestDeviceList::addressesNoDeviceHas()
 {
     QFETCH(QString, address);
 
@@ -336,7 +331,7 @@ void TestController::addressesNoDeviceHas()
     QVERIFY(controller.sensorList.isEmpty());
 }
 
-void TestController::sharedAddress_data()
+void TestDeviceList::sharedAddress_data()
 {
     QTest::addColumn<QStringList>("announcements"); // "device number=address"
     QTest::addColumn<QList<Item>>("items");
@@ -386,7 +381,7 @@ void TestController::sharedAddress_data()
 
 // Entries that share an address are marked, both of them, as devices come,
 // change address or go; each device's Sensor knows it.
-void TestController::sharedAddress()
+void TestDeviceList::sharedAddress()
 {
     QFETCH(QStringList, announcements);
     QFETCH(QList<Item>, items);
@@ -419,7 +414,7 @@ void TestController::sharedAddress()
 
 // Past its limit the list takes no new device and says so once; the devices
 // it holds are still updated.
-void TestController::listLimit()
+void TestDeviceList::listLimit()
 {
     Controller controller;
     ItemRecorder recorder(&controller);
@@ -446,7 +441,7 @@ void TestController::listLimit()
 }
 
 // Entry numbers have more than one digit; an update touches only its own entry.
-void TestController::twelveDevicesAndMore()
+void TestDeviceList::twelveDevicesAndMore()
 {
     Controller controller;
     ItemRecorder recorder(&controller);
@@ -471,7 +466,7 @@ void TestController::twelveDevicesAndMore()
                      QStringLiteral("[CONTROLLER] Updated Entry : \"%1\"").arg(entry(1, numberedMac(1), "10.0.1.2"))});
 }
 
-void TestController::configChangedMarksTheEntry()
+void TestDeviceList::configChangedMarksTheEntry()
 {
     Controller controller;
     ItemRecorder recorder(&controller);
@@ -485,7 +480,7 @@ void TestController::configChangedMarksTheEntry()
                      Item(Controller::ITEM_CHANGED_DEVICE, entry(3, numberedMac(3), "10.0.0.4") + " - scan required")});
 }
 
-void TestController::configChangedForUnknownDevices()
+void TestDeviceList::configChangedForUnknownDevices()
 {
     Controller controller;
     ItemRecorder recorder(&controller);
@@ -504,7 +499,7 @@ void TestController::configChangedForUnknownDevices()
 
 // The device object keeps its old address until the device announces the new
 // one after its reboot: the entry is updated and shown as usual again.
-void TestController::announcementAfterConfigChange()
+void TestDeviceList::announcementAfterConfigChange()
 {
     Controller controller;
     ItemRecorder recorder(&controller);
@@ -518,7 +513,7 @@ void TestController::announcementAfterConfigChange()
                      Item(Controller::ITEM_UPDATED_DEVICE, entry(0, deviceMac, "10.1.2.3"))}));
 }
 
-void TestController::clearStartsNumberingAgain()
+void TestDeviceList::clearStartsNumberingAgain()
 {
     Controller controller;
     ItemRecorder recorder(&controller);
@@ -539,7 +534,7 @@ void TestController::clearStartsNumberingAgain()
     QCOMPARE(recorder.items, QList<Item> {Item(Controller::ITEM_NEW_DEVICE, entry(0, numberedMac(1), "10.0.0.2"))});
 }
 
-void TestController::eventWithoutLineIsIgnored()
+void TestDeviceList::eventWithoutLineIsIgnored()
 {
     Controller controller;
     ItemRecorder recorder(&controller);
@@ -549,14 +544,14 @@ void TestController::eventWithoutLineIsIgnored()
     QVERIFY(log->linesStartingWith(QStringLiteral("[CONTROLLER] Event")).isEmpty());
 }
 
-void TestController::loadRecord(Controller &controller, const QByteArray &content)
+void TestDeviceList::loadRecord(Controller &controller, const QByteArray &content)
 {
     const QString path = folder->filePath(QStringLiteral("record.log"));
     QVERIFY(writeFile(path, content));
     controller.mainWindowCmdHandler(Controller::CMD_LOAD_DEVICE, path);
 }
 
-void TestController::loadDevice_data()
+void TestDeviceList::loadDevice_data()
 {
     QTest::addColumn<QByteArray>("listedBefore"); // an announcement, or nothing
     QTest::addColumn<QByteArray>("record");
@@ -603,7 +598,7 @@ void TestController::loadDevice_data()
                                      << QStringList {notRecord};
 }
 
-void TestController::loadDevice()
+void TestDeviceList::loadDevice()
 {
     QFETCH(QByteArray, listedBefore);
     QFETCH(QByteArray, record);
@@ -629,7 +624,7 @@ void TestController::loadDevice()
 }
 
 // What a device window wrote is loaded back into the list as the same device.
-void TestController::loadDeviceWrittenByItsWindow()
+void TestDeviceList::loadDeviceWrittenByItsWindow()
 {
     {
         Sensor device(QStringLiteral("00:11:22:33:44:55"), nullptr);
@@ -654,7 +649,7 @@ void TestController::loadDeviceWrittenByItsWindow()
 
 // The record is only read: a write-protected one (an archive, a read-only
 // medium) loads like any other.
-void TestController::loadDeviceFromReadOnlyFile()
+void TestDeviceList::loadDeviceFromReadOnlyFile()
 {
     const QString path = folder->filePath(QStringLiteral("archived.log"));
     QVERIFY(writeFile(path, deviceMac.toUtf8() + " 192.168.0.10 255.255.255.0 0.0.0.0 \r\n\n"));
@@ -668,7 +663,7 @@ void TestController::loadDeviceFromReadOnlyFile()
     QCOMPARE(recorder.items, QList<Item> {Item(Controller::ITEM_NEW_DEVICE, entry(0, deviceMac, "192.168.0.10"))});
 }
 
-void TestController::macFilter_data()
+void TestDeviceList::macFilter_data()
 {
     QTest::addColumn<bool>("fileExists");
     QTest::addColumn<QByteArray>("content");
@@ -717,7 +712,7 @@ void TestController::macFilter_data()
             << true << QByteArray("<MacFilter>00:11</MacFilter>") << false << untouched;
 }
 
-void TestController::macFilter()
+void TestDeviceList::macFilter()
 {
     QFETCH(bool, fileExists);
     QFETCH(QByteArray, content);
@@ -740,7 +735,7 @@ void TestController::macFilter()
 }
 
 // config.xml is only read: a write-protected one still gives the filter.
-void TestController::macFilterFromReadOnlyConfig()
+void TestDeviceList::macFilterFromReadOnlyConfig()
 {
     QVERIFY(writeFile(QStringLiteral("config.xml"), "<macfilter>00:11:22</macfilter>"));
     QVERIFY(QFile::setPermissions(QStringLiteral("config.xml"),
@@ -752,7 +747,7 @@ void TestController::macFilterFromReadOnlyConfig()
     QCOMPARE(generated, QByteArray("((ether[6:1]==0x00&&ether[7:1]==0x11&&ether[8:1]==0x22))"));
 }
 
-void TestController::macFilterFromUnreadableConfig()
+void TestDeviceList::macFilterFromUnreadableConfig()
 {
     QVERIFY(writeFile(QStringLiteral("config.xml"), "<macfilter>00:11:22</macfilter>"));
     QVERIFY(QFile::setPermissions(QStringLiteral("config.xml"), QFileDevice::WriteOwner));
@@ -765,7 +760,7 @@ void TestController::macFilterFromUnreadableConfig()
              QStringList {QStringLiteral("[CONTROLLER] config.xml not found")});
 }
 
-void TestController::scanThroughWrapper_data()
+void TestDeviceList::scanThroughWrapper_data()
 {
     QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QString>("filter");
@@ -777,7 +772,7 @@ void TestController::scanThroughWrapper_data()
 
 // SCAN with the real capture wrapper: the filter reaches the capture program,
 // and its lines, one of them split across two reads, reach the device list.
-void TestController::scanThroughWrapper()
+void TestDeviceList::scanThroughWrapper()
 {
     QFETCH(QByteArray, config);
     QFETCH(QString, filter);
@@ -828,7 +823,7 @@ void TestController::scanThroughWrapper()
     QTRY_COMPARE(log->lines().count(QStringLiteral("[WINDUMP] Capture not saved !")), 1);
 }
 
-void TestController::startController(Controller &controller, int number)
+void TestDeviceList::startController(Controller &controller, int number)
 {
     QVERIFY(QFile::link(QStringLiteral(CAPTURE_DOUBLE), QStringLiteral("WinDump.exe")));
     QVERIFY(writeFile(QStringLiteral("listing.txt"), QStringLiteral("%1.lo (Loopback)\n").arg(number).toUtf8()));
@@ -840,7 +835,7 @@ void TestController::startController(Controller &controller, int number)
 
 // A capture program that ends at once (here: it rejects the filter) puts the
 // scan indicator back to stopped and tells why, in the program's own words.
-void TestController::scanEndingByItself()
+void TestDeviceList::scanEndingByItself()
 {
     QVERIFY(writeFile(QStringLiteral("config.xml"), "<macfilter>001122</macfilter>"));
     QVERIFY(writeFile(QStringLiteral("script.txt"),
@@ -866,7 +861,7 @@ void TestController::scanEndingByItself()
 }
 
 // Choosing an interface while a scan runs moves the capture to it.
-void TestController::interfaceChangedWhileScanning()
+void TestDeviceList::interfaceChangedWhileScanning()
 {
     QVERIFY(writeFile(QStringLiteral("script.txt"), QByteArray()));
     Controller controller;
@@ -892,7 +887,7 @@ void TestController::interfaceChangedWhileScanning()
 
 // What one scan's capture program left unfinished never joins the next scan's
 // first line (which would pair one device's MAC with another's address).
-void TestController::unfinishedLineOfOneScanJoinsNothing()
+void TestDeviceList::unfinishedLineOfOneScanJoinsNothing()
 {
     const QByteArray first = announcement(deviceMac, "192.168.0.10");
     QVERIFY(writeFile(QStringLiteral("script.txt"), scriptLine(first.left(first.indexOf("arp who") + 7))));
@@ -910,5 +905,5 @@ void TestController::unfinishedLineOfOneScanJoinsNothing()
     QCOMPARE(recorder.items.constFirst(), Item(Controller::ITEM_NEW_DEVICE, entry(0, numberedMac(7), "10.0.0.7")));
 }
 
-QTEST_MAIN(TestController)
+QTEST_MAIN(TestDeviceList)
 #include "tst_devicelist.moc"
