@@ -33,7 +33,7 @@ QString TestNetwork::whyNoNamespaces()
 
 QString TestNetwork::enterPrivate()
 {
-    const QString whyNot = whyNoNamespaces();
+    QString whyNot = whyNoNamespaces();
     if (!whyNot.isEmpty())
         return whyNot;
     if (unshare(CLONE_NEWNET) != 0)

@@ -15,7 +15,7 @@ bool ChildRun::exitedWithZero() const
     return failure == None && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-ChildRun spawnAndWait(const std::string &path, char *const argv[], char *const envp[], std::string *output)
+ChildRun spawnAndWait(const std::string &path, char *const *argv, char *const *envp, std::string *output)
 {
     ChildRun run;
     std::array<int, 2> outputPipe {-1, -1};

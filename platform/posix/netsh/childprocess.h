@@ -19,6 +19,6 @@ struct ChildRun
 // for it. Its standard input is /dev/null: it gets no share of the stand-in's
 // input. With output, its standard output is collected there; otherwise it
 // shares the stand-in's, which is flushed first.
-ChildRun spawnAndWait(const std::string &path, char *const argv[], char *const envp[], std::string *output = nullptr);
+ChildRun spawnAndWait(const std::string &path, char *const *argv, char *const *envp, std::string *output = nullptr);
 
 #endif // CHILDPROCESS_H
