@@ -3,6 +3,7 @@
 
 #include "aboutdialog.h"
 #include "commissioningreport.h"
+#include "deviceentry.h"
 #include "logger.h"
 #include "messages.h"
 #include "sensor.h"
@@ -17,15 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-// The number in front of the first blank identifies a device entry; it may
-// have several digits, so "12 - ..." is entry 12, never entry 1.
-bool leadingNumber(const QString &text, int *number)
-{
-    bool ok = false;
-    *number = text.section(QLatin1Char(' '), 0, 0).toInt(&ok, 10);
-    return ok;
-}
 
 // A verified device's entry: a dark green, readable on white and on the light
 // selection background alike.
@@ -177,6 +169,7 @@ void MainWindow::on_pushButton_ConfigDevice_clicked()
     controller->openSelectedDevice();
 }
 
+// Kept on purpose: see docs/architecture.md.
 void MainWindow::on_listWidget_ScanResults_itemClicked(QListWidgetItem *item)
 {
     emit sigMainWindowCmd(Controller::CMD_SELECT_DEVICE, item->text());
@@ -189,6 +182,7 @@ void MainWindow::on_listWidget_ScanResults_currentItemChanged(QListWidgetItem *c
         emit sigMainWindowCmd(Controller::CMD_SELECT_DEVICE, current->text());
 }
 
+// Kept on purpose: see docs/architecture.md.
 void MainWindow::on_pushButton_Exit_clicked()
 {
     std::exit(0);
@@ -329,7 +323,7 @@ void MainWindow::addDeviceEntry(const QString &name)
         entryRows.clear();
     list->addItem(name);
     int number = 0;
-    if (leadingNumber(name, &number))
+    if (deviceEntryNumber(name, &number))
         entryRows.insert(number, QPersistentModelIndex(list->model()->index(list->count() - 1, 0)));
 }
 
@@ -338,7 +332,7 @@ void MainWindow::addDeviceEntry(const QString &name)
 void MainWindow::replaceDeviceEntries(const QString &name, const QColor &colour)
 {
     int number = 0;
-    if (!leadingNumber(name, &number))
+    if (!deviceEntryNumber(name, &number))
         return;
     for (auto row = entryRows.find(number); row != entryRows.end() && row.key() == number; ++row) {
         if (!row.value().isValid())

@@ -3,15 +3,6 @@
 #include "addresstext.h"
 #include "windump.h"
 
-namespace {
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-} // namespace
-
 bool isDeviceAddress(const QString &text)
 {
     quint32 address = 0;
@@ -35,14 +26,14 @@ bool parseAnnouncement(const QByteArray &line, Announcement *announcement)
     const int space = address.indexOf(' ');
     if (space >= 0)
         address.truncate(space);
-    if (address.isEmpty() || !isDigit(address.at(0)))
+    if (address.isEmpty() || !AddressText::isDecimalDigit(address.at(0)))
         return false;
     // The sender must give the address asked for, and not just its beginning.
     const int senderAt = line.indexOf(address, addressAt + address.size());
     if (senderAt < 0)
         return false;
     const int afterSender = senderAt + address.size();
-    if (afterSender < line.size() && isDigit(line.at(afterSender)))
+    if (afterSender < line.size() && AddressText::isDecimalDigit(line.at(afterSender)))
         return false;
     // The second blank-separated field is the sender's MAC address.
     const int macAt = line.indexOf(' ') + 1;

@@ -1,6 +1,7 @@
 #include "controller.h"
 
 #include "commissioningreport.h"
+#include "deviceentry.h"
 #include "messages.h"
 #include "netconfig.h"
 #include "netsh.h"
@@ -77,12 +78,10 @@ void Controller::mainWindowCmdHandler(Controller::cmdId cmd, const QString &name
     case CMD_LOAD_DEVICE:
         loadDevice(name);
         break;
-    case CMD_SELECT_DEVICE: {
-        bool ok = false;
-        const int index = name.split(QLatin1Char(' ')).constFirst().toInt(&ok, 10);
-        selectedIndex = ok ? index : -1;
+    case CMD_SELECT_DEVICE:
+        if (!deviceEntryNumber(name, &selectedIndex))
+            selectedIndex = -1;
         break;
-    }
     }
 }
 

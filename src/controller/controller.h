@@ -29,6 +29,7 @@ class QWidget;
 // commands, keeps the device list, builds the capture filter and moves the PC
 // into a device's subnet and back. The object lives in the GUI thread; its own
 // thread only starts the capture wrapper.
+// Kept on purpose: see docs/architecture.md.
 class Controller : public QThread
 {
     Q_OBJECT
@@ -133,7 +134,12 @@ protected:
     void run() override;
 
 private:
-    friend class TestController;
+    // The tests that look inside: the device list, the commands, the network change, the fuzz harnesses.
+    friend class TestDeviceList;
+    friend class TestControllerProtocol;
+    friend class TestControllerNetwork;
+    friend class TestControllerPlan;
+    friend class ControllerFuzzProbe;
 
     // Where a listed device stands after a write, as its entry shows it.
     enum class Mark { None, ScanRequired, WaitingForReboot, Verifying, Verified, Mismatch, NotVerified };
@@ -213,6 +219,7 @@ private:
     // before, and the Controller's end waits for the last.
     QFuture<void> networkWork;
     QMutex cfgMutex;
+    // Kept on purpose: see docs/architecture.md.
     QHash<QString, int> sensorIndex;
     QList<Sensor *> sensorList;
     int selectedIndex = -1;

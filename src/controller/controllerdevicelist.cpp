@@ -2,6 +2,7 @@
 
 #include "addresstext.h"
 #include "announcement.h"
+#include "deviceentry.h"
 #include "ipparameters.h"
 #include "logger.h"
 #include "macfilter.h"
@@ -122,6 +123,7 @@ bool Controller::appendDevice(const QString &mac, const QString &ip)
         return false;
     }
     auto *sensor = new Sensor(mac, this, nullptr);
+    // Kept on purpose: see docs/architecture.md.
     if (!sensor->setIpParameters(ip, QStringLiteral("255.255.255.0"), QStringLiteral("0.0.0.0"))) {
         delete sensor;
         return false;
@@ -215,7 +217,7 @@ QString Controller::entryText(int position) const
 {
     const ListedDevice &device = listedDevices.at(position);
     const QString mac = sensorList.at(position)->getMac();
-    QString text = QString::number(position) + QLatin1String(" - MAC ") + mac + QLatin1String(" - IP ") + device.ip;
+    QString text = deviceEntryText(position, mac, device.ip);
     if (const PlannedDevice *planned = commissioningPlan.isEmpty() ? nullptr : commissioningPlan.rowOf(mac))
         text += planned->name.isEmpty() ? tr(" - plan: %1").arg(planned->ip)
                                         : tr(" - plan: %1 -> %2").arg(planned->name, planned->ip);

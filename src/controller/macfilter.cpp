@@ -43,6 +43,7 @@ QByteArray withoutComments(const QByteArray &content)
 
 } // namespace
 
+// Kept on purpose: see docs/architecture.md.
 QByteArray macFilterFromConfig(const QByteArray &config)
 {
     static const QByteArray openTag("<macfilter>");

@@ -41,6 +41,7 @@ constexpr quint16 parameterBlockRegisters = 6;
 constexpr int parameterBlockBytes = 2 * parameterBlockRegisters;
 constexpr int addressBytes = 4;
 
+// Kept on purpose: see docs/architecture.md.
 constexpr quint8 modbusProtocolId = 0;
 constexpr quint8 modbusUnitId = 255;
 constexpr int writeConnectWaitMs = 5000;
@@ -58,6 +59,7 @@ const QString verificationExtension = QStringLiteral(".verify");
 enum Stage { Contacting, Writing, CancelledBeforeWrite };
 
 // A record's gateway may be missing (none: 0.0.0.0); IP address and mask may not.
+// Kept on purpose: see docs/architecture.md.
 bool parseRecordTriple(const QString &ip, const QString &mask, const QString &gateway, QHostAddress *ipAddress,
                        QHostAddress *maskAddress, QHostAddress *gatewayAddress)
 {
@@ -217,9 +219,10 @@ void Sensor::showParameters()
     const QString readMask = readFromDevice ? currentMask.toString() : QString();
     const QString readGateway = readFromDevice ? currentGateway.toString() : QString();
     const bool hasPlan = !planned.ip.isEmpty();
-    ui->lineEdit_ip->setText(hasPlan ? planned.ip : currentIp.toString());
-    ui->lineEdit_mask->setText(hasPlan ? planned.mask : readMask);
-    ui->lineEdit_gw->setText(hasPlan ? planned.gateway : readGateway);
+    if (hasPlan)
+        fillAddressFields(planned.ip, planned.mask, planned.gateway);
+    else
+        fillAddressFields(currentIp.toString(), readMask, readGateway);
     if (hasPlan) {
         const QString notRead = tr("not read");
         const QString device = tr("The device holds %1, mask %2, gateway %3.")
@@ -234,6 +237,14 @@ void Sensor::showParameters()
     ui->label_readStatus->setText(readProblem.isEmpty() ? QString()
                                                         : tr("Subnet mask and gateway not read: %1").arg(readProblem));
     ui->label_readStatus->setVisible(!readProblem.isEmpty());
+}
+
+void Sensor::fillAddressFields(const QString &ip, const QString &mask, const QString &gateway)
+{
+    Ui::Sensor *fields = form();
+    fields->lineEdit_ip->setText(ip);
+    fields->lineEdit_mask->setText(mask);
+    fields->lineEdit_gw->setText(gateway);
 }
 
 bool Sensor::hasUnappliedEdits() const
@@ -465,10 +476,7 @@ bool Sensor::getConfigFromSensor(bool update)
         readProblem.clear();
         showParameters();
     } else {
-        Ui::Sensor *fields = form();
-        fields->lineEdit_ip->setText(values.ip.toString());
-        fields->lineEdit_mask->setText(values.mask.toString());
-        fields->lineEdit_gw->setText(values.gateway.toString());
+        fillAddressFields(values.ip.toString(), values.mask.toString(), values.gateway.toString());
     }
     qDebug() << "[SENSOR] Current IP address:" << currentIp.toString();
     qDebug() << "[SENSOR] Current Netmask:" << currentMask.toString();
@@ -542,6 +550,7 @@ void Sensor::writeRecord(const QString &fileName, const QHostAddress &ip, const 
         return;
     logger.clear();
     const QLatin1Char space(' ');
+    // Kept on purpose: see docs/architecture.md.
     logger.writeLine(mac + space + ip.toString() + space + mask.toString() + space + gateway.toString() + space +
                      QLatin1String("\r\n"));
     logger.close();
@@ -686,10 +695,7 @@ void Sensor::on_pushButton_Undo_clicked()
 {
     if (!readLoggedConfig(logExtension))
         return;
-    Ui::Sensor *fields = form();
-    fields->lineEdit_ip->setText(newIp.toString());
-    fields->lineEdit_mask->setText(newMask.toString());
-    fields->lineEdit_gw->setText(newGateway.toString());
+    fillAddressFields(newIp.toString(), newMask.toString(), newGateway.toString());
 }
 
 void Sensor::on_pushButton_Done_clicked()
@@ -701,10 +707,7 @@ void Sensor::on_checkBox_clicked(bool checked)
 {
     if (!checked)
         return;
-    Ui::Sensor *fields = form();
-    fields->lineEdit_ip->setText(factoryIp);
-    fields->lineEdit_mask->setText(factoryMask);
-    fields->lineEdit_gw->setText(factoryGateway);
+    fillAddressFields(factoryIp, factoryMask, factoryGateway);
 }
 
 void Sensor::on_lineEdit_ip_textEdited(const QString &)

@@ -114,6 +114,7 @@ public slots:
 private:
     Ui::Sensor *form();
     void showParameters();
+    void fillAddressFields(const QString &ip, const QString &mask, const QString &gateway);
     // Name of the device log file with this extension, or an empty text when
     // the MAC text is not one that may name a file.
     QString logFileName(const QString &extension) const;

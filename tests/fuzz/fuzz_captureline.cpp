@@ -7,6 +7,7 @@
 #include "announcement.h"
 #include "controller.h"
 #include "fuzzcheck.h"
+#include "fuzzqt.h"
 #include "sensor.h"
 
 #include <QApplication>
@@ -14,8 +15,8 @@
 
 #include <memory>
 
-// The device list's own test has the same access to the Controller.
-class TestController
+// The Controller admits the harnesses as a friend, as it does its own tests.
+class ControllerFuzzProbe
 {
 public:
     static void feed(Controller &controller, const QByteArray &piece) { controller.windumpParseLine(piece); }
@@ -52,26 +53,19 @@ void checkAnnouncement(const QByteArray &line)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Every line would otherwise print a debug line.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    // Never destroyed: Qt keeps its platform plugin and font caches until the
-    // process ends, which the leak check at exit would otherwise report.
-    static const QApplication *const application = new QApplication(*argc, *argv);
-    Q_UNUSED(application)
+    startQuietApplication<QApplication>(argc, argv);
     // Qt's caches that the first device window fills stay for the process;
     // filled here, they are not taken for a leak of the first input.
     Controller controller;
-    TestController::feed(controller,
-                         "00:00:00.000000 00:11:22:33:44:55 > ff:ff:ff:ff:ff:ff, ethertype ARP (0x0806), "
-                         "length 42: arp who-has 10.0.0.1 tell 10.0.0.1\n");
+    ControllerFuzzProbe::feed(controller,
+                              "00:00:00.000000 00:11:22:33:44:55 > ff:ff:ff:ff:ff:ff, ethertype ARP (0x0806), "
+                              "length 42: arp who-has 10.0.0.1 tell 10.0.0.1\n");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the fuzzer's bytes as text
-    const QByteArray output(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    const QByteArray output = fuzzBytes(data, size);
     Controller controller;
     int start = 0;
     while (start < output.size()) {
@@ -79,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const int end = lineFeed < 0 ? output.size() : lineFeed + 1;
         const QByteArray piece = output.mid(start, end - start);
         checkAnnouncement(piece);
-        TestController::feed(controller, piece);
+        ControllerFuzzProbe::feed(controller, piece);
         start = end;
     }
-    TestController::checkList(controller);
+    ControllerFuzzProbe::checkList(controller);
     return 0;
 }

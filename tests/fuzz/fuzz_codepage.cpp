@@ -2,12 +2,12 @@
 // Property: without the echo of chcp there is no code page; with it, the code
 // page is digits only, at most 15 of them.
 #include "fuzzcheck.h"
+#include "fuzzqt.h"
 #include "netshoutput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the fuzzer's bytes as text
-    const QByteArray output(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    const QByteArray output = fuzzBytes(data, size);
     QByteArray codePage;
     const bool echoed = NetshOutput::parseCodePage(output, &codePage);
     fuzzCheck(echoed == output.contains("chcp"), "a code page is read only after the echo of chcp");

@@ -7,6 +7,7 @@
 #include "announcement.h"
 #include "controller.h"
 #include "fuzzcheck.h"
+#include "fuzzqt.h"
 #include "ipparameters.h"
 #include "sensor.h"
 
@@ -16,8 +17,8 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
-// The device list's own test has the same access to the Controller.
-class TestController
+// The Controller admits the harnesses as a friend, as it does its own tests.
+class ControllerFuzzProbe
 {
 public:
     static void load(Controller &controller, const QString &path) { controller.loadDevice(path); }
@@ -61,8 +62,8 @@ QStringList fields(const QByteArray &bytes)
 void checkLoad(const QByteArray &bytes)
 {
     Controller controller;
-    TestController::load(controller, recordFolder().filePath(recordName));
-    const QList<Sensor *> &devices = TestController::devices(controller);
+    ControllerFuzzProbe::load(controller, recordFolder().filePath(recordName));
+    const QList<Sensor *> &devices = ControllerFuzzProbe::devices(controller);
     fuzzCheck(devices.size() <= 1, "a record lists at most one device");
     if (devices.isEmpty())
         return;
@@ -92,11 +93,7 @@ void checkUndo(const QByteArray &bytes)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    // Never destroyed: Qt keeps its platform plugin and caches until the process ends.
-    static const QApplication *const application = new QApplication(*argc, *argv);
-    Q_UNUSED(application)
+    startQuietApplication<QApplication>(argc, argv);
     if (!recordFolder().exists())
         std::abort();
     return 0;
@@ -104,8 +101,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the fuzzer's bytes as a file's content
-    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    const QByteArray bytes = fuzzBytes(data, size);
     if (!writeRecord(bytes))
         std::abort();
     checkLoad(bytes);

@@ -4,14 +4,14 @@
 // <macfilter> element, each comparing one to six leading bytes of the source
 // address with a byte in hexadecimal.
 #include "fuzzcheck.h"
+#include "fuzzqt.h"
 #include "macfilter.h"
 
 #include <QRegularExpression>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the fuzzer's bytes as text
-    const QByteArray config(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    const QByteArray config = fuzzBytes(data, size);
     const QByteArray filter = macFilterFromConfig(config);
     if (filter.isEmpty())
         return 0;

@@ -9,6 +9,7 @@
 // only as the request's function with bit 7 and one code byte; the bytes still
 // missing never lead past the largest frame.
 #include "fuzzcheck.h"
+#include "fuzzqt.h"
 #include "modbusframe.h"
 
 namespace {
@@ -52,8 +53,7 @@ bool answersWrite(const ModbusRequest &request, const QByteArray &reply)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     constexpr int requestSize = 8;
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the fuzzer's bytes
-    const QByteArray input(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    const QByteArray input = fuzzBytes(data, size);
     if (input.size() < requestSize)
         return 0;
     ModbusRequest request;

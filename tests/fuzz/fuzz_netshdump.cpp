@@ -2,14 +2,14 @@
 // the interface's name, the rest the dump.
 // Property: an interface that the dump does not name counts as using DHCP.
 #include "fuzzcheck.h"
+#include "fuzzqt.h"
 #include "netshoutput.h"
 
 #include <QString>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the fuzzer's bytes as text
-    const QByteArray input(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    const QByteArray input = fuzzBytes(data, size);
     const int lineFeed = input.indexOf('\n');
     const QString name = QString::fromUtf8(input.left(lineFeed < 0 ? input.size() : lineFeed));
     const QByteArray dump = lineFeed < 0 ? QByteArray() : input.mid(lineFeed + 1);

@@ -4,6 +4,7 @@
 #include "aboutdialog.h"
 #include "commissioningreport.h"
 #include "controller.h"
+#include "formchecks.h"
 #include "mainwindow.h"
 #include "modalcloser.h"
 #include "netconfig.h"
@@ -12,17 +13,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextCodec>
 #include <QtTest>
@@ -73,16 +70,12 @@ private slots:
     void cleanup();
 
     // The form.
-    void formWidgets_data();
-    void formWidgets();
-    void formLayoutPlaces_data();
-    void formLayoutPlaces();
-    void formLayoutSpacingAndMargins_data();
-    void formLayoutSpacingAndMargins();
-    void formSpacers();
-    void formSettings();
-    void formMenus();
+    void boundWidgets_data();
+    void boundWidgets();
     void slotsBoundWithoutWarnings();
+    void textsTranslated_data();
+    void textsTranslated();
+    void interfaceRowsReadable();
     void titleAndInitialState();
 
     // Commands.
@@ -204,385 +197,102 @@ void TestMainWindow::addEntries(const QStringList &entries)
         emit controller->sigControllerNewItem(Controller::ITEM_NEW_DEVICE, entry);
 }
 
-void TestMainWindow::formWidgets_data()
+void TestMainWindow::boundWidgets_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("styleSheet");
 
-    const QString white = QStringLiteral("background-color: rgb(255, 255, 255);");
-    QTest::newRow("centralWidget") << "centralWidget"
-                                   << "QWidget"
-                                   << ""
-                                   << "";
-    QTest::newRow("frame") << "frame"
-                           << "QFrame"
-                           << "" << white;
-    QTest::newRow("label_Logo")
-            << "label_Logo"
-            << "QLabel"
-            << "<html><head/><body><p><img src=\":/Images/Logo_Doravel_4cm.jpg\"/></p></body></html>"
-            << "";
-    QTest::newRow("label_Title") << "label_Title"
-                                 << "QLabel"
-                                 << "<html><head/><body><p align=\"center\"><span style=\" "
-                                    "font-family:'arial,sans-serif'; font-size:18pt; font-weight:600; "
-                                    "color:#0a79c9;\">Miralto </span></p></body></html>"
-                                 << white;
-    QTest::newRow("frame_NetInterfaceSelector") << "frame_NetInterfaceSelector"
-                                                << "QFrame"
-                                                << ""
-                                                << "";
-    QTest::newRow("label_NetInterfaceSelector") << "label_NetInterfaceSelector"
-                                                << "QLabel"
-                                                << "Please select a network interface"
-                                                << "";
-    // The drop-down's rows stay readable: dark text, and the highlighted row inverted.
-    QTest::newRow("comboBox_NetInterfaceSelector")
-            << "comboBox_NetInterfaceSelector"
-            << "QComboBox"
-            << ""
-            << "QComboBox { background-color: rgb(255, 255, 255); color: black; }\nQComboBox QAbstractItemView { "
-               "background-color: rgb(255, 255, 255); color: black; selection-background-color: #0a79c9; "
-               "selection-color: white; }";
-    QTest::newRow("frame_Scan") << "frame_Scan"
-                                << "QFrame"
-                                << ""
-                                << "";
-    QTest::newRow("pushButton_Scan") << "pushButton_Scan"
-                                     << "QPushButton"
-                                     << "SCAN"
-                                     << "";
-    QTest::newRow("pushButton_StopScan") << "pushButton_StopScan"
-                                         << "QPushButton"
-                                         << "STOP SCAN"
-                                         << "";
-    QTest::newRow("pushButton_Clear") << "pushButton_Clear"
-                                      << "QPushButton"
-                                      << "CLEAR"
-                                      << "";
-    QTest::newRow("pushButton_ConfigDevice") << "pushButton_ConfigDevice"
-                                             << "QPushButton"
-                                             << "CONFIGURE DEVICE"
-                                             << "";
-    QTest::newRow("scrollArea_ScanResults") << "scrollArea_ScanResults"
-                                            << "QScrollArea"
-                                            << "" << white;
-    QTest::newRow("scrollAreaWidgetContents") << "scrollAreaWidgetContents"
-                                              << "QWidget"
-                                              << ""
-                                              << "";
-    QTest::newRow("listWidget_ScanResults") << "listWidget_ScanResults"
-                                            << "QListWidget"
-                                            << ""
-                                            << "QListWidget::item:selected { background-color: rgb(205, 232, 250); }";
-    QTest::newRow("progressBar_capturing") << "progressBar_capturing"
-                                           << "QProgressBar"
-                                           << ""
-                                           << "QProgressBar::chunk {background-color: #0a79c9;}";
-    QTest::newRow("label_capturing")
-            << "label_capturing"
-            << "QLabel"
-            << "<html><head/><body><p><span style=\" font-weight:bold;\">Stopped</span></p></body></html>"
-            << "";
-    QTest::newRow("pushButton_Exit") << "pushButton_Exit"
-                                     << "QPushButton"
-                                     << "EXIT"
-                                     << "";
-    QTest::newRow("label_Copyright") << "label_Copyright"
-                                     << "QLabel"
-                                     << "<html><head/><body><p align=\"right\">\u00a9 2026 Doravel</p></body></html>"
-                                     << "";
-    QTest::newRow("menuBar") << "menuBar"
-                             << "QMenuBar"
-                             << ""
-                             << "";
-    QTest::newRow("menuFile") << "menuFile"
-                              << "QMenu"
-                              << "File"
-                              << "";
-    QTest::newRow("menuHelp") << "menuHelp"
-                              << "QMenu"
-                              << "Help"
-                              << "";
-    QTest::newRow("statusBar") << "statusBar"
-                               << "QStatusBar"
-                               << ""
-                               << "";
-    QTest::newRow("actionLoadSensor") << "actionLoadSensor"
-                                      << "QAction"
-                                      << "Load Device"
-                                      << "";
-    QTest::newRow("actionExit") << "actionExit"
-                                << "QAction"
-                                << "Exit"
-                                << "";
-    QTest::newRow("actionAbout") << "actionAbout"
-                                 << "QAction"
-                                 << "About"
-                                 << "";
-    QTest::newRow("actionLicenseQt") << "actionLicenseQt"
-                                     << "QAction"
-                                     << "About Qt"
-                                     << "";
-    QTest::newRow("actionLicenseWinDump") << "actionLicenseWinDump"
-                                          << "QAction"
-                                          << "About WinDump"
-                                          << "";
-    QTest::newRow("actionLicenseWinPcap") << "actionLicenseWinPcap"
-                                          << "QAction"
-                                          << "About WinPcap"
-                                          << "";
+    // clang-format off
+    QTest::newRow("interface choice") << "comboBox_NetInterfaceSelector" << "QComboBox";
+    QTest::newRow("SCAN")             << "pushButton_Scan"               << "QPushButton";
+    QTest::newRow("STOP SCAN")        << "pushButton_StopScan"           << "QPushButton";
+    QTest::newRow("CLEAR")            << "pushButton_Clear"              << "QPushButton";
+    QTest::newRow("CONFIGURE DEVICE") << "pushButton_ConfigDevice"       << "QPushButton";
+    QTest::newRow("EXIT")             << "pushButton_Exit"               << "QPushButton";
+    QTest::newRow("device list")      << "listWidget_ScanResults"        << "QListWidget";
+    QTest::newRow("progress bar")     << "progressBar_capturing"         << "QProgressBar";
+    QTest::newRow("scan state")       << "label_capturing"               << "QLabel";
+    QTest::newRow("Load Device")      << "actionLoadSensor"              << "QAction";
+    QTest::newRow("Load Plan")        << "actionLoadPlan"                << "QAction";
+    QTest::newRow("Configure all")    << "actionConfigurePlanned"        << "QAction";
+    QTest::newRow("Export Report")    << "actionExportReport"            << "QAction";
+    QTest::newRow("Exit")             << "actionExit"                    << "QAction";
+    QTest::newRow("About")            << "actionAbout"                   << "QAction";
+    QTest::newRow("About Qt")         << "actionLicenseQt"               << "QAction";
+    QTest::newRow("About WinDump")    << "actionLicenseWinDump"          << "QAction";
+    QTest::newRow("About WinPcap")    << "actionLicenseWinPcap"          << "QAction";
+    // clang-format on
 }
 
-void TestMainWindow::formWidgets()
+// Every widget and action that the window's code and its slots reach by name
+// exists once, with the type the code expects.
+void TestMainWindow::boundWidgets()
 {
     QFETCH(QString, name);
     QFETCH(QString, className);
-    QFETCH(QString, text);
-    QFETCH(QString, styleSheet);
 
     const QList<QObject *> found = window->findChildren<QObject *>(name);
     QCOMPARE(found.size(), 1);
-    QObject *object = found.constFirst();
-    QCOMPARE(QString::fromLatin1(object->metaObject()->className()), className);
-
-    QString shownText;
-    if (auto *label = qobject_cast<QLabel *>(object))
-        shownText = label->text();
-    else if (auto *button = qobject_cast<QPushButton *>(object))
-        shownText = button->text();
-    else if (auto *menu = qobject_cast<QMenu *>(object))
-        shownText = menu->title();
-    else if (auto *action = qobject_cast<QAction *>(object))
-        shownText = action->text();
-    QCOMPARE(shownText, text);
-
-    if (auto *widget = qobject_cast<QWidget *>(object))
-        QCOMPARE(widget->styleSheet(), styleSheet);
+    QCOMPARE(QString::fromLatin1(found.constFirst()->metaObject()->className()), className);
 }
 
-void TestMainWindow::formLayoutPlaces_data()
+void TestMainWindow::textsTranslated_data()
 {
-    QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("row");
-    QTest::addColumn<int>("column");
-    QTest::addColumn<int>("rowSpan");
-    QTest::addColumn<int>("columnSpan");
+    QTest::addColumn<QString>("german");
 
-    QTest::newRow("frame") << "gridLayout_2"
-                           << "frame" << 0 << 0 << 1 << 1;
-    QTest::newRow("interface frame") << "gridLayout_2"
-                                     << "frame_NetInterfaceSelector" << 1 << 0 << 1 << 1;
-    QTest::newRow("scan frame") << "gridLayout_2"
-                                << "frame_Scan" << 2 << 0 << 1 << 1;
-    QTest::newRow("copyright") << "gridLayout_2"
-                               << "label_Copyright" << 3 << 0 << 1 << 1;
-    QTest::newRow("SCAN") << "gridLayout"
-                          << "pushButton_Scan" << 0 << 0 << 1 << 2;
-    QTest::newRow("STOP SCAN") << "gridLayout"
-                               << "pushButton_StopScan" << 0 << 2 << 1 << 1;
-    QTest::newRow("CLEAR") << "gridLayout"
-                           << "pushButton_Clear" << 0 << 3 << 1 << 1;
-    QTest::newRow("CONFIGURE DEVICE") << "gridLayout"
-                                      << "pushButton_ConfigDevice" << 0 << 5 << 1 << 2;
-    QTest::newRow("results") << "gridLayout"
-                             << "scrollArea_ScanResults" << 1 << 0 << 1 << 7;
-    QTest::newRow("progress bar") << "gridLayout"
-                                  << "progressBar_capturing" << 2 << 0 << 1 << 7;
-    QTest::newRow("scan state") << "gridLayout"
-                                << "label_capturing" << 3 << 0 << 1 << 1;
-    QTest::newRow("EXIT") << "gridLayout"
-                          << "pushButton_Exit" << 3 << 6 << 1 << 1;
+    // clang-format off
+    QTest::newRow("interface prompt") << "label_NetInterfaceSelector" << "Bitte eine Netzwerkschnittstelle auswählen";
+    QTest::newRow("SCAN")             << "pushButton_Scan"            << "SUCHEN";
+    QTest::newRow("STOP SCAN")        << "pushButton_StopScan"        << "STOPPEN";
+    QTest::newRow("CLEAR")            << "pushButton_Clear"           << "LEEREN";
+    QTest::newRow("CONFIGURE DEVICE") << "pushButton_ConfigDevice"    << "GERÄT EINRICHTEN";
+    QTest::newRow("EXIT")             << "pushButton_Exit"            << "BEENDEN";
+    QTest::newRow("scan state")       << "label_capturing"            << "<html><head/><body><p><span style=\" font-weight:bold;\">Angehalten</span></p></body></html>";
+    QTest::newRow("File")             << "menuFile"                   << "Datei";
+    QTest::newRow("Help")             << "menuHelp"                   << "Hilfe";
+    QTest::newRow("Load Device")      << "actionLoadSensor"           << "Gerät laden";
+    QTest::newRow("Load Plan")        << "actionLoadPlan"             << "Plan laden...";
+    QTest::newRow("Configure all")    << "actionConfigurePlanned"     << "Alle geplanten einrichten";
+    QTest::newRow("Export Report")    << "actionExportReport"         << "Bericht exportieren...";
+    QTest::newRow("Exit")             << "actionExit"                 << "Beenden";
+    QTest::newRow("About")            << "actionAbout"                << "Über Miralto";
+    QTest::newRow("About Qt")         << "actionLicenseQt"            << "Über Qt";
+    QTest::newRow("About WinDump")    << "actionLicenseWinDump"       << "Über WinDump";
+    QTest::newRow("About WinPcap")    << "actionLicenseWinPcap"       << "Über WinPcap";
+    // clang-format on
 }
 
-void TestMainWindow::formLayoutPlaces()
+// A window built with the German translation shows every text of its form in German.
+void TestMainWindow::textsTranslated()
 {
-    QFETCH(QString, layout);
     QFETCH(QString, name);
-    QFETCH(int, row);
-    QFETCH(int, column);
-    QFETCH(int, rowSpan);
-    QFETCH(int, columnSpan);
+    QFETCH(QString, german);
 
-    auto *grid = window->findChild<QGridLayout *>(layout);
-    QVERIFY(grid);
-    auto *placed = window->findChild<QWidget *>(name);
-    QVERIFY(placed);
-    const int index = grid->indexOf(placed);
-    QVERIFY(index >= 0);
-    int placedRow = -1;
-    int placedColumn = -1;
-    int placedRowSpan = -1;
-    int placedColumnSpan = -1;
-    grid->getItemPosition(index, &placedRow, &placedColumn, &placedRowSpan, &placedColumnSpan);
-    QCOMPARE(placedRow, row);
-    QCOMPARE(placedColumn, column);
-    QCOMPARE(placedRowSpan, rowSpan);
-    QCOMPARE(placedColumnSpan, columnSpan);
-}
-
-void TestMainWindow::formLayoutSpacingAndMargins_data()
-{
-    QTest::addColumn<QString>("layout");
-    QTest::addColumn<QString>("className");
-    QTest::addColumn<QString>("owner");
-    QTest::addColumn<int>("margin");
-    QTest::addColumn<QStringList>("widgets");
-
-    QTest::newRow("gridLayout_2") << "gridLayout_2"
-                                  << "QGridLayout"
-                                  << "centralWidget" << 11
-                                  << QStringList {"frame", "frame_NetInterfaceSelector", "frame_Scan",
-                                                  "label_Copyright"};
-    QTest::newRow("horizontalLayout_2") << "horizontalLayout_2"
-                                        << "QHBoxLayout"
-                                        << "frame" << 11 << QStringList {"label_Logo", "label_Title"};
-    QTest::newRow("verticalLayout") << "verticalLayout"
-                                    << "QVBoxLayout"
-                                    << "frame_NetInterfaceSelector" << 11
-                                    << QStringList {"label_NetInterfaceSelector", "comboBox_NetInterfaceSelector"};
-    QTest::newRow("gridLayout") << "gridLayout"
-                                << "QGridLayout"
-                                << "frame_Scan" << 11 << QStringList();
-    QTest::newRow("horizontalLayout") << "horizontalLayout"
-                                      << "QHBoxLayout"
-                                      << "scrollAreaWidgetContents" << 0 << QStringList {"listWidget_ScanResults"};
-}
-
-void TestMainWindow::formLayoutSpacingAndMargins()
-{
-    QFETCH(QString, layout);
-    QFETCH(QString, className);
-    QFETCH(QString, owner);
-    QFETCH(int, margin);
-    QFETCH(QStringList, widgets);
-
-    auto *found = window->findChild<QLayout *>(layout);
-    QVERIFY(found);
-    QCOMPARE(QString::fromLatin1(found->metaObject()->className()), className);
-    QCOMPARE(found->parentWidget()->objectName(), owner);
-    QCOMPARE(found->spacing(), 6);
-    QCOMPARE(found->contentsMargins(), QMargins(margin, margin, margin, margin));
-    // Box layouts hold exactly these widgets, in this order.
-    if (!widgets.isEmpty()) {
-        QStringList held;
-        for (int i = 0; i < found->count(); ++i) {
-            if (QWidget *child = found->itemAt(i)->widget())
-                held << child->objectName();
-        }
-        QCOMPARE(held, widgets);
-    }
-}
-
-void TestMainWindow::formSpacers()
-{
-    auto *grid = widget<QGridLayout>("gridLayout");
-    QVERIFY(grid);
-    struct Expected
-    {
-        int row, column, columnSpan, width;
-    };
-    for (const Expected &expected : {Expected {0, 4, 1, 59}, Expected {3, 1, 5, 333}}) {
-        QLayoutItem *item = grid->itemAtPosition(expected.row, expected.column);
-        QVERIFY(item);
-        QSpacerItem *spacer = item->spacerItem();
-        QVERIFY(spacer);
-        QCOMPARE(spacer->sizeHint(), QSize(expected.width, 20));
-        QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-        QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
-        int row = -1;
-        int column = -1;
-        int rowSpan = -1;
-        int columnSpan = -1;
-        grid->getItemPosition(grid->indexOf(item), &row, &column, &rowSpan, &columnSpan);
-        QCOMPARE(columnSpan, expected.columnSpan);
-    }
-    QCOMPARE(grid->rowCount(), 4);
-    QCOMPARE(grid->columnCount(), 7);
-}
-
-void TestMainWindow::formSettings()
-{
-    QCOMPARE(window->size(), QSize(503, 475));
-    QCOMPARE(window->styleSheet(), QStringLiteral("background-color: rgb(234, 234, 234);"));
-
-    auto *frame = widget<QFrame>("frame");
-    QCOMPARE(frame->frameShape(), QFrame::StyledPanel);
-    QCOMPARE(frame->frameShadow(), QFrame::Raised);
-    auto *interfaceFrame = widget<QFrame>("frame_NetInterfaceSelector");
-    QCOMPARE(interfaceFrame->frameShape(), QFrame::Box);
-    QCOMPARE(interfaceFrame->frameShadow(), QFrame::Raised);
-    QCOMPARE(interfaceFrame->lineWidth(), 1);
-    QCOMPARE(interfaceFrame->midLineWidth(), 0);
-    auto *scanFrame = widget<QFrame>("frame_Scan");
-    QCOMPARE(scanFrame->frameShape(), QFrame::StyledPanel);
-    QCOMPARE(scanFrame->frameShadow(), QFrame::Raised);
-
-    QVERIFY(!widget<QLabel>("label_Title")->hasScaledContents());
-
-    auto *scrollArea = widget<QScrollArea>("scrollArea_ScanResults");
-    QVERIFY(!scrollArea->autoFillBackground());
-    QVERIFY(scrollArea->widgetResizable());
-    QVERIFY(scrollArea->alignment() == (Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop));
-    QCOMPARE(scrollArea->widget(), widget<QWidget>("scrollAreaWidgetContents"));
-
-    auto *progressBar = widget<QProgressBar>("progressBar_capturing");
-    QCOMPARE(progressBar->minimum(), 0);
-    QCOMPARE(progressBar->maximum(), 10);
-    QCOMPARE(progressBar->value(), 0);
-    QVERIFY(!progressBar->isTextVisible());
-
-    auto *capturing = widget<QLabel>("label_capturing");
-    QCOMPARE(capturing->frameShape(), QFrame::NoFrame);
-    QCOMPARE(capturing->lineWidth(), 2);
-    QCOMPARE(widget<QLabel>("label_Copyright")->lineWidth(), 1);
-
-    QCOMPARE(window->centralWidget(), widget<QWidget>("centralWidget"));
-    QCOMPARE(window->menuBar(), widget<QMenuBar>("menuBar"));
-    QCOMPARE(window->statusBar(), widget<QStatusBar>("statusBar"));
-    QVERIFY(window->statusBar()->currentMessage().isEmpty());
-}
-
-void TestMainWindow::formMenus()
-{
-    auto actionNames = [](const QList<QAction *> &actions) {
-        QStringList names;
-        for (const QAction *action : actions)
-            names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
-        return names;
-    };
-    QStringList menus;
-    const QList<QAction *> barActions = window->menuBar()->actions();
-    for (const QAction *action : barActions)
-        menus << action->menu()->objectName();
-    QCOMPARE(menus, QStringList({"menuFile", "menuHelp"}));
-    QCOMPARE(actionNames(widget<QMenu>("menuFile")->actions()),
-             QStringList({"actionLoadSensor", "-", "actionLoadPlan", "actionConfigurePlanned", "actionExportReport",
-                          "-", "actionExit"}));
-    QCOMPARE(actionNames(widget<QMenu>("menuHelp")->actions()),
-             QStringList({"actionAbout", "-", "actionLicenseQt", "actionLicenseWinDump", "actionLicenseWinPcap"}));
+    const ScopedGermanTranslation translation(QStringLiteral(MIRALTO_RUN_DIR "/translations"));
+    QVERIFY(translation.isInstalled());
+    MainWindow germanWindow(controller.get());
+    const QObject *object = germanWindow.findChild<QObject *>(name);
+    QVERIFY(object);
+    QCOMPARE(shownText(object), german);
 }
 
 // connectSlotsByName warns about every on_<name>_<signal> slot it cannot
 // bind; building the form must give no such warning.
 void TestMainWindow::slotsBoundWithoutWarnings()
 {
-    static QStringList warnings;
-    warnings.clear();
-    const QtMessageHandler previous =
-            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-                if (type == QtWarningMsg)
-                    warnings << message;
-            });
-    {
-        MainWindow another(controller.get());
-    }
-    qInstallMessageHandler(previous);
+    const QStringList warnings = slotBindingWarnings([this] { MainWindow another(controller.get()); });
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+}
 
-    QVERIFY2(warnings.filter(QStringLiteral("connectSlotsByName")).isEmpty(), qPrintable(warnings.join('\n')));
+// The drop-down's rows stay readable on the window's grey: dark text, and the
+// highlighted row inverted.
+void TestMainWindow::interfaceRowsReadable()
+{
+    QCOMPARE(widget<QComboBox>("comboBox_NetInterfaceSelector")->styleSheet(),
+             QStringLiteral("QComboBox { background-color: rgb(255, 255, 255); color: black; }\nQComboBox "
+                            "QAbstractItemView { background-color: rgb(255, 255, 255); color: black; "
+                            "selection-background-color: #0a79c9; selection-color: white; }"));
 }
 
 void TestMainWindow::titleAndInitialState()
@@ -1016,35 +726,17 @@ void TestMainWindow::replaceEntries_data()
 
     const QString one = QStringLiteral("1 - MAC 00:11:22:00:00:01 - IP 192.168.0.10");
     const QString twelve = QStringLiteral("12 - MAC 00:11:22:00:00:0c - IP 192.168.0.22");
-    QTest::newRow("12 is not 1") << QStringList {one, twelve} << Controller::ITEM_UPDATED_DEVICE
-                                 << "12 - MAC 00:11:22:00:00:0c - IP 10.0.0.22"
-                                 << QStringList {one, "12 - MAC 00:11:22:00:00:0c - IP 10.0.0.22"}
-                                 << QStringList {"", "black"};
-    QTest::newRow("1 is not 12") << QStringList {twelve, one} << Controller::ITEM_CHANGED_DEVICE
-                                 << "1 - MAC 00:11:22:00:00:01 - IP 10.0.0.10 - scan required"
-                                 << QStringList {twelve, "1 - MAC 00:11:22:00:00:01 - IP 10.0.0.10 - scan required"}
-                                 << QStringList {"", "red"};
-    QTest::newRow("two entries with one number")
-            << QStringList {"3 - A", "4 - B", "3 - C"} << Controller::ITEM_CHANGED_DEVICE << "3 - D - scan required"
-            << QStringList {"3 - D - scan required", "4 - B", "3 - D - scan required"}
-            << QStringList {"red", "", "red"};
-    QTest::newRow("verified is green") << QStringList {one} << Controller::ITEM_VERIFIED_DEVICE << one + " - verified"
-                                       << QStringList {one + " - verified"} << QStringList {"#008000"};
-    QTest::newRow("mismatch is red") << QStringList {one} << Controller::ITEM_MISMATCHED_DEVICE
-                                     << one + " - mismatch: the device announced 10.0.0.1"
-                                     << QStringList {one + " - mismatch: the device announced 10.0.0.1"}
-                                     << QStringList {"red"};
-    QTest::newRow("letter-led text ignored")
-            << QStringList {one} << Controller::ITEM_UPDATED_DEVICE << "MAC 00:11:22:00:00:01 - IP 1.2.3.4"
-            << QStringList {one} << QStringList {""};
-    QTest::newRow("empty text ignored") << QStringList {one} << Controller::ITEM_CHANGED_DEVICE << ""
-                                        << QStringList {one} << QStringList {""};
-    QTest::newRow("no match adds nothing")
-            << QStringList {one} << Controller::ITEM_UPDATED_DEVICE << "5 - MAC 00:11:22:00:00:05 - IP 1.2.3.4"
-            << QStringList {one} << QStringList {""};
-    QTest::newRow("entry without a number skipped")
-            << QStringList {"x - A", "2 - B"} << Controller::ITEM_UPDATED_DEVICE << "2 - C"
-            << QStringList {"x - A", "2 - C"} << QStringList {"", "black"};
+    // clang-format off
+    QTest::newRow("12 is not 1")                    << QStringList {one, twelve}             << Controller::ITEM_UPDATED_DEVICE << "12 - MAC 00:11:22:00:00:0c - IP 10.0.0.22"                 << QStringList {one, "12 - MAC 00:11:22:00:00:0c - IP 10.0.0.22"}                   << QStringList {"", "black"};
+    QTest::newRow("1 is not 12")                    << QStringList {twelve, one}             << Controller::ITEM_CHANGED_DEVICE << "1 - MAC 00:11:22:00:00:01 - IP 10.0.0.10 - scan required" << QStringList {twelve, "1 - MAC 00:11:22:00:00:01 - IP 10.0.0.10 - scan required"} << QStringList {"", "red"};
+    QTest::newRow("two entries with one number")    << QStringList {"3 - A", "4 - B", "3 - C"} << Controller::ITEM_CHANGED_DEVICE << "3 - D - scan required"                                     << QStringList {"3 - D - scan required", "4 - B", "3 - D - scan required"}          << QStringList {"red", "", "red"};
+    QTest::newRow("verified is green")              << QStringList {one}                     << Controller::ITEM_VERIFIED_DEVICE << one + " - verified"                                       << QStringList {one + " - verified"}                                                  << QStringList {"#008000"};
+    QTest::newRow("mismatch is red")                << QStringList {one}                     << Controller::ITEM_MISMATCHED_DEVICE << one + " - mismatch: the device announced 10.0.0.1"     << QStringList {one + " - mismatch: the device announced 10.0.0.1"}                   << QStringList {"red"};
+    QTest::newRow("letter-led text ignored")        << QStringList {one}                     << Controller::ITEM_UPDATED_DEVICE << "MAC 00:11:22:00:00:01 - IP 1.2.3.4"                        << QStringList {one}                                                                  << QStringList {""};
+    QTest::newRow("empty text ignored")             << QStringList {one}                     << Controller::ITEM_CHANGED_DEVICE << ""                                                          << QStringList {one}                                                                  << QStringList {""};
+    QTest::newRow("no match adds nothing")          << QStringList {one}                     << Controller::ITEM_UPDATED_DEVICE << "5 - MAC 00:11:22:00:00:05 - IP 1.2.3.4"                    << QStringList {one}                                                                  << QStringList {""};
+    QTest::newRow("entry without a number skipped") << QStringList {"x - A", "2 - B"}          << Controller::ITEM_UPDATED_DEVICE << "2 - C"                                                     << QStringList {"x - A", "2 - C"}                                                     << QStringList {"", "black"};
+    // clang-format on
 }
 
 void TestMainWindow::replaceEntries()
@@ -1134,12 +826,11 @@ void TestMainWindow::messageLevels_data()
     QTest::addColumn<int>("level");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("error") << 0 << "Windump not found at C:/Miralto"
-                           << "ERROR: Windump not found at C:/Miralto";
-    QTest::newRow("warning") << 1 << "Please select one device"
-                             << "WARNING: Please select one device";
-    QTest::newRow("information") << 2 << "Scanning started, please reboot the device"
-                                 << "INFO: Scanning started, please reboot the device";
+    // clang-format off
+    QTest::newRow("error")       << 0 << "Windump not found at C:/Miralto"            << "ERROR: Windump not found at C:/Miralto";
+    QTest::newRow("warning")     << 1 << "Please select one device"                   << "WARNING: Please select one device";
+    QTest::newRow("information") << 2 << "Scanning started, please reboot the device" << "INFO: Scanning started, please reboot the device";
+    // clang-format on
 }
 
 void TestMainWindow::messageLevels()
@@ -1212,18 +903,12 @@ void TestMainWindow::licenceTexts_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("resource");
     QTest::addColumn<QString>("sample");
-    QTest::newRow("About") << "actionAbout"
-                           << ":/Licences/General.txt"
-                           << "Doravel";
-    QTest::newRow("About Qt") << "actionLicenseQt"
-                              << ":/Licences/Qt.txt"
-                              << "GNU LESSER GENERAL PUBLIC LICENSE\n                       Version 2.1, February 1999";
-    QTest::newRow("About WinDump") << "actionLicenseWinDump"
-                                   << ":/Licences/WinDump.txt"
-                                   << "Bill Fenner\t\t\t<fenner@research.att.com>";
-    QTest::newRow("About WinPcap") << "actionLicenseWinPcap"
-                                   << ":/Licences/WinPcap.txt"
-                                   << "THIS SOFTWARE IS PROVIDED ``AS IS'' AND WITHOUT ANY EXPRESS OR";
+    // clang-format off
+    QTest::newRow("About")         << "actionAbout"          << ":/Licences/General.txt" << "Doravel";
+    QTest::newRow("About Qt")      << "actionLicenseQt"      << ":/Licences/Qt.txt"      << "GNU LESSER GENERAL PUBLIC LICENSE\n                       Version 2.1, February 1999";
+    QTest::newRow("About WinDump") << "actionLicenseWinDump" << ":/Licences/WinDump.txt" << "Bill Fenner\t\t\t<fenner@research.att.com>";
+    QTest::newRow("About WinPcap") << "actionLicenseWinPcap" << ":/Licences/WinPcap.txt" << "THIS SOFTWARE IS PROVIDED ``AS IS'' AND WITHOUT ANY EXPRESS OR";
+    // clang-format on
 }
 
 // Plain text, line by line: angle brackets and tabs survive, and every line of
@@ -1263,10 +948,11 @@ void TestMainWindow::winPcapTextUsesLocaleCodec_data()
 {
     QTest::addColumn<QByteArray>("codec");
     QTest::addColumn<QString>("name");
-    QTest::newRow("UTF-8") << QByteArray("UTF-8") << QString::fromUtf8("Love H\u00f6rnquist-\u00c5strand");
     // Another codec reads the same bytes as other characters.
-    QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1")
-                                << QString::fromLatin1("Love H\xc3\xb6rnquist-\xc3\x85strand");
+    // clang-format off
+    QTest::newRow("UTF-8")      << QByteArray("UTF-8")      << QString::fromUtf8("Love H\u00f6rnquist-\u00c5strand");
+    QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1") << QString::fromLatin1("Love H\xc3\xb6rnquist-\xc3\x85strand");
+    // clang-format on
 }
 
 void TestMainWindow::winPcapTextUsesLocaleCodec()

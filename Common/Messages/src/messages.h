@@ -7,6 +7,7 @@
 // signal sigMessageToUpperLayer(int level, QString text), connected to its
 // owner's slot messageFromLowerLayer(int, QString), up to the main window,
 // which shows each message in a box. The level travels as an int.
+// Kept on purpose: see docs/architecture.md.
 enum MessageLevel : int { MessageError = 0, MessageWarning = 1, MessageInfo = 2 };
 
 // Connects a module's messages to its owner; nothing when it has none.

@@ -17,6 +17,13 @@ bool parseDottedQuad(const QString &text, quint32 *value = nullptr);
 // prints a MAC address.
 bool isMacText(const QString &text);
 
+// An ASCII decimal digit, as the address texts and the programs' outputs write
+// numbers (never another script's digits).
+inline bool isDecimalDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 } // namespace AddressText
 
 #endif // ADDRESSTEXT_H

@@ -1,13 +1,10 @@
 #include "netshoutput.h"
 
+#include "addresstext.h"
+
 namespace {
 
 const int maxCodePageDigits = 15;
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 } // namespace
 
@@ -17,10 +14,10 @@ bool NetshOutput::parseCodePage(const QByteArray &output, QByteArray *codePage)
     if (echo < 0)
         return false;
     int start = echo;
-    while (start < output.size() && !isDigit(output.at(start)))
+    while (start < output.size() && !AddressText::isDecimalDigit(output.at(start)))
         ++start;
     int end = start;
-    while (end < output.size() && end - start < maxCodePageDigits && isDigit(output.at(end)))
+    while (end < output.size() && end - start < maxCodePageDigits && AddressText::isDecimalDigit(output.at(end)))
         ++end;
     *codePage = output.mid(start, end - start);
     return true;
@@ -66,7 +63,8 @@ bool NetshOutput::restoredAddress(const QByteArray &script, QByteArray *name, QB
         return false;
     const int addressBegin = nameEnd + 1 + addressStart.size();
     int addressEnd = addressBegin;
-    while (addressEnd < script.size() && (isDigit(script.at(addressEnd)) || script.at(addressEnd) == '.'))
+    while (addressEnd < script.size() &&
+           (AddressText::isDecimalDigit(script.at(addressEnd)) || script.at(addressEnd) == '.'))
         ++addressEnd;
     if (addressEnd == addressBegin)
         return false;

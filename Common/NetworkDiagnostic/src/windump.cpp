@@ -150,6 +150,7 @@ bool Windump::selectInterface(const QString &entry)
     if (!netsh.runUtf8Command(QLatin1Char('"') + program + QLatin1String("\" -D \r\n"), &listing))
         return false;
 
+    // Kept on purpose: see docs/architecture.md.
     const int number = AdapterIdentity::captureNumber(listing, name);
     if (number != 0) {
         const QMutexLocker lock(&settingsMutex);

@@ -10,12 +10,10 @@
 // blanks; double quotes group and are removed. Characters that the real
 // interpreter would treat as pipes or redirections are refused outside quotes,
 // and so is a line that holds a control character other than a tab.
+#include "childprocess.h"
 #include "commandline.h"
 #include "standincommon.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -97,27 +95,16 @@ bool runProgram(const Words &words)
 
     // The program gets no share of the interpreter's input: that holds the
     // command lines still to come.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::cout.flush();
-    pid_t pid = 0;
-    const int spawnError = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawnError == ENOENT) {
+    const ChildRun run = spawnAndWait(path, argv.data(), environ);
+    if (run.failure == ChildRun::Spawn && run.error == ENOENT) {
         std::cerr << '\'' << words[0] << notRecognised << std::endl;
         return false;
     }
-    if (spawnError != 0) {
-        std::cerr << words[0] << ": " << std::strerror(spawnError) << std::endl;
+    if (run.failure == ChildRun::Spawn) {
+        std::cerr << words[0] << ": " << std::strerror(run.error) << std::endl;
         return false;
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run.exitedWithZero();
 }
 
 bool runCommand(const Words &words, CodePage *codePage)

@@ -1,15 +1,14 @@
 #include "iproute.h"
+#include "childprocess.h"
 #include "standincommon.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <netinet/if_ether.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -90,48 +89,23 @@ bool runProgram(const std::string &name, const std::vector<std::string> &argumen
     std::vector<std::string> environment = fixedEnvironment();
     std::vector<char *> envp = execList(environment);
 
-    std::array<int, 2> outputPipe {-1, -1};
-    if (output && pipe2(outputPipe.data(), O_CLOEXEC) != 0) {
-        *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    const ChildRun run = spawnAndWait(path, argv.data(), envp.data(), output);
+    switch (run.failure) {
+    case ChildRun::Pipe:
+        *error = std::string("cannot make a pipe: ") + std::strerror(run.error);
         return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (output)
-        posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
-    std::fflush(stdout);
-    pid_t pid = 0;
-    const int spawnError = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (output) {
-        close(outputPipe[1]);
-        if (spawnError == 0) {
-            std::array<char, 4096> buffer {};
-            ssize_t count = 0;
-            while ((count = read(outputPipe[0], buffer.data(), buffer.size())) != 0) {
-                if (count > 0)
-                    output->append(buffer.data(), static_cast<std::size_t>(count));
-                else if (errno != EINTR)
-                    break;
-            }
-        }
-        close(outputPipe[0]);
-    }
-    if (spawnError != 0) {
-        *error = "cannot run " + path + ": " + std::strerror(spawnError);
+    case ChildRun::Spawn:
+        *error = "cannot run " + path + ": " + std::strerror(run.error);
         return false;
+    case ChildRun::Wait:
+        *error = std::string("cannot wait for ") + name + ": " + std::strerror(run.error);
+        return false;
+    case ChildRun::None:
+        break;
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            *error = std::string("cannot wait for ") + name + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    if (run.exitedWithZero())
         return true;
-    *error = describeStatus(name, status);
+    *error = describeStatus(name, run.status);
     return false;
 }
 

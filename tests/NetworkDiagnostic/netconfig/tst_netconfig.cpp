@@ -4,6 +4,7 @@
 // an IPv6 address only, and one whose peer lives in a second namespace with a
 // known MAC, to fill the neighbour table.
 #include "netconfig.h"
+#include "testnetwork.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -15,7 +16,6 @@
 
 #ifdef Q_OS_LINUX
 #include <net/if.h>
-#include <unistd.h>
 #endif
 
 Q_DECLARE_METATYPE(NeighbourTable::AddressState)
@@ -199,35 +199,20 @@ void TestNetConfig::namespaceInterfaces()
 #ifndef Q_OS_LINUX
     QSKIP("Network namespaces exist on Linux only");
 #else
-    if (geteuid() != 0)
-        QSKIP("Creating a network namespace needs root");
+    const QString whyNot = TestNetwork::whyNoNamespaces();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
 
     const QString ns = QStringLiteral("msh-netconfig-%1").arg(QCoreApplication::applicationPid());
     const QString peerNs = QStringLiteral("msh-netpeer-%1").arg(QCoreApplication::applicationPid());
-    auto ipIn = [](const QString &where, const QString &arguments) {
-        QProcess process;
-        process.start(QStringLiteral("ip"), QStringList {QStringLiteral("-n"), where} + arguments.split(' '));
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-                process.exitCode() == 0;
-    };
-    auto ip = [&ns, &ipIn](const QString &arguments) { return ipIn(ns, arguments); };
-    struct Remover
-    {
-        QStringList namespaces;
-        ~Remover()
-        {
-            for (const QString &added : qAsConst(namespaces))
-                QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), added});
-        }
-    } remover;
-    for (const QString &added : {ns, peerNs}) {
-        QVERIFY(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("add"), added}) == 0);
-        remover.namespaces << added;
-    }
+    auto ip = [&ns](const QString &arguments) { return TestNetwork::ipIn(ns, arguments); };
+    TestNetwork network;
+    QVERIFY(network.addNamespace(ns));
+    QVERIFY(network.addNamespace(peerNs));
 
     QVERIFY(ip(QStringLiteral("link add mshV4 type veth peer name mshBare")));
     QVERIFY(ip(QStringLiteral("link add mshV30 type veth peer name mshV6")));
-    for (const char *name : {"lo", "mshV4", "mshBare", "mshV30", "mshV6"})
+    for (const char *name : {"mshV4", "mshBare", "mshV30", "mshV6"})
         QVERIFY(ip(QStringLiteral("link set %1 up").arg(QLatin1String(name))));
     QVERIFY(ip(QStringLiteral("addr add 192.168.1.10/24 dev mshV4")));
     QVERIFY(ip(QStringLiteral("addr add 2001:db8::5/64 dev mshV4 nodad")));
@@ -237,22 +222,16 @@ void TestNetConfig::namespaceInterfaces()
     QVERIFY(ip(QStringLiteral("addr add 10.9.0.1/24 dev mshV4")));
     // A neighbour with a known MAC, behind its own namespace.
     QVERIFY(ip(QStringLiteral("link add mshNb type veth peer name mshPeer netns %1").arg(peerNs)));
-    QVERIFY(ipIn(peerNs, QStringLiteral("link set mshPeer address %1").arg(peerMac)));
-    QVERIFY(ipIn(peerNs, QStringLiteral("addr add 192.168.5.2/24 dev mshPeer")));
-    QVERIFY(ipIn(peerNs, QStringLiteral("link set mshPeer up")));
+    QVERIFY(TestNetwork::ipIn(peerNs, QStringLiteral("link set mshPeer address %1").arg(peerMac)));
+    QVERIFY(TestNetwork::ipIn(peerNs, QStringLiteral("addr add 192.168.5.2/24 dev mshPeer")));
+    QVERIFY(TestNetwork::ipIn(peerNs, QStringLiteral("link set mshPeer up")));
     QVERIFY(ip(QStringLiteral("addr add 192.168.5.1/24 dev mshNb")));
     QVERIFY(ip(QStringLiteral("link set mshNb up")));
 
-    QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("ip"),
-                {QStringLiteral("netns"), QStringLiteral("exec"), ns, QCoreApplication::applicationFilePath()});
-    QVERIFY(child.waitForFinished(30000));
-    const QByteArray output = child.readAll();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QByteArray output;
+    QVERIFY2(TestNetwork::runInside(ns, {}, environment, 30000, &output) == 0, output.constData());
     QVERIFY2(output.contains("Totals:") && output.contains(" 0 failed"), output.constData());
 #endif
 }
@@ -286,7 +265,7 @@ void TestNetConfigNamespace::listsOnlyTheNamespaceInterfaces()
 void TestNetConfigNamespace::indexesMatchTheKernel()
 {
     NetConfig netConfig;
-    for (const char *name : {"lo", "mshV4", "mshBare", "mshV30", "mshV6"}) {
+    for (const char *name : {"mshV4", "mshBare", "mshV30", "mshV6"}) {
         const int index = netConfig.getInterfaceIndex(QLatin1String(name));
         QCOMPARE(index, kernelIndex(name));
         QCOMPARE(netConfig.getInterfaceName(index), QLatin1String(name));

@@ -2,8 +2,8 @@
 // in a network namespace of the test's own (privatenetwork.h). Needs root.
 #include "logcapture.h"
 #include "netsh.h"
-#include "privatenetwork.h"
 #include "readfile.h"
+#include "testnetwork.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,26 +44,26 @@ private:
 
 void TestNetshEndToEnd::initTestCase()
 {
-    whyNoPrivateNetwork = PrivateNetwork::enter();
+    whyNoPrivateNetwork = TestNetwork::enterPrivate();
     if (!whyNoPrivateNetwork.isEmpty())
         QSKIP(qPrintable(whyNoPrivateNetwork));
-    QVERIFY(PrivateNetwork::ip({QStringLiteral("link"), QStringLiteral("add"), vethStatic, QStringLiteral("type"),
-                                QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), vethDynamic}));
+    QVERIFY(TestNetwork::ip({QStringLiteral("link"), QStringLiteral("add"), vethStatic, QStringLiteral("type"),
+                             QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), vethDynamic}));
     for (const QString &veth : {vethStatic, vethDynamic})
-        QVERIFY(PrivateNetwork::ip({QStringLiteral("link"), QStringLiteral("set"), veth, QStringLiteral("up")}));
+        QVERIFY(TestNetwork::ip({QStringLiteral("link"), QStringLiteral("set"), veth, QStringLiteral("up")}));
     Netsh::setInterpreterProgram(QStringLiteral(CMD_STANDIN));
 }
 
 void TestNetshEndToEnd::init()
 {
     for (const QString &veth : {vethStatic, vethDynamic})
-        QVERIFY(PrivateNetwork::ip({QStringLiteral("addr"), QStringLiteral("flush"), QStringLiteral("dev"), veth}));
-    QVERIFY(PrivateNetwork::ip({QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("10.10.0.5/24"),
-                                QStringLiteral("dev"), vethStatic}));
+        QVERIFY(TestNetwork::ip({QStringLiteral("addr"), QStringLiteral("flush"), QStringLiteral("dev"), veth}));
+    QVERIFY(TestNetwork::ip({QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("10.10.0.5/24"),
+                             QStringLiteral("dev"), vethStatic}));
     // A lifetime makes the kernel mark the address dynamic, as a DHCP lease is.
-    QVERIFY(PrivateNetwork::ip({QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("10.30.0.5/24"),
-                                QStringLiteral("dev"), vethDynamic, QStringLiteral("valid_lft"), QStringLiteral("300"),
-                                QStringLiteral("preferred_lft"), QStringLiteral("300")}));
+    QVERIFY(TestNetwork::ip({QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("10.30.0.5/24"),
+                             QStringLiteral("dev"), vethDynamic, QStringLiteral("valid_lft"), QStringLiteral("300"),
+                             QStringLiteral("preferred_lft"), QStringLiteral("300")}));
     work = std::make_unique<QTemporaryDir>();
     QVERIFY(work->isValid());
     QVERIFY(QDir(work->path()).mkpath(QStringLiteral("working folder")));
@@ -92,7 +92,7 @@ void TestNetshEndToEnd::changeThenRestore()
     QFile restore(scriptPath(QStringLiteral("restore.txt")));
     QVERIFY(netsh.setInterface(vethStatic, QStringLiteral("10.20.0.17"), QStringLiteral("255.255.255.0"), false,
                                &restore));
-    QCOMPARE(PrivateNetwork::ipv4Addresses(vethStatic),
+    QCOMPARE(TestNetwork::ipv4Addresses(vethStatic),
              QStringList({QStringLiteral("10.10.0.5/24"), QStringLiteral("10.20.0.17/24")}));
     QCOMPARE(readFile(restore.fileName()),
              QByteArray("pushd interface ip \r\n"
@@ -105,8 +105,8 @@ void TestNetshEndToEnd::changeThenRestore()
     QCOMPARE(netshLog(), QStringList {QStringLiteral("[NETSH] Interface reconfiguration OK")});
 
     QVERIFY(netsh.runScript(&restore));
-    QCOMPARE(PrivateNetwork::ipv4Addresses(vethStatic), QStringList {QStringLiteral("10.10.0.5/24")});
-    QCOMPARE(PrivateNetwork::ipv4Addresses(vethDynamic), QStringList {QStringLiteral("10.30.0.5/24")});
+    QCOMPARE(TestNetwork::ipv4Addresses(vethStatic), QStringList {QStringLiteral("10.10.0.5/24")});
+    QCOMPARE(TestNetwork::ipv4Addresses(vethDynamic), QStringList {QStringLiteral("10.30.0.5/24")});
 }
 
 void TestNetshEndToEnd::dynamicAddressRestoresDhcp()
@@ -115,7 +115,7 @@ void TestNetshEndToEnd::dynamicAddressRestoresDhcp()
     QFile restore(scriptPath(QStringLiteral("restore.txt")));
     QVERIFY(netsh.setInterface(vethDynamic, QStringLiteral("10.40.0.17"), QStringLiteral("255.255.0.0"), false,
                                &restore));
-    QCOMPARE(PrivateNetwork::ipv4Addresses(vethDynamic),
+    QCOMPARE(TestNetwork::ipv4Addresses(vethDynamic),
              QStringList({QStringLiteral("10.30.0.5/24"), QStringLiteral("10.40.0.17/16")}));
     // Not run here: the dhcp line would start whatever DHCP client is installed.
     QCOMPARE(readFile(restore.fileName()),
@@ -132,7 +132,7 @@ void TestNetshEndToEnd::refusedNameChangesNothing()
     const QString name =
             vethStatic + QLatin1String("\" addr=10.50.0.17 mask=255.255.255.0\r\nadd address name=\"") + vethStatic;
     QVERIFY(!netsh.setInterface(name, QStringLiteral("10.20.0.17"), QStringLiteral("255.255.255.0"), false, &restore));
-    QCOMPARE(PrivateNetwork::ipv4Addresses(vethStatic), QStringList {QStringLiteral("10.10.0.5/24")});
+    QCOMPARE(TestNetwork::ipv4Addresses(vethStatic), QStringList {QStringLiteral("10.10.0.5/24")});
     QVERIFY(QDir(scriptPath(QString())).isEmpty());
     QCOMPARE(netshLog().last(), QStringLiteral("[NETSH] Interface reconfiguration aborted"));
 }
@@ -150,7 +150,7 @@ void TestNetshEndToEnd::rejectedScriptIsReported()
     QVERIFY(netsh.lastChangeMayHaveRun());
     QVERIFY2(netsh.lastFailureText().contains(QStringLiteral("there is no interface named \"mnsh-none\"")),
              qPrintable(netsh.lastFailureText()));
-    QCOMPARE(PrivateNetwork::ipv4Addresses(vethStatic), QStringList {QStringLiteral("10.10.0.5/24")});
+    QCOMPARE(TestNetwork::ipv4Addresses(vethStatic), QStringList {QStringLiteral("10.10.0.5/24")});
     // Not named in the dump: taken to be on DHCP.
     QVERIFY(readFile(restore.fileName()).contains("set address name=\"mnsh-none\" dhcp \r\n"));
 }

@@ -12,6 +12,7 @@
 #include "controller.h"
 #include "netnspair.h"
 #include "netsh.h"
+#include "testnetwork.h"
 
 #include <QApplication>
 #include <QDir>
@@ -202,10 +203,10 @@ int main(int argc, char *argv[])
     }
     Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
     for (int round = 0; round < rounds; ++round) {
-        NetnsPair::run(QStringLiteral("ip"),
-                       {QStringLiteral("-n"), NetnsPair::deviceNamespace(), QStringLiteral("addr"),
-                        QStringLiteral("add"), announcedAddress(round) + QLatin1String("/32"), QStringLiteral("dev"),
-                        NetnsPair::deviceInterface()});
+        TestNetwork::run(QStringLiteral("ip"),
+                         {QStringLiteral("-n"), NetnsPair::deviceNamespace(), QStringLiteral("addr"),
+                          QStringLiteral("add"), announcedAddress(round) + QLatin1String("/32"), QStringLiteral("dev"),
+                          NetnsPair::deviceInterface()});
     }
 
     Controller controller;

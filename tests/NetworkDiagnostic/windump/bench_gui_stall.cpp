@@ -20,6 +20,7 @@
 #include "netsh.h"
 #include "pcapwriter.h"
 #include "sensor.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +28,6 @@
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -40,12 +40,6 @@ const int tickMs = 5;
 const int waitLimitMs = 600000;
 const int floodLines = 200000;
 const int idleScanMs = 2000;
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 // How late a 5 ms timer fires, at worst, while it runs.
 class StallMeter : public QObject
@@ -160,22 +154,6 @@ QByteArray announcementLine(int device)
             .toUtf8();
 }
 
-// tcpdump formats the frames of the same devices' announcements from a file.
-double tcpdumpMs(const QString &pcap)
-{
-    const QString tcpdump = QStandardPaths::findExecutable(QStringLiteral("tcpdump"), {"/usr/sbin", "/usr/bin"});
-    if (tcpdump.isEmpty())
-        return 0.0;
-    QProcess peer;
-    peer.setStandardOutputFile(QProcess::nullDevice());
-    peer.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer wall;
-    wall.start();
-    peer.start(tcpdump, {QStringLiteral("-e"), QStringLiteral("-n"), QStringLiteral("-r"), pcap});
-    peer.waitForFinished(waitLimitMs);
-    return static_cast<double>(wall.nsecsElapsed()) / 1e6;
-}
-
 // CPU time a process has used so far, in milliseconds (utime and stime of
 // /proc/PID/stat, in clock ticks of 10 ms).
 double processCpuMs(qint64 pid)
@@ -246,7 +224,7 @@ int main(int argc, char *argv[])
     QProcess idlePeer;
     idlePeer.setStandardOutputFile(QProcess::nullDevice());
     idlePeer.setStandardErrorFile(QProcess::nullDevice());
-    idlePeer.start(QStandardPaths::findExecutable(QStringLiteral("tcpdump"), {"/usr/sbin", "/usr/bin"}),
+    idlePeer.start(bench::tcpdumpProgram(),
                    {QStringLiteral("-i"), QStringLiteral("lo"), QStringLiteral("-n"), QStringLiteral("-l"),
                     QStringLiteral("arp")});
     idlePeer.waitForStarted();
@@ -284,7 +262,9 @@ int main(int argc, char *argv[])
         bench::print(stderr, QStringLiteral("a capture did not complete"));
         return 1;
     }
-    const double peerMs = tcpdumpMs(folder.filePath(QStringLiteral("devices.pcap")));
+    // tcpdump formats the frames of the same devices' announcements from a file.
+    const double peerMs =
+            std::max(0.0, bench::tcpdumpReadMs(folder.filePath(QStringLiteral("devices.pcap")), waitLimitMs));
     double sensorMicroseconds = 0.0;
     double sensorBytes = 0.0;
     sensorCost(devices, &sensorMicroseconds, &sensorBytes);

@@ -12,13 +12,12 @@
 #include "controller.h"
 #include "netsh.h"
 #include "pcapwriter.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -35,12 +34,6 @@ QByteArray announcement(const QString &mac, const QString &ip)
                           "tell %2")
             .arg(mac, ip)
             .toUtf8();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 struct Figures
@@ -75,21 +68,6 @@ bool captureToDeviceList(int lines, Figures *figures)
     return true;
 }
 
-// tcpdump formats the same frames from the capture file, as fast as it can.
-bool tcpdumpReads(const QString &tcpdump, const QString &pcap, int lines, Figures *figures)
-{
-    QProcess peer;
-    peer.setStandardOutputFile(QProcess::nullDevice());
-    peer.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer wall;
-    wall.start();
-    peer.start(tcpdump, {QStringLiteral("-e"), QStringLiteral("-n"), QStringLiteral("-r"), pcap});
-    if (!peer.waitForFinished(waitLimitMs) || peer.exitCode() != 0)
-        return false;
-    figures->linesPerSecond = lines * 1000.0 / static_cast<double>(std::max<qint64>(1, wall.elapsed()));
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -97,8 +75,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const bench::Options options = bench::setUp(200000);
     const int lines = options.count;
-    const QString tcpdump = QStandardPaths::findExecutable(QStringLiteral("tcpdump"), {"/usr/sbin", "/usr/bin"});
-    if (tcpdump.isEmpty()) {
+    if (bench::tcpdumpProgram().isEmpty()) {
         bench::print(stderr, QStringLiteral("tcpdump is not installed (apt-get install tcpdump)"));
         return 1;
     }
@@ -131,22 +108,25 @@ int main(int argc, char *argv[])
     std::vector<double> peers;
     for (int round = 0; round < rounds; ++round) {
         Figures road;
-        Figures peer;
-        if (!captureToDeviceList(lines + 1, &road) ||
-            !tcpdumpReads(tcpdump, folder.filePath(QStringLiteral("frames.pcap")), lines + 1, &peer)) {
+        // tcpdump formats the same frames from the capture file, as fast as it can.
+        const double peerMs = captureToDeviceList(lines + 1, &road)
+                ? bench::tcpdumpReadMs(folder.filePath(QStringLiteral("frames.pcap")), waitLimitMs)
+                : -1.0;
+        if (peerMs < 0) {
             bench::print(stderr, QStringLiteral("the capture did not complete"));
             return 1;
         }
+        const double peerLinesPerSecond = (lines + 1) * 1000.0 / std::max(1.0, peerMs);
         bench::print(stdout,
                      QStringLiteral("round %1: capture program -> wrapper -> device list %2 lines/s (%3 us CPU a "
                                     "line); tcpdump -r %4 lines/s")
                              .arg(round + 1)
                              .arg(road.linesPerSecond, 0, 'f', 0)
                              .arg(road.cpuMicrosecondsPerLine, 0, 'f', 2)
-                             .arg(peer.linesPerSecond, 0, 'f', 0));
+                             .arg(peerLinesPerSecond, 0, 'f', 0));
         ours.push_back(road.linesPerSecond);
         oursCpu.push_back(road.cpuMicrosecondsPerLine);
-        peers.push_back(peer.linesPerSecond);
+        peers.push_back(peerLinesPerSecond);
     }
     bench::print(stdout, QStringLiteral("median CPU a line on our road: %1 us").arg(bench::median(oursCpu), 0, 'f', 2));
     bench::headline(QStringLiteral("capture lines into the device list, median"), bench::median(ours),

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
 
@@ -107,6 +109,31 @@ inline double median(std::vector<double> values)
         return 0.0;
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+// The peer program, from the system's folders only; empty when it is not installed.
+inline QString tcpdumpProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("tcpdump"), {"/usr/sbin", "/usr/bin"});
+}
+
+// Milliseconds the peer takes to format the frames of a capture file as fast
+// as it can (tcpdump -e -n -r), its output dropped; negative when it is not
+// installed, fails, or takes longer than limitMs.
+inline double tcpdumpReadMs(const QString &pcap, int limitMs)
+{
+    const QString tcpdump = tcpdumpProgram();
+    if (tcpdump.isEmpty())
+        return -1.0;
+    QProcess peer;
+    peer.setStandardOutputFile(QProcess::nullDevice());
+    peer.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer wall;
+    wall.start();
+    peer.start(tcpdump, {QStringLiteral("-e"), QStringLiteral("-n"), QStringLiteral("-r"), pcap});
+    if (!peer.waitForFinished(limitMs) || peer.exitStatus() != QProcess::NormalExit || peer.exitCode() != 0)
+        return -1.0;
+    return static_cast<double>(wall.nsecsElapsed()) / 1e6;
 }
 
 // The one line a benchmark ends with: what, our figure, the peer's figure of

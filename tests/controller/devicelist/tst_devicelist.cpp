@@ -5,12 +5,14 @@
 // scripted capture program (one that ends by itself, an interface changed
 // while scanning, one capture after another).
 #include "controller.h"
+#include "deviceentry.h"
 #include "ipparameters.h"
 #include "itemrecorder.h"
 #include "logcapture.h"
 #include "messagereceiver.h"
 #include "netsh.h"
 #include "sensor.h"
+#include "testfiles.h"
 #include "windump.h"
 
 #include <QDir>
@@ -48,12 +50,6 @@ QByteArray announcement(const QString &mac, const QString &ip)
 QString numberedMac(int number)
 {
     return QStringLiteral("00:11:22:00:00:%1").arg(number, 2, 16, QLatin1Char('0'));
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 // Root opens any file whatever its permissions. While this object lives the
@@ -111,7 +107,7 @@ struct WatchedController
 
 } // namespace
 
-class TestController : public QObject
+class TestDeviceList : public QObject
 {
     Q_OBJECT
 
@@ -121,6 +117,9 @@ private slots:
     void init();
     void cleanup();
 
+    void entryNumber_data();
+    void entryNumber();
+    void entryTextAndItsNumber();
     void parseLine_data();
     void parseLine();
     void addressesNoDeviceHas_data();
@@ -176,20 +175,20 @@ private:
     QString previousFolder;
 };
 
-void TestController::initTestCase()
+void TestDeviceList::initTestCase()
 {
     log = std::make_unique<LogCapture>();
     previousFolder = QDir::currentPath();
     Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
 }
 
-void TestController::cleanupTestCase()
+void TestDeviceList::cleanupTestCase()
 {
     log.reset();
 }
 
 // Every test works in a fresh working folder: config.xml and device log files.
-void TestController::init()
+void TestDeviceList::init()
 {
     log->clear();
     folder = std::make_unique<QTemporaryDir>();
@@ -197,13 +196,53 @@ void TestController::init()
     QVERIFY(QDir::setCurrent(folder->path()));
 }
 
-void TestController::cleanup()
+void TestDeviceList::cleanup()
 {
     QDir::setCurrent(previousFolder);
     folder.reset();
 }
 
-void TestController::parseLine_data()
+void TestDeviceList::entryNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("number");
+
+    // clang-format off
+    QTest::newRow("first entry")         << entry(0, deviceMac, "192.168.0.10")                               << true  << 0;
+    QTest::newRow("several digits")      << entry(12, deviceMac, "192.168.0.10")                              << true  << 12;
+    QTest::newRow("with a mark")         << entry(3, deviceMac, "10.0.0.1") + " - scan required"              << true  << 3;
+    QTest::newRow("number alone")        << "7"                                                               << true  << 7;
+    QTest::newRow("empty")               << ""                                                                << false << 0;
+    QTest::newRow("leading blank")       << " 12 - MAC b4:b5:2f:83:91:58 - IP 10.0.0.1"                       << false << 0;
+    QTest::newRow("no number")           << "- MAC b4:b5:2f:83:91:58 - IP 10.0.0.1"                           << false << 0;
+    QTest::newRow("letter after digits") << "12a - MAC b4:b5:2f:83:91:58 - IP 10.0.0.1"                       << false << 0;
+    QTest::newRow("beyond int")          << "99999999999 - MAC b4:b5:2f:83:91:58 - IP 10.0.0.1"               << false << 0;
+    // clang-format on
+}
+
+// The number the main window and the Controller read back from an entry text.
+void TestDeviceList::entryNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QFETCH(int, number);
+
+    int read = 0;
+    QCOMPARE(deviceEntryNumber(text, &read), found);
+    QCOMPARE(read, number);
+}
+
+void TestDeviceList::entryTextAndItsNumber()
+{
+    const QString text = deviceEntryText(12, deviceMac, QStringLiteral("192.168.0.10"));
+    QCOMPARE(text, QStringLiteral("12 - MAC b4:b5:2f:83:91:58 - IP 192.168.0.10"));
+    int number = -1;
+    QVERIFY(deviceEntryNumber(text, &number));
+    QCOMPARE(number, 12);
+}
+
+void TestDeviceList::parseLine_data()
 {
     QTest::addColumn<QList<QByteArray>>("pieces");
     QTest::addColumn<QList<bool>>("results");
@@ -267,7 +306,7 @@ void TestController::parseLine_data()
                                      << QList<Item> {first};
 }
 
-void TestController::parseLine()
+void TestDeviceList::parseLine()
 {
     QFETCH(QList<QByteArray>, pieces);
     QFETCH(QList<bool>, results);
@@ -282,7 +321,7 @@ void TestController::parseLine()
     QCOMPARE(log->linesStartingWith(QStringLiteral("[CONTROLLER] New Entry")).size(), items.isEmpty() ? 0 : 1);
 }
 
-void TestController::addressesNoDeviceHas_data()
+void TestDeviceList::addressesNoDeviceHas_data()
 {
     QTest::addColumn<QString>("address");
 
@@ -305,7 +344,7 @@ void TestController::addressesNoDeviceHas_data()
 
 // Neither an announcement nor a loaded record lists an address that cannot be
 // a device's, or an address text that is not a plain dotted quad.
-void TestController::addressesNoDeviceHas()
+void TestDeviceList::addressesNoDeviceHas()
 {
     QFETCH(QString, address);
 
@@ -317,7 +356,7 @@ void TestController::addressesNoDeviceHas()
     QVERIFY(controller.sensorList.isEmpty());
 }
 
-void TestController::sharedAddress_data()
+void TestDeviceList::sharedAddress_data()
 {
     QTest::addColumn<QStringList>("announcements"); // "device number=address"
     QTest::addColumn<QList<Item>>("items");
@@ -367,7 +406,7 @@ void TestController::sharedAddress_data()
 
 // Entries that share an address are marked, both of them, as devices come,
 // change address or go; each device's Sensor knows it.
-void TestController::sharedAddress()
+void TestDeviceList::sharedAddress()
 {
     QFETCH(QStringList, announcements);
     QFETCH(QList<Item>, items);
@@ -400,7 +439,7 @@ void TestController::sharedAddress()
 
 // Past its limit the list takes no new device and says so once; the devices
 // it holds are still updated.
-void TestController::listLimit()
+void TestDeviceList::listLimit()
 {
     Controller controller;
     ItemRecorder recorder(&controller);
@@ -427,7 +466,7 @@ void TestController::listLimit()
 }
 
 // Entry numbers have more than one digit; an update touches only its own entry.
-void TestController::twelveDevicesAndMore()
+void TestDeviceList::twelveDevicesAndMore()
 {
     Controller controller;
     ItemRecorder recorder(&controller);
@@ -452,7 +491,7 @@ void TestController::twelveDevicesAndMore()
                      QStringLiteral("[CONTROLLER] Updated Entry : \"%1\"").arg(entry(1, numberedMac(1), "10.0.1.2"))});
 }
 
-void TestController::configChangedMarksTheEntry()
+void TestDeviceList::configChangedMarksTheEntry()
 {
     Controller controller;
     ItemRecorder recorder(&controller);
@@ -466,7 +505,7 @@ void TestController::configChangedMarksTheEntry()
                      Item(Controller::ITEM_CHANGED_DEVICE, entry(3, numberedMac(3), "10.0.0.4") + " - scan required")});
 }
 
-void TestController::configChangedForUnknownDevices()
+void TestDeviceList::configChangedForUnknownDevices()
 {
     Controller controller;
     ItemRecorder recorder(&controller);
@@ -485,7 +524,7 @@ void TestController::configChangedForUnknownDevices()
 
 // The device object keeps its old address until the device announces the new
 // one after its reboot: the entry is updated and shown as usual again.
-void TestController::announcementAfterConfigChange()
+void TestDeviceList::announcementAfterConfigChange()
 {
     Controller controller;
     ItemRecorder recorder(&controller);
@@ -502,14 +541,14 @@ void TestController::announcementAfterConfigChange()
 // A written device that announces another address than the one written is a
 // mismatch at once, without a read; its further announcements verify nothing
 // more, a second write is verified again.
-void TestController::announcedAddressIsAMismatch_data()
+void TestDeviceList::announcedAddressIsAMismatch_data()
 {
     QTest::addColumn<QString>("announced");
     QTest::newRow("its old address again") << "192.168.0.10";
     QTest::newRow("another address") << "192.168.0.11";
 }
 
-void TestController::announcedAddressIsAMismatch()
+void TestDeviceList::announcedAddressIsAMismatch()
 {
     QFETCH(QString, announced);
     WatchedController watched;
@@ -555,7 +594,7 @@ void TestController::announcedAddressIsAMismatch()
 // STOP SCAN, CLEAR and a scan that ended by itself end the wait: the
 // technician is told that nothing was verified, and the device's next
 // announcement verifies nothing.
-void TestController::verificationWaitEnds_data()
+void TestDeviceList::verificationWaitEnds_data()
 {
     QTest::addColumn<int>("ending");
     QTest::addColumn<QString>("why");
@@ -566,7 +605,7 @@ void TestController::verificationWaitEnds_data()
     QTest::newRow("scan ended by itself") << -1 << "the scan ended" << false;
 }
 
-void TestController::verificationWaitEnds()
+void TestDeviceList::verificationWaitEnds()
 {
     QFETCH(int, ending);
     QFETCH(QString, why);
@@ -613,7 +652,7 @@ void TestController::verificationWaitEnds()
 
 // A device listed again from its record (File > Load Device) has not rebooted:
 // only its announcement, in upper or lower case, is verified.
-void TestController::recordIsNoAnnouncement()
+void TestDeviceList::recordIsNoAnnouncement()
 {
     WatchedController watched;
     Controller &controller = watched.controller;
@@ -630,7 +669,7 @@ void TestController::recordIsNoAnnouncement()
 }
 
 // What cannot be verified is refused with its reason, and nothing waits.
-void TestController::verificationRefused_data()
+void TestDeviceList::verificationRefused_data()
 {
     QTest::addColumn<bool>("scanning");
     QTest::addColumn<QStringList>("parameters");
@@ -650,7 +689,7 @@ void TestController::verificationRefused_data()
                     IpParameters::parse("10.1.2.3", "255.255.255.0", "10.1.3.1", {}, nullptr);
 }
 
-void TestController::verificationRefused()
+void TestDeviceList::verificationRefused()
 {
     QFETCH(bool, scanning);
     QFETCH(QStringList, parameters);
@@ -671,7 +710,7 @@ void TestController::verificationRefused()
 
 // After Apply the technician reboots the device: a stopped scan is started
 // again on the same interface, and the technician is told.
-void TestController::scanStartedAgainForVerification()
+void TestDeviceList::scanStartedAgainForVerification()
 {
     QVERIFY(writeFile(QStringLiteral("script.txt"), QByteArray()));
     WatchedController watched;
@@ -704,7 +743,7 @@ void TestController::scanStartedAgainForVerification()
     controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
 }
 
-void TestController::clearStartsNumberingAgain()
+void TestDeviceList::clearStartsNumberingAgain()
 {
     Controller controller;
     ItemRecorder recorder(&controller);
@@ -725,7 +764,7 @@ void TestController::clearStartsNumberingAgain()
     QCOMPARE(recorder.items, QList<Item> {Item(Controller::ITEM_NEW_DEVICE, entry(0, numberedMac(1), "10.0.0.2"))});
 }
 
-void TestController::eventWithoutLineIsIgnored()
+void TestDeviceList::eventWithoutLineIsIgnored()
 {
     Controller controller;
     ItemRecorder recorder(&controller);
@@ -735,14 +774,14 @@ void TestController::eventWithoutLineIsIgnored()
     QVERIFY(log->linesStartingWith(QStringLiteral("[CONTROLLER] Event")).isEmpty());
 }
 
-void TestController::loadRecord(Controller &controller, const QByteArray &content)
+void TestDeviceList::loadRecord(Controller &controller, const QByteArray &content)
 {
     const QString path = folder->filePath(QStringLiteral("record.log"));
     QVERIFY(writeFile(path, content));
     controller.mainWindowCmdHandler(Controller::CMD_LOAD_DEVICE, path);
 }
 
-void TestController::loadDevice_data()
+void TestDeviceList::loadDevice_data()
 {
     QTest::addColumn<QByteArray>("listedBefore"); // an announcement, or nothing
     QTest::addColumn<QByteArray>("record");
@@ -789,7 +828,7 @@ void TestController::loadDevice_data()
                                      << QStringList {notRecord};
 }
 
-void TestController::loadDevice()
+void TestDeviceList::loadDevice()
 {
     QFETCH(QByteArray, listedBefore);
     QFETCH(QByteArray, record);
@@ -815,7 +854,7 @@ void TestController::loadDevice()
 }
 
 // What a device window wrote is loaded back into the list as the same device.
-void TestController::loadDeviceWrittenByItsWindow()
+void TestDeviceList::loadDeviceWrittenByItsWindow()
 {
     {
         Sensor device(QStringLiteral("00:11:22:33:44:55"), nullptr);
@@ -840,7 +879,7 @@ void TestController::loadDeviceWrittenByItsWindow()
 
 // The record is only read: a write-protected one (an archive, a read-only
 // medium) loads like any other.
-void TestController::loadDeviceFromReadOnlyFile()
+void TestDeviceList::loadDeviceFromReadOnlyFile()
 {
     const QString path = folder->filePath(QStringLiteral("archived.log"));
     QVERIFY(writeFile(path, deviceMac.toUtf8() + " 192.168.0.10 255.255.255.0 0.0.0.0 \r\n\n"));
@@ -854,7 +893,7 @@ void TestController::loadDeviceFromReadOnlyFile()
     QCOMPARE(recorder.items, QList<Item> {Item(Controller::ITEM_NEW_DEVICE, entry(0, deviceMac, "192.168.0.10"))});
 }
 
-void TestController::macFilter_data()
+void TestDeviceList::macFilter_data()
 {
     QTest::addColumn<bool>("fileExists");
     QTest::addColumn<QByteArray>("content");
@@ -903,7 +942,7 @@ void TestController::macFilter_data()
             << true << QByteArray("<MacFilter>00:11</MacFilter>") << false << untouched;
 }
 
-void TestController::macFilter()
+void TestDeviceList::macFilter()
 {
     QFETCH(bool, fileExists);
     QFETCH(QByteArray, content);
@@ -926,7 +965,7 @@ void TestController::macFilter()
 }
 
 // config.xml is only read: a write-protected one still gives the filter.
-void TestController::macFilterFromReadOnlyConfig()
+void TestDeviceList::macFilterFromReadOnlyConfig()
 {
     QVERIFY(writeFile(QStringLiteral("config.xml"), "<macfilter>00:11:22</macfilter>"));
     QVERIFY(QFile::setPermissions(QStringLiteral("config.xml"),
@@ -938,7 +977,7 @@ void TestController::macFilterFromReadOnlyConfig()
     QCOMPARE(generated, QByteArray("((ether[6:1]==0x00&&ether[7:1]==0x11&&ether[8:1]==0x22))"));
 }
 
-void TestController::macFilterFromUnreadableConfig()
+void TestDeviceList::macFilterFromUnreadableConfig()
 {
     QVERIFY(writeFile(QStringLiteral("config.xml"), "<macfilter>00:11:22</macfilter>"));
     QVERIFY(QFile::setPermissions(QStringLiteral("config.xml"), QFileDevice::WriteOwner));
@@ -951,7 +990,7 @@ void TestController::macFilterFromUnreadableConfig()
              QStringList {QStringLiteral("[CONTROLLER] config.xml not found")});
 }
 
-void TestController::scanThroughWrapper_data()
+void TestDeviceList::scanThroughWrapper_data()
 {
     QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QString>("filter");
@@ -963,7 +1002,7 @@ void TestController::scanThroughWrapper_data()
 
 // SCAN with the real capture wrapper: the filter reaches the capture program,
 // and its lines, one of them split across two reads, reach the device list.
-void TestController::scanThroughWrapper()
+void TestDeviceList::scanThroughWrapper()
 {
     QFETCH(QByteArray, config);
     QFETCH(QString, filter);
@@ -1014,7 +1053,7 @@ void TestController::scanThroughWrapper()
     QTRY_COMPARE(log->lines().count(QStringLiteral("[WINDUMP] Capture not saved !")), 1);
 }
 
-void TestController::startController(Controller &controller, int number)
+void TestDeviceList::startController(Controller &controller, int number)
 {
     QVERIFY(QFile::link(QStringLiteral(CAPTURE_DOUBLE), QStringLiteral("WinDump.exe")));
     QVERIFY(writeFile(QStringLiteral("listing.txt"), QStringLiteral("%1.lo (Loopback)\n").arg(number).toUtf8()));
@@ -1026,7 +1065,7 @@ void TestController::startController(Controller &controller, int number)
 
 // A capture program that ends at once (here: it rejects the filter) puts the
 // scan indicator back to stopped and tells why, in the program's own words.
-void TestController::scanEndingByItself()
+void TestDeviceList::scanEndingByItself()
 {
     QVERIFY(writeFile(QStringLiteral("config.xml"), "<macfilter>001122</macfilter>"));
     QVERIFY(writeFile(QStringLiteral("script.txt"),
@@ -1052,7 +1091,7 @@ void TestController::scanEndingByItself()
 }
 
 // Choosing an interface while a scan runs moves the capture to it.
-void TestController::interfaceChangedWhileScanning()
+void TestDeviceList::interfaceChangedWhileScanning()
 {
     QVERIFY(writeFile(QStringLiteral("script.txt"), QByteArray()));
     Controller controller;
@@ -1078,7 +1117,7 @@ void TestController::interfaceChangedWhileScanning()
 
 // What one scan's capture program left unfinished never joins the next scan's
 // first line (which would pair one device's MAC with another's address).
-void TestController::unfinishedLineOfOneScanJoinsNothing()
+void TestDeviceList::unfinishedLineOfOneScanJoinsNothing()
 {
     const QByteArray first = announcement(deviceMac, "192.168.0.10");
     QVERIFY(writeFile(QStringLiteral("script.txt"), scriptLine(first.left(first.indexOf("arp who") + 7))));
@@ -1096,5 +1135,5 @@ void TestController::unfinishedLineOfOneScanJoinsNothing()
     QCOMPARE(recorder.items.constFirst(), Item(Controller::ITEM_NEW_DEVICE, entry(0, numberedMac(7), "10.0.0.7")));
 }
 
-QTEST_MAIN(TestController)
+QTEST_MAIN(TestDeviceList)
 #include "tst_devicelist.moc"

@@ -11,6 +11,8 @@
 #include "netsh.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
+#include "testfiles.h"
+#include "testnetwork.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,37 +44,10 @@ const QString succeeded = QStringLiteral("Reconfiguration succeded - New IP para
 const QString withoutRights = QStringLiteral("changing interface addresses needs root or CAP_NET_ADMIN");
 const QString manualDelete = QStringLiteral("netsh interface ip delete address name=\"msenpc0\" addr=192.168.1.17");
 
-// Runs ip with the arguments; true when it ended with status 0.
-bool runIp(const QStringList &arguments, QByteArray *output = nullptr)
-{
-    QProcess ip;
-    ip.start(QStringLiteral("ip"), arguments);
-    if (!ip.waitForFinished(10000) || ip.exitStatus() != QProcess::NormalExit)
-        return false;
-    if (output)
-        *output = ip.readAllStandardOutput();
-    return ip.exitCode() == 0;
-}
-
-bool runIpIn(const QString &ns, const QString &arguments)
-{
-    return runIp(QStringList {QStringLiteral("-n"), ns} + arguments.split(QLatin1Char(' ')));
-}
-
 // The IPv4 addresses of the PC's interface, as "a.b.c.d/len", in kernel order.
 QStringList pcAddresses()
 {
-    QByteArray output;
-    if (!runIp({"-o", "-4", "addr", "show", "dev", pcInterface}, &output))
-        return {QStringLiteral("<ip failed>")};
-    QStringList addresses;
-    for (const QByteArray &line : output.split('\n')) {
-        const QList<QByteArray> words = line.simplified().split(' ');
-        const int inet = words.indexOf("inet");
-        if (inet >= 0 && inet + 1 < words.size())
-            addresses << QString::fromLatin1(words.at(inet + 1));
-    }
-    return addresses;
+    return TestNetwork::ipv4Addresses(pcInterface);
 }
 
 QList<QByteArray> recordedRequests(const char *variable)
@@ -96,9 +71,9 @@ void trustNeighbourTable(Sensor *sensor)
 
 } // namespace
 
-// Inside the PC's namespace. The name is the one the Controller admits as a
-// friend, so that the test can pick the interface and hold the mutex.
-class TestController : public QObject
+// Inside the PC's namespace. The Controller admits it as a friend, so that
+// the test can pick the interface and hold the mutex.
+class TestControllerNetwork : public QObject
 {
     Q_OBJECT
 
@@ -154,7 +129,7 @@ private:
     std::unique_ptr<ScopedWorkingFolder> workingFolder;
 };
 
-void TestController::initTestCase()
+void TestControllerNetwork::initTestCase()
 {
     qRegisterMetaType<Controller::itemId>("Controller::itemId");
     QVERIFY(interpreterFolder.isValid());
@@ -167,7 +142,7 @@ void TestController::initTestCase()
 
 // The stand-in interpreter behind a recorder: every run leaves a marker line
 // and the commands it was given.
-QString TestController::writeRecorder(const QString &name, const QString &runner)
+QString TestControllerNetwork::writeRecorder(const QString &name, const QString &runner)
 {
     QString path = interpreterFolder.filePath(name);
     QFile script(path);
@@ -182,19 +157,19 @@ QString TestController::writeRecorder(const QString &name, const QString &runner
     return path;
 }
 
-void TestController::init()
+void TestControllerNetwork::init()
 {
     // Every test starts from the PC's one address.
-    QVERIFY(runIp({"addr", "flush", "dev", pcInterface}));
-    QVERIFY(runIp({"addr", "add", pcAddress, "dev", pcInterface}));
-    QVERIFY(runIp({"neigh", "flush", "dev", pcInterface}));
+    QVERIFY(TestNetwork::ip({"addr", "flush", "dev", pcInterface}));
+    QVERIFY(TestNetwork::ip({"addr", "add", pcAddress, "dev", pcInterface}));
+    QVERIFY(TestNetwork::ip({"neigh", "flush", "dev", pcInterface}));
     QFile::remove(interpreterLog);
     Netsh::setInterpreterProgram(recorder);
     workingFolder = std::make_unique<ScopedWorkingFolder>();
     QVERIFY(workingFolder->isValid());
 }
 
-void TestController::cleanup()
+void TestControllerNetwork::cleanup()
 {
     workingFolder.reset();
     while (QApplication::overrideCursor())
@@ -202,7 +177,7 @@ void TestController::cleanup()
 }
 
 // One entry per interpreter run: the commands it was given.
-QStringList TestController::interpreterRuns() const
+QStringList TestControllerNetwork::interpreterRuns() const
 {
     QFile log(interpreterLog);
     if (!log.open(QIODevice::ReadOnly))
@@ -212,7 +187,8 @@ QStringList TestController::interpreterRuns() const
     return runs;
 }
 
-void TestController::requestChange(Controller *controller, const QString &ip, QList<bool> *answers, const QString &mask)
+void TestControllerNetwork::requestChange(Controller *controller, const QString &ip, QList<bool> *answers,
+                                          const QString &mask)
 {
     QSignalSpy ready(controller, &Controller::sigControllerNetworkReady);
     controller->sensorEventRequestNetworkChange(ip, mask);
@@ -220,7 +196,7 @@ void TestController::requestChange(Controller *controller, const QString &ip, QL
         answers->append(answer.at(0).toBool());
 }
 
-void TestController::deviceInSubnetNeedsNoNetsh()
+void TestControllerNetwork::deviceInSubnetNeedsNoNetsh()
 {
     Controller controller;
     controller.interfaceName = pcInterface;
@@ -238,9 +214,9 @@ void TestController::deviceInSubnetNeedsNoNetsh()
 }
 
 // The technician gave the interface an address in the device's subnet by hand.
-void TestController::addressAddedByHandCounts()
+void TestControllerNetwork::addressAddedByHandCounts()
 {
-    QVERIFY(runIp({"addr", "add", "192.168.1.5/24", "dev", pcInterface}));
+    QVERIFY(TestNetwork::ip({"addr", "add", "192.168.1.5/24", "dev", pcInterface}));
     Controller controller;
     controller.interfaceName = pcInterface;
     QList<bool> answers;
@@ -251,7 +227,7 @@ void TestController::addressAddedByHandCounts()
     QCOMPARE(interpreterRuns(), QStringList());
 }
 
-void TestController::deviceOutsideSubnet_data()
+void TestControllerNetwork::deviceOutsideSubnet_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("mask");
@@ -276,7 +252,7 @@ void TestController::deviceOutsideSubnet_data()
                                               << "10.1.5.11/28";
 }
 
-void TestController::deviceOutsideSubnet()
+void TestControllerNetwork::deviceOutsideSubnet()
 {
     QFETCH(QString, device);
     QFETCH(QString, mask);
@@ -319,7 +295,7 @@ void TestController::deviceOutsideSubnet()
 
 // A listed device, the PC's neighbour table or an address the PC holds show an
 // address in use: the PC takes the next free one.
-void TestController::addressesInUseAreSkipped_data()
+void TestControllerNetwork::addressesInUseAreSkipped_data()
 {
     QTest::addColumn<QString>("listed");
     QTest::addColumn<QString>("neighbour");
@@ -333,7 +309,7 @@ void TestController::addressesInUseAreSkipped_data()
                           << "192.168.1.19/24";
 }
 
-void TestController::addressesInUseAreSkipped()
+void TestControllerNetwork::addressesInUseAreSkipped()
 {
     QFETCH(QString, listed);
     QFETCH(QString, neighbour);
@@ -344,7 +320,7 @@ void TestController::addressesInUseAreSkipped()
     if (!listed.isEmpty())
         QVERIFY(controller.updateSensorList("00:11:22:aa:bb:01", listed));
     if (!neighbour.isEmpty())
-        QVERIFY(runIp({"neigh", "add", neighbour, "lladdr", "00:11:22:aa:bb:02", "dev", pcInterface}));
+        QVERIFY(TestNetwork::ip({"neigh", "add", neighbour, "lladdr", "00:11:22:aa:bb:02", "dev", pcInterface}));
     QList<bool> answers;
     requestChange(&controller, farDevice, &answers);
     QCOMPARE(answers, QList<bool> {true});
@@ -353,7 +329,7 @@ void TestController::addressesInUseAreSkipped()
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
 }
 
-void TestController::invalidDeviceNeverReachesNetsh_data()
+void TestControllerNetwork::invalidDeviceNeverReachesNetsh_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("mask");
@@ -369,7 +345,7 @@ void TestController::invalidDeviceNeverReachesNetsh_data()
     QTest::newRow("mask with a gap") << farDevice << "255.0.255.0";
 }
 
-void TestController::invalidDeviceNeverReachesNetsh()
+void TestControllerNetwork::invalidDeviceNeverReachesNetsh()
 {
     QFETCH(QString, device);
     QFETCH(QString, mask);
@@ -388,7 +364,7 @@ void TestController::invalidDeviceNeverReachesNetsh()
     QVERIFY(!controller.restoreFile);
 }
 
-void TestController::restoreFileFromEarlierRun()
+void TestControllerNetwork::restoreFileFromEarlierRun()
 {
     QFile earlier("restore.txt");
     QVERIFY(earlier.open(QIODevice::WriteOnly));
@@ -409,7 +385,7 @@ void TestController::restoreFileFromEarlierRun()
 }
 
 // A new change never forgets the address the PC still holds: it removes it first.
-void TestController::secondChangeRestoresTheFirst()
+void TestControllerNetwork::secondChangeRestoresTheFirst()
 {
     Controller controller;
     controller.interfaceName = pcInterface;
@@ -428,7 +404,7 @@ void TestController::secondChangeRestoresTheFirst()
     QCOMPARE(interpreterRuns().size(), runs);
 }
 
-void TestController::requestWhileMutexHeld()
+void TestControllerNetwork::requestWhileMutexHeld()
 {
     Controller controller;
     controller.interfaceName = pcInterface;
@@ -446,7 +422,7 @@ void TestController::requestWhileMutexHeld()
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
 }
 
-void TestController::restoreWhileMutexHeld()
+void TestControllerNetwork::restoreWhileMutexHeld()
 {
     Controller controller;
     controller.interfaceName = pcInterface;
@@ -468,7 +444,7 @@ void TestController::restoreWhileMutexHeld()
 
 // netsh without the right to change addresses: the change fails with netsh's
 // own reason, and what netsh may have done is undone before the answer.
-void TestController::changeWithoutRightsFailsWithReason()
+void TestControllerNetwork::changeWithoutRightsFailsWithReason()
 {
     Netsh::setInterpreterProgram(recorderWithoutRights);
     Controller controller;
@@ -496,14 +472,14 @@ void TestController::changeWithoutRightsFailsWithReason()
 
 // A host the PC has never talked to uses the address: the probe before the
 // change finds it, and the change fails, telling which device it is.
-void TestController::duplicateAddressIsAFailedChange()
+void TestControllerNetwork::duplicateAddressIsAFailedChange()
 {
     const QString deviceNs = qEnvironmentVariable(deviceNamespaceVariable);
-    QVERIFY(runIpIn(deviceNs, "addr add 192.168.1.17/24 dev " + deviceInterface));
+    QVERIFY(TestNetwork::ipIn(deviceNs, "addr add 192.168.1.17/24 dev " + deviceInterface));
     struct Remover
     {
         QString ns;
-        ~Remover() { runIpIn(ns, "addr del 192.168.1.17/24 dev " + deviceInterface); }
+        ~Remover() { TestNetwork::ipIn(ns, "addr del 192.168.1.17/24 dev " + deviceInterface); }
     } remover {deviceNs};
     Controller controller;
     controller.interfaceName = pcInterface;
@@ -521,7 +497,7 @@ void TestController::duplicateAddressIsAFailedChange()
 
 // A restore that leaves the address is an error with the command that removes
 // it by hand; the restore stays pending and the next change runs it first.
-void TestController::failedRestoreIsToldAndKept()
+void TestControllerNetwork::failedRestoreIsToldAndKept()
 {
     Controller controller;
     controller.interfaceName = pcInterface;
@@ -556,7 +532,7 @@ void TestController::failedRestoreIsToldAndKept()
 
 // Cancel in the progress dialog ends the waiting: the answer is false at once,
 // and the change is undone once netsh has finished.
-void TestController::cancelUndoesTheChange()
+void TestControllerNetwork::cancelUndoesTheChange()
 {
     // An interpreter that takes its time, so that the progress dialog shows.
     const QString slow = writeRecorder("cmd-slow", "sh -c 'sleep 1; exec \"$0\"' ");
@@ -587,7 +563,7 @@ void TestController::cancelUndoesTheChange()
     QVERIFY(!controller.restoreFile);
 }
 
-int TestController::changeAndWait()
+int TestControllerNetwork::changeAndWait()
 {
     Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_CMD_STANDIN));
     Controller controller;
@@ -602,7 +578,7 @@ int TestController::changeAndWait()
 
 // A run killed between change and restore leaves restore.txt; the program's
 // next start runs it, checks that the address is gone and tells so.
-void TestController::killedBetweenChangeAndRestore()
+void TestControllerNetwork::killedBetweenChangeAndRestore()
 {
     QProcess killed;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -635,7 +611,7 @@ void TestController::killedBetweenChangeAndRestore()
 
 // At start-up: a restore.txt is run only while its address is on the PC, and
 // never again once done.
-void TestController::earlierRestoreFile_data()
+void TestControllerNetwork::earlierRestoreFile_data()
 {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<bool>("onPc");
@@ -651,7 +627,7 @@ void TestController::earlierRestoreFile_data()
     QTest::newRow("no restore file") << QByteArray() << false << QVariantList();
 }
 
-void TestController::earlierRestoreFile()
+void TestControllerNetwork::earlierRestoreFile()
 {
     QFETCH(QByteArray, script);
     QFETCH(bool, onPc);
@@ -663,7 +639,7 @@ void TestController::earlierRestoreFile()
         earlier.write(script);
     }
     if (onPc)
-        QVERIFY(runIp({"addr", "add", "192.168.1.17/24", "dev", pcInterface}));
+        QVERIFY(TestNetwork::ip({"addr", "add", "192.168.1.17/24", "dev", pcInterface}));
     Controller controller;
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     controller.restoreEarlierChange();
@@ -682,7 +658,7 @@ void TestController::earlierRestoreFile()
     QCOMPARE(interpreterRuns().size(), onPc ? 1 : 0);
 }
 
-void TestController::noInterfaceSelected()
+void TestControllerNetwork::noInterfaceSelected()
 {
     Controller controller;
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
@@ -696,7 +672,7 @@ void TestController::noInterfaceSelected()
     QCOMPARE(interpreterRuns(), QStringList());
 }
 
-void TestController::unknownInterface()
+void TestControllerNetwork::unknownInterface()
 {
     Controller controller;
     controller.interfaceName = QStringLiteral("msennone0");
@@ -712,7 +688,7 @@ void TestController::unknownInterface()
     controller.cfgMutex.unlock();
 }
 
-void TestController::configureWithNothingSelected_data()
+void TestControllerNetwork::configureWithNothingSelected_data()
 {
     QTest::addColumn<bool>("listed");
     QTest::addColumn<QString>("entry");
@@ -723,7 +699,7 @@ void TestController::configureWithNothingSelected_data()
     QTest::newRow("after CLEAR") << true << "clear";
 }
 
-void TestController::configureWithNothingSelected()
+void TestControllerNetwork::configureWithNothingSelected()
 {
     QFETCH(bool, listed);
     QFETCH(QString, entry);
@@ -749,7 +725,7 @@ void TestController::configureWithNothingSelected()
         QVERIFY(!sensor->isVisible());
 }
 
-void TestController::configureReadsAndRecordsDevice()
+void TestControllerNetwork::configureReadsAndRecordsDevice()
 {
     Controller controller;
     controller.interfaceName = pcInterface;
@@ -770,7 +746,7 @@ void TestController::configureReadsAndRecordsDevice()
     QCOMPARE(interpreterRuns(), QStringList());
 }
 
-void TestController::applyOutsideSubnet()
+void TestControllerNetwork::applyOutsideSubnet()
 {
     Controller controller;
     controller.interfaceName = pcInterface;
@@ -834,7 +810,7 @@ void TestController::applyOutsideSubnet()
 
 // Choosing another interface after the scan does not move the device: the
 // temporary address goes on the interface of the capture that found it.
-void TestController::deviceReachedThroughItsCaptureInterface()
+void TestControllerNetwork::deviceReachedThroughItsCaptureInterface()
 {
     Controller controller;
     controller.interfaceName = pcInterface;
@@ -854,7 +830,7 @@ void TestController::deviceReachedThroughItsCaptureInterface()
 // A written device is read back when it announces the written address after
 // its reboot, through a temporary address as for the write, once however often
 // it announces itself.
-void TestController::verifiedAfterWrite()
+void TestControllerNetwork::verifiedAfterWrite()
 {
     Controller controller;
     controller.interfaceName = pcInterface;
@@ -895,7 +871,7 @@ void TestController::verifiedAfterWrite()
 
 // What the read-back finds: the parameters written, others, or no answer
 // from the right device.
-void TestController::readBackOutcomes_data()
+void TestControllerNetwork::readBackOutcomes_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QStringList>("written");
@@ -919,7 +895,7 @@ void TestController::readBackOutcomes_data()
             << "failed written 192.168.0.10 255.255.255.0 192.168.0.2 reason " + otherDevice;
 }
 
-void TestController::readBackOutcomes()
+void TestControllerNetwork::readBackOutcomes()
 {
     QFETCH(QString, device);
     QFETCH(QStringList, written);
@@ -953,7 +929,7 @@ void TestController::readBackOutcomes()
 
 // Outside: builds the namespaces and the devices, runs the tests above inside
 // the PC's namespace, and removes everything again whatever the outcome.
-class TestControllerNetwork : public QObject
+class TestControllerNetworkInNamespaces : public QObject
 {
     Q_OBJECT
 
@@ -989,39 +965,28 @@ void stopDevice(QProcess *server)
 
 } // namespace
 
-void TestControllerNetwork::insideNamespaces()
+void TestControllerNetworkInNamespaces::insideNamespaces()
 {
 #ifndef Q_OS_LINUX
     QSKIP("Network namespaces exist on Linux only");
 #else
-    if (!runningAsRoot())
-        QSKIP("Creating network namespaces and changing addresses needs root");
+    const QString whyNot = TestNetwork::whyNoNamespaces();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
 
     const QString suffix = QString::number(QCoreApplication::applicationPid());
     const QString pcNs = QStringLiteral("msen-pc-") + suffix;
     const QString deviceNs = QStringLiteral("msen-dev-") + suffix;
-    struct Remover
-    {
-        QStringList namespaces;
-        ~Remover()
-        {
-            for (const QString &ns : qAsConst(namespaces))
-                runIp({"netns", "del", ns});
-        }
-    } remover;
-    for (const QString &ns : {pcNs, deviceNs}) {
-        QVERIFY(runIp({"netns", "add", ns}));
-        remover.namespaces << ns;
-    }
-    QVERIFY(runIpIn(pcNs,
-                    "link add " + pcInterface + " type veth peer name " + deviceInterface + " netns " + deviceNs));
-    QVERIFY(runIpIn(pcNs, "addr add " + pcAddress + " dev " + pcInterface));
-    QVERIFY(runIpIn(deviceNs, "addr add " + nearDevice + "/24 dev " + deviceInterface));
-    QVERIFY(runIpIn(deviceNs, "addr add " + farDevice + "/24 dev " + deviceInterface));
-    for (const QString &ns : {pcNs, deviceNs})
-        QVERIFY(runIpIn(ns, "link set lo up"));
-    QVERIFY(runIpIn(pcNs, "link set " + pcInterface + " up"));
-    QVERIFY(runIpIn(deviceNs, "link set " + deviceInterface + " up"));
+    TestNetwork network;
+    QVERIFY(network.addNamespace(pcNs));
+    QVERIFY(network.addNamespace(deviceNs));
+    QVERIFY(TestNetwork::ipIn(
+            pcNs, "link add " + pcInterface + " type veth peer name " + deviceInterface + " netns " + deviceNs));
+    QVERIFY(TestNetwork::ipIn(pcNs, "addr add " + pcAddress + " dev " + pcInterface));
+    QVERIFY(TestNetwork::ipIn(deviceNs, "addr add " + nearDevice + "/24 dev " + deviceInterface));
+    QVERIFY(TestNetwork::ipIn(deviceNs, "addr add " + farDevice + "/24 dev " + deviceInterface));
+    QVERIFY(TestNetwork::ipIn(pcNs, "link set " + pcInterface + " up"));
+    QVERIFY(TestNetwork::ipIn(deviceNs, "link set " + deviceInterface + " up"));
 
     QTemporaryDir records;
     QVERIFY(records.isValid());
@@ -1042,24 +1007,20 @@ void TestControllerNetwork::insideNamespaces()
     QVERIFY(startDevice(&farServer, deviceNs, farDevice, QByteArray::fromHex("c0a8010a ffffff00 c0a80101"),
                         records.filePath("far.txt")));
 
-    QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
     environment.insert(QLatin1String(nearRecordVariable), records.filePath("near.txt"));
     environment.insert(QLatin1String(farRecordVariable), records.filePath("far.txt"));
     environment.insert(QLatin1String(deviceNamespaceVariable), deviceNs);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("ip"), {"netns", "exec", pcNs, QCoreApplication::applicationFilePath()});
-    QVERIFY(child.waitForFinished(120000));
-    const QByteArray output = child.readAll();
+    QByteArray output;
+    const int status = TestNetwork::runInside(pcNs, {}, environment, 120000, &output);
     // The inner test's own report, test by test.
     for (const QByteArray &line : output.split('\n')) {
         if (line.startsWith("PASS") || line.startsWith("FAIL") || line.startsWith("SKIP") ||
             line.startsWith("Totals") || line.startsWith("   "))
             qInfo("%s", line.constData());
     }
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(status == 0, output.constData());
     QVERIFY2(output.contains("Totals:") && output.contains(" 0 failed"), output.constData());
 #endif
 }
@@ -1068,12 +1029,12 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     if (qEnvironmentVariableIsSet(changeAndWaitVariable))
-        return TestController::changeAndWait();
+        return TestControllerNetwork::changeAndWait();
     if (qEnvironmentVariableIsSet(childVariable)) {
-        TestController inside;
+        TestControllerNetwork inside;
         return QTest::qExec(&inside, argc, argv);
     }
-    TestControllerNetwork outside;
+    TestControllerNetworkInNamespaces outside;
     return QTest::qExec(&outside, argc, argv);
 }
 

@@ -7,6 +7,7 @@
 #include "modbusserverprocess.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
+#include "testfiles.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -60,7 +61,7 @@ QStringList reportTexts(const Controller &controller)
 } // namespace
 
 // Named as the Controller's friend, so that it may list devices directly.
-class TestController : public QObject
+class TestControllerPlan : public QObject
 {
     Q_OBJECT
 
@@ -89,19 +90,19 @@ private:
     std::unique_ptr<ScopedWorkingFolder> folder;
 };
 
-void TestController::init()
+void TestControllerPlan::init()
 {
     events.clear();
     folder = std::make_unique<ScopedWorkingFolder>();
     QVERIFY(folder->isValid());
 }
 
-void TestController::cleanup()
+void TestControllerPlan::cleanup()
 {
     folder.reset();
 }
 
-void TestController::record(Controller *controller)
+void TestControllerPlan::record(Controller *controller)
 {
     connect(controller, &Controller::sigControllerNewItem, this, [this](Controller::itemId item, const QString &name) {
         events << QStringLiteral("item %1 %2").arg(item).arg(name);
@@ -110,7 +111,7 @@ void TestController::record(Controller *controller)
             [this](int level, const QString &text) { events << QStringLiteral("message %1 %2").arg(level).arg(text); });
 }
 
-QString TestController::writePlan(const QByteArray &csv)
+QString TestControllerPlan::writePlan(const QByteArray &csv)
 {
     const QString path = folder->path() + QStringLiteral("/plan.csv");
     QFile file(path);
@@ -119,7 +120,7 @@ QString TestController::writePlan(const QByteArray &csv)
     return path;
 }
 
-Sensor *TestController::listOnLoopback(Controller *controller, const QString &mac, const QString &address)
+Sensor *TestControllerPlan::listOnLoopback(Controller *controller, const QString &mac, const QString &address)
 {
     if (!controller->appendDevice(mac, address))
         return nullptr;
@@ -130,7 +131,7 @@ Sensor *TestController::listOnLoopback(Controller *controller, const QString &ma
     return sensor;
 }
 
-void TestController::loadPlanRefusals_data()
+void TestControllerPlan::loadPlanRefusals_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
@@ -145,7 +146,7 @@ void TestController::loadPlanRefusals_data()
 }
 
 // A refused plan leaves the one loaded before, and every device its row.
-void TestController::loadPlanRefusals()
+void TestControllerPlan::loadPlanRefusals()
 {
     QFETCH(QString, file);
     QFETCH(QString, message);
@@ -164,7 +165,7 @@ void TestController::loadPlanRefusals()
     QCOMPARE(controller.plannedDevices(), QStringList {macA});
 }
 
-void TestController::listedDevicesGetTheirRows()
+void TestControllerPlan::listedDevicesGetTheirRows()
 {
     Controller controller;
     record(&controller);
@@ -198,7 +199,7 @@ void TestController::listedDevicesGetTheirRows()
 
 // The fields hold the planned parameters, ready for Apply; what the device
 // holds stays the device's own (not read here) and the note names both.
-void TestController::windowShowsPlanWithoutMarkingRead()
+void TestControllerPlan::windowShowsPlanWithoutMarkingRead()
 {
     Controller controller;
     QVERIFY(controller.updateSensorList(macB, QStringLiteral("10.0.0.11")));
@@ -221,7 +222,7 @@ void TestController::windowShowsPlanWithoutMarkingRead()
 }
 
 // A plan loaded while the technician edits a window does not overwrite the edits.
-void TestController::planLeavesUnappliedEditsAlone()
+void TestControllerPlan::planLeavesUnappliedEditsAlone()
 {
     Controller controller;
     QVERIFY(controller.updateSensorList(macB, QStringLiteral("10.0.0.11")));
@@ -239,7 +240,7 @@ void TestController::planLeavesUnappliedEditsAlone()
     QCOMPARE(fields(*sensor), (QStringList {"10.1.0.6", "255.255.0.0", "10.1.0.1"}));
 }
 
-void TestController::failedWriteRecordsReason_data()
+void TestControllerPlan::failedWriteRecordsReason_data()
 {
     QTest::addColumn<QStringList>("written");
     QTest::addColumn<QString>("failure");
@@ -255,7 +256,7 @@ void TestController::failedWriteRecordsReason_data()
 
 // A write that fails is in the report with its reason; nothing was read, so
 // no parameters before.
-void TestController::failedWriteRecordsReason()
+void TestControllerPlan::failedWriteRecordsReason()
 {
     QFETCH(QStringList, written);
     QFETCH(QString, failure);
@@ -272,7 +273,7 @@ void TestController::failedWriteRecordsReason()
     QVERIFY(controller.report()->rows().at(0).time.isValid());
 }
 
-void TestController::writeRecordsParametersRead()
+void TestControllerPlan::writeRecordsParametersRead()
 {
     if (!runningAsRoot())
         QSKIP("the test server listens on port 502, which needs root");
@@ -294,7 +295,7 @@ void TestController::writeRecordsParametersRead()
 
 // Row by row: the device that cannot be read is left alone and recorded,
 // the next one is still written; nothing asks in between.
-void TestController::configureAllPlannedGoesOnAfterFailure()
+void TestControllerPlan::configureAllPlannedGoesOnAfterFailure()
 {
     if (!runningAsRoot())
         QSKIP("the test server listens on port 502, which needs root");
@@ -326,7 +327,7 @@ void TestController::configureAllPlannedGoesOnAfterFailure()
 // Each way a verification ends reaches the report: verified, a mismatch
 // (told as one), a device that could not be checked, and a wait that the
 // technician ended before the reboot.
-void TestController::verificationsCompleteTheirWrites()
+void TestControllerPlan::verificationsCompleteTheirWrites()
 {
     Controller controller;
     const QStringList macs {macA, macB, macC, macD};
@@ -353,5 +354,5 @@ void TestController::verificationsCompleteTheirWrites()
                            "not verified: the list was cleared"}));
 }
 
-QTEST_MAIN(TestController)
+QTEST_MAIN(TestControllerPlan)
 #include "tst_controllerplan.moc"

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 // Named as the Controller's friend, so that it may read the private state.
-class TestController : public QObject
+class TestControllerProtocol : public QObject
 {
     Q_OBJECT
 
@@ -53,20 +53,20 @@ QString messageEvent(int level, const QString &error)
 
 } // namespace
 
-void TestController::initTestCase()
+void TestControllerProtocol::initTestCase()
 {
     // The Controller reads config.xml from the working folder; give it an empty one of its own.
     QVERIFY(workingFolder.isValid());
     QVERIFY(QDir::setCurrent(workingFolder.path()));
 }
 
-void TestController::init()
+void TestControllerProtocol::init()
 {
     events.clear();
 }
 
 // Records everything the Controller sends upward.
-void TestController::record(Controller *controller)
+void TestControllerProtocol::record(Controller *controller)
 {
     connect(controller, &Controller::sigControllerNewItem, this,
             [this](Controller::itemId item, const QString &name) { events << itemEvent(item, name); });
@@ -74,7 +74,7 @@ void TestController::record(Controller *controller)
             [this](int level, const QString &error) { events << messageEvent(level, error); });
 }
 
-void TestController::selectDevice_data()
+void TestControllerProtocol::selectDevice_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<int>("selected");
@@ -89,7 +89,7 @@ void TestController::selectDevice_data()
     QTest::newRow("digits then letters") << "12a - MAC b4:b5:2f:83:91:58" << -1;
 }
 
-void TestController::selectDevice()
+void TestControllerProtocol::selectDevice()
 {
     QFETCH(QString, entry);
     QFETCH(int, selected);
@@ -104,7 +104,7 @@ void TestController::selectDevice()
     QVERIFY2(events.isEmpty(), qPrintable(events.join('\n')));
 }
 
-void TestController::selectDeviceWithNullText()
+void TestControllerProtocol::selectDeviceWithNullText()
 {
     Controller controller;
     controller.selectedIndex = 2;
@@ -112,7 +112,7 @@ void TestController::selectDeviceWithNullText()
     QCOMPARE(controller.selectedIndex, -1);
 }
 
-void TestController::clearDevicesForgetsSelection()
+void TestControllerProtocol::clearDevicesForgetsSelection()
 {
     Controller controller;
     record(&controller);
@@ -126,7 +126,7 @@ void TestController::clearDevicesForgetsSelection()
     QVERIFY(events.isEmpty());
 }
 
-void TestController::unknownCommandDoesNothing_data()
+void TestControllerProtocol::unknownCommandDoesNothing_data()
 {
     QTest::addColumn<int>("command");
     QTest::newRow("7, one past the last") << 7;
@@ -135,7 +135,7 @@ void TestController::unknownCommandDoesNothing_data()
     QTest::newRow("negative") << -1;
 }
 
-void TestController::unknownCommandDoesNothing()
+void TestControllerProtocol::unknownCommandDoesNothing()
 {
     QFETCH(int, command);
 
@@ -153,7 +153,7 @@ void TestController::unknownCommandDoesNothing()
     QVERIFY2(events.isEmpty(), qPrintable(events.join('\n')));
 }
 
-void TestController::listInterfacesInPlatformOrder()
+void TestControllerProtocol::listInterfacesInPlatformOrder()
 {
     Controller controller;
     record(&controller);
@@ -168,7 +168,7 @@ void TestController::listInterfacesInPlatformOrder()
     QCOMPARE(events, expected);
 }
 
-void TestController::startScanWithoutInterface()
+void TestControllerProtocol::startScanWithoutInterface()
 {
     Controller controller;
     record(&controller);
@@ -182,7 +182,7 @@ void TestController::startScanWithoutInterface()
     QCOMPARE(events, expected);
 }
 
-void TestController::messagesRelayedUnchanged_data()
+void TestControllerProtocol::messagesRelayedUnchanged_data()
 {
     QTest::addColumn<int>("level");
     QTest::addColumn<QString>("text");
@@ -192,7 +192,7 @@ void TestController::messagesRelayedUnchanged_data()
     QTest::newRow("empty text") << 1 << "";
 }
 
-void TestController::messagesRelayedUnchanged()
+void TestControllerProtocol::messagesRelayedUnchanged()
 {
     QFETCH(int, level);
     QFETCH(QString, text);
@@ -208,7 +208,7 @@ void TestController::messagesRelayedUnchanged()
     QCOMPARE(owner.messages, QList<MessageReceiver::Message> {MessageReceiver::Message(level, text)});
 }
 
-void TestController::captureWrapperMessagesReachParent()
+void TestControllerProtocol::captureWrapperMessagesReachParent()
 {
     MessageReceiver owner;
     Controller controller(&owner);
@@ -223,7 +223,7 @@ void TestController::captureWrapperMessagesReachParent()
 // The config.xml staged in the working folder filters nothing, so that a
 // real device of any maker is listed; its example element, with the comment
 // marks removed, admits the simulated device's prefix.
-void TestController::exampleConfigurationFiltersNothing()
+void TestControllerProtocol::exampleConfigurationFiltersNothing()
 {
     QFile::remove(QStringLiteral("config.xml"));
     QVERIFY(QFile::copy(QStringLiteral(MIRALTO_RUN_DIR "/config.xml"), QStringLiteral("config.xml")));
@@ -246,5 +246,5 @@ void TestController::exampleConfigurationFiltersNothing()
     QVERIFY(QFile::remove(QStringLiteral("config.xml")));
 }
 
-QTEST_MAIN(TestController)
+QTEST_MAIN(TestControllerProtocol)
 #include "tst_controllerprotocol.moc"

@@ -1,7 +1,7 @@
 // The netsh stand-in, run directly. Whatever changes addresses runs in a private
-// network namespace on a veth pair that the test makes (privatenetwork.h).
-#include "privatenetwork.h"
+// network namespace on a veth pair that the test makes (testnetwork.h).
 #include "programrun.h"
+#include "testnetwork.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +29,7 @@ bool addAddress(const QString &interfaceName, const QString &addressWithPrefix, 
     if (dynamic)
         arguments << QStringLiteral("valid_lft") << QStringLiteral("300") << QStringLiteral("preferred_lft")
                   << QStringLiteral("300");
-    return PrivateNetwork::ip(arguments);
+    return TestNetwork::ip(arguments);
 }
 
 QString systemProgram(const QString &name)
@@ -82,13 +82,13 @@ private:
 
 void TestNetshStandin::initTestCase()
 {
-    whyNoPrivateNetwork = PrivateNetwork::enter();
+    whyNoPrivateNetwork = TestNetwork::enterPrivate();
     if (!whyNoPrivateNetwork.isEmpty())
         return;
-    QVERIFY(PrivateNetwork::ip({QStringLiteral("link"), QStringLiteral("add"), vethA, QStringLiteral("type"),
-                                QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), vethB}));
-    QVERIFY(PrivateNetwork::ip({QStringLiteral("link"), QStringLiteral("set"), vethA, QStringLiteral("up")}));
-    QVERIFY(PrivateNetwork::ip({QStringLiteral("link"), QStringLiteral("set"), vethB, QStringLiteral("up")}));
+    QVERIFY(TestNetwork::ip({QStringLiteral("link"), QStringLiteral("add"), vethA, QStringLiteral("type"),
+                             QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), vethB}));
+    QVERIFY(TestNetwork::ip({QStringLiteral("link"), QStringLiteral("set"), vethA, QStringLiteral("up")}));
+    QVERIFY(TestNetwork::ip({QStringLiteral("link"), QStringLiteral("set"), vethB, QStringLiteral("up")}));
 }
 
 void TestNetshStandin::init()
@@ -97,7 +97,7 @@ void TestNetshStandin::init()
     QVERIFY(work->isValid());
     if (whyNoPrivateNetwork.isEmpty()) {
         for (const QString &veth : {vethA, vethB})
-            QVERIFY(PrivateNetwork::ip({QStringLiteral("addr"), QStringLiteral("flush"), QStringLiteral("dev"), veth}));
+            QVERIFY(TestNetwork::ip({QStringLiteral("addr"), QStringLiteral("flush"), QStringLiteral("dev"), veth}));
     }
 }
 
@@ -382,8 +382,8 @@ void TestNetshStandin::script()
     const QString path = writeScript(script);
     const ProgramRun result = runProgram(QStringLiteral(NETSH_STANDIN), {QStringLiteral("-f"), path});
 
-    QCOMPARE(PrivateNetwork::ipv4Addresses(vethA), after);
-    QCOMPARE(PrivateNetwork::ipv4Addresses(vethB), QStringList());
+    QCOMPARE(TestNetwork::ipv4Addresses(vethA), after);
+    QCOMPARE(TestNetwork::ipv4Addresses(vethB), QStringList());
     if (error.isEmpty()) {
         QCOMPARE(result.errors, QByteArray());
         QCOMPARE(result.exitCode, 0);
@@ -426,7 +426,7 @@ void TestNetshStandin::withoutPrivileges()
                      " line 2: changing interface addresses needs root or CAP_NET_ADMIN (see README.md of the "
                      "netsh stand-in)\n");
     QCOMPARE(result.exitCode, 1);
-    QCOMPARE(PrivateNetwork::ipv4Addresses(vethA), QStringList());
+    QCOMPARE(TestNetwork::ipv4Addresses(vethA), QStringList());
 }
 
 // What the README advises: the capabilities on the stand-in alone are enough
@@ -449,7 +449,7 @@ void TestNetshStandin::withFileCapability()
     const ProgramRun result = runAsNobody(netsh, path);
     QCOMPARE(result.errors, QByteArray());
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(PrivateNetwork::ipv4Addresses(vethA), QStringList {QStringLiteral("10.9.9.17/24")});
+    QCOMPARE(TestNetwork::ipv4Addresses(vethA), QStringList {QStringLiteral("10.9.9.17/24")});
 }
 
 // Another device on the segment (here the peer) answers the probe: the address
@@ -458,8 +458,8 @@ void TestNetshStandin::duplicateAddressRefused()
 {
     if (!whyNoPrivateNetwork.isEmpty())
         QSKIP(qPrintable(whyNoPrivateNetwork));
-    QVERIFY(PrivateNetwork::ip({QStringLiteral("link"), QStringLiteral("set"), vethB, QStringLiteral("address"),
-                                QStringLiteral("00:11:22:33:44:77")}));
+    QVERIFY(TestNetwork::ip({QStringLiteral("link"), QStringLiteral("set"), vethB, QStringLiteral("address"),
+                             QStringLiteral("00:11:22:33:44:77")}));
     QVERIFY(addAddress(vethB, QStringLiteral("10.9.9.17/24")));
     const QString path = writeScript("pushd interface ip\nadd address name=\"mnsh-a\" addr=10.9.9.17 "
                                      "mask=255.255.255.0\nadd address name=\"mnsh-a\" addr=10.9.9.18 "
@@ -471,7 +471,7 @@ void TestNetshStandin::duplicateAddressRefused()
                      "was not added\n");
     QCOMPARE(result.exitCode, 1);
     // A free address is added after the probe.
-    QCOMPARE(PrivateNetwork::ipv4Addresses(vethA), QStringList {QStringLiteral("10.9.9.18/24")});
+    QCOMPARE(TestNetwork::ipv4Addresses(vethA), QStringList {QStringLiteral("10.9.9.18/24")});
 }
 
 QTEST_GUILESS_MAIN(TestNetshStandin)

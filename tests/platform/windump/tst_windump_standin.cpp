@@ -3,6 +3,7 @@
 // The live cases run inside a namespace pair of their own (netnspair.h).
 #include "netnspair.h"
 #include "processstate.h"
+#include "testnetwork.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -448,10 +449,11 @@ void TestWindumpStandIn::liveEndsWhenOutputCloses()
     const int number = pcDeviceNumber();
     QVERIFY(number > 0);
     QByteArray status;
-    QCOMPARE(NetnsPair::run(QStringLiteral("/bin/bash"),
-                            {QStringLiteral("-c"), QStringLiteral("\"$0\" \"-i $1\" arp | true; echo ${PIPESTATUS[0]}"),
-                             standIn, QString::number(number)},
-                            &status),
+    QCOMPARE(TestNetwork::run(QStringLiteral("/bin/bash"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("\"$0\" \"-i $1\" arp | true; echo ${PIPESTATUS[0]}"), standIn,
+                               QString::number(number)},
+                              &status),
              0);
     QCOMPARE(status, QByteArray("0\n"));
 }

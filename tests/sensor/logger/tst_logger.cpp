@@ -1,5 +1,6 @@
 // Logger, the text file class: every operation on a fresh working folder.
 #include "logger.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,21 +16,6 @@ const QByteArray lineEnd("\r\n");
 #else
 const QByteArray lineEnd("\n");
 #endif
-
-QByteArray contentOf(const QString &name)
-{
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
-
-void writeFile(const QString &name, const QByteArray &content)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), qint64(content.size()));
-}
 
 } // namespace
 
@@ -117,13 +103,13 @@ void TestLogger::openInWorkingFolderCreatesMissingFile()
     Logger logger;
     QVERIFY(logger.openInWorkingFolder(QStringLiteral("001122aabbcc.log")));
     QVERIFY(logger.close());
-    QCOMPARE(contentOf(QStringLiteral("001122aabbcc.log")), QByteArray());
+    QCOMPARE(fileContent(QStringLiteral("001122aabbcc.log")), QByteArray());
 }
 
 void TestLogger::openInWorkingFolderUsesCurrentDirectory()
 {
     QVERIFY(QDir().mkdir(QStringLiteral("elsewhere")));
-    writeFile(QStringLiteral("elsewhere/config.xml"), "<macfilter>00:11</macfilter>\n");
+    QVERIFY(writeFile(QStringLiteral("elsewhere/config.xml"), "<macfilter>00:11</macfilter>\n"));
     QVERIFY(QDir::setCurrent(workingFolder->filePath(QStringLiteral("elsewhere"))));
 
     Logger logger;
@@ -136,7 +122,7 @@ void TestLogger::openInWorkingFolderUsesCurrentDirectory()
 void TestLogger::existsLooksInWorkingFolder()
 {
     QVERIFY(!Logger::exists(QStringLiteral("config.xml")));
-    writeFile(QStringLiteral("config.xml"), "x");
+    QVERIFY(writeFile(QStringLiteral("config.xml"), "x"));
     QVERIFY(Logger::exists(QStringLiteral("config.xml")));
     QVERIFY(QDir().mkdir(QStringLiteral("sub")));
     QVERIFY(QDir::setCurrent(workingFolder->filePath(QStringLiteral("sub"))));
@@ -151,19 +137,19 @@ void TestLogger::clearThenTwoLines()
     QVERIFY(logger.writeLine(QStringLiteral("00:11:22:aa:bb:cc 192.168.0.10 255.255.255.0 192.168.0.1")));
     QVERIFY(logger.writeLine(QStringLiteral("second")));
     QVERIFY(logger.close());
-    QCOMPARE(contentOf(QStringLiteral("device.log")),
+    QCOMPARE(fileContent(QStringLiteral("device.log")),
              "00:11:22:aa:bb:cc 192.168.0.10 255.255.255.0 192.168.0.1" + lineEnd + "second" + lineEnd);
 }
 
 void TestLogger::clearTruncatesLongerContent()
 {
-    writeFile(QStringLiteral("device.log"), "a much longer previous record" + lineEnd + "and more" + lineEnd);
+    QVERIFY(writeFile(QStringLiteral("device.log"), "a much longer previous record" + lineEnd + "and more" + lineEnd));
     Logger logger;
     QVERIFY(logger.openInWorkingFolder(QStringLiteral("device.log")));
     QVERIFY(logger.clear());
     QVERIFY(logger.writeLine(QStringLiteral("short")));
     QVERIFY(logger.close());
-    QCOMPARE(contentOf(QStringLiteral("device.log")), "short" + lineEnd);
+    QCOMPARE(fileContent(QStringLiteral("device.log")), "short" + lineEnd);
 }
 
 void TestLogger::reopenReplacesFileObject()
@@ -173,15 +159,15 @@ void TestLogger::reopenReplacesFileObject()
     QVERIFY(logger.openInWorkingFolder(QStringLiteral("second.log")));
     QVERIFY(logger.writeLine(QStringLiteral("line")));
     QVERIFY(logger.close());
-    QCOMPARE(contentOf(QStringLiteral("first.log")), QByteArray());
-    QCOMPARE(contentOf(QStringLiteral("second.log")), "line" + lineEnd);
+    QCOMPARE(fileContent(QStringLiteral("first.log")), QByteArray());
+    QCOMPARE(fileContent(QStringLiteral("second.log")), "line" + lineEnd);
     // The replaced file object went with its replacement: only one QFile child remains.
     QCOMPARE(logger.findChildren<QFile *>().size(), 1);
 }
 
 void TestLogger::readAllDeliversLineFeeds()
 {
-    writeFile(QStringLiteral("windows.log"), "one\r\ntwo\r\n");
+    QVERIFY(writeFile(QStringLiteral("windows.log"), "one\r\ntwo\r\n"));
     Logger logger;
     QVERIFY(logger.open(workingFolder->filePath(QStringLiteral("windows.log")), QIODevice::ReadOnly));
     QString text;
@@ -192,7 +178,7 @@ void TestLogger::readAllDeliversLineFeeds()
 void TestLogger::readAllOfResource()
 {
     // The resource itself holds CR LF line ends.
-    QCOMPARE(contentOf(QStringLiteral(":/test/crlf.txt")), QByteArray("first line\r\nsecond line\r\n"));
+    QCOMPARE(fileContent(QStringLiteral(":/test/crlf.txt")), QByteArray("first line\r\nsecond line\r\n"));
 
     Logger logger;
     QVERIFY(logger.open(QStringLiteral(":/test/crlf.txt"), QIODevice::ReadOnly));
@@ -204,20 +190,20 @@ void TestLogger::readAllOfResource()
 
 void TestLogger::renameReplacesExistingFile()
 {
-    writeFile(QStringLiteral("001122aabbcc.log"), "new" + lineEnd);
-    writeFile(QStringLiteral("001122aabbcc.bak"), "old backup" + lineEnd);
+    QVERIFY(writeFile(QStringLiteral("001122aabbcc.log"), "new" + lineEnd));
+    QVERIFY(writeFile(QStringLiteral("001122aabbcc.bak"), "old backup" + lineEnd));
 
     Logger logger;
     QVERIFY(logger.openInWorkingFolder(QStringLiteral("001122aabbcc.log")));
     QVERIFY(logger.rename(QStringLiteral("001122aabbcc.bak")));
 
     QVERIFY(!QFile::exists(QStringLiteral("001122aabbcc.log")));
-    QCOMPARE(contentOf(QStringLiteral("001122aabbcc.bak")), "new" + lineEnd);
+    QCOMPARE(fileContent(QStringLiteral("001122aabbcc.bak")), "new" + lineEnd);
 }
 
 void TestLogger::renameFollowsTheFile()
 {
-    writeFile(QStringLiteral("a.log"), "content" + lineEnd);
+    QVERIFY(writeFile(QStringLiteral("a.log"), "content" + lineEnd));
     Logger logger;
     QVERIFY(logger.openInWorkingFolder(QStringLiteral("a.log")));
     QVERIFY(logger.rename(QStringLiteral("b.log")));
@@ -225,7 +211,7 @@ void TestLogger::renameFollowsTheFile()
     QVERIFY(logger.rename(QStringLiteral("c.log")));
     QVERIFY(!QFile::exists(QStringLiteral("a.log")));
     QVERIFY(!QFile::exists(QStringLiteral("b.log")));
-    QCOMPARE(contentOf(QStringLiteral("c.log")), "content" + lineEnd);
+    QCOMPARE(fileContent(QStringLiteral("c.log")), "content" + lineEnd);
 }
 
 void TestLogger::destructorClosesFile()

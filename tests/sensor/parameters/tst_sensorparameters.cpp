@@ -7,6 +7,7 @@
 #include "modbusserverprocess.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QCheckBox>

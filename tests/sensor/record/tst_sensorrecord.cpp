@@ -1,6 +1,7 @@
 // The device record and its log files, used without ever showing the window.
 #include "sensor.h"
 #include "sensortesthelpers.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,13 +16,6 @@ namespace {
 const QString mac = QStringLiteral("00:11:22:aa:bb:cc");
 const QString logName = QStringLiteral("001122aabbcc.log");
 const QString backupName = QStringLiteral("001122aabbcc.bak");
-
-void writeFile(const QString &name, const QByteArray &content)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 // Undo shows the pending parameters that readLoggedConfig set, which makes
 // them visible without reaching into the record.
@@ -187,7 +181,7 @@ void TestSensorRecord::currentRecordTwiceKeepsOneRecord()
     sensor.logCurrentConfig();
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
     const QByteArray record = storedRecord(mac + " 10.0.0.1 255.0.0.0 0.0.0.0");
-    writeFile(logName, record);
+    QVERIFY(writeFile(logName, record));
     sensor.logCurrentConfig();
     QCOMPARE(fileContent(logName), record);
 }
@@ -195,7 +189,7 @@ void TestSensorRecord::currentRecordTwiceKeepsOneRecord()
 void TestSensorRecord::newRecordKeepsPreviousAsBackup()
 {
     Sensor sensor(mac, nullptr);
-    writeFile(logName, storedRecord(mac + " 192.168.0.10 255.255.255.0 0.0.0.0"));
+    QVERIFY(writeFile(logName, storedRecord(mac + " 192.168.0.10 255.255.255.0 0.0.0.0")));
     QVERIFY(sensor.setNewIpParameters("192.168.1.20", "255.255.255.0", "192.168.1.1"));
     sensor.logNewConfig();
     QCOMPARE(fileContent(backupName), storedRecord(mac + " 192.168.0.10 255.255.255.0 0.0.0.0"));
@@ -221,10 +215,10 @@ void TestSensorRecord::failedBackupKeepsPreviousRecord()
 {
     // A folder in the backup's place cannot be replaced by a file.
     QVERIFY(QDir::current().mkdir(backupName));
-    writeFile(backupName + "/keep", "x");
+    QVERIFY(writeFile(backupName + "/keep", "x"));
 
     Sensor sensor(mac, nullptr);
-    writeFile(logName, storedRecord(mac + " 192.168.0.10 255.255.255.0 0.0.0.0"));
+    QVERIFY(writeFile(logName, storedRecord(mac + " 192.168.0.10 255.255.255.0 0.0.0.0")));
     QVERIFY(sensor.setNewIpParameters("192.168.1.20", "255.255.255.0", ""));
     QTest::ignoreMessage(QtDebugMsg, "[SENSOR] Backup failed, device log file kept: \"001122aabbcc.log\"");
     sensor.logNewConfig();
@@ -272,7 +266,7 @@ void TestSensorRecord::readLoggedConfig()
     QFETCH(bool, found);
     QFETCH(QStringList, shown);
 
-    writeFile(logName, content);
+    QVERIFY(writeFile(logName, content));
     Sensor sensor(mac, nullptr);
     QVERIFY(sensor.setIpParameters("10.0.0.1", "255.0.0.0", ""));
     QCOMPARE(sensor.readLoggedConfig(".log"), found);
@@ -320,7 +314,7 @@ void TestSensorRecord::macTextThatNamesNoFile()
     // the temporary folder, where it can be checked.
     QVERIFY(QDir::current().mkpath("work/sub"));
     QVERIFY(QDir::setCurrent("work"));
-    writeFile(lookalikeName, (badMac + " 192.168.1.20 255.255.255.0 192.168.1.1 \r\n").toLatin1());
+    QVERIFY(writeFile(lookalikeName, (badMac + " 192.168.1.20 255.255.255.0 192.168.1.1 \r\n").toLatin1()));
     const QByteArray lookalike = fileContent(lookalikeName);
 
     Sensor sensor(badMac, nullptr);

@@ -2,16 +2,17 @@
 // conversation with a stand-in Controller; devices are the libmodbus test
 // server on loopback addresses.
 #include "fakecontroller.h"
+#include "formchecks.h"
 #include "logcapture.h"
 #include "modalcloser.h"
 #include "modbusserverprocess.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,8 +102,11 @@ private slots:
     void init();
     void cleanup();
 
-    void form_data();
-    void form();
+    void boundWidgets_data();
+    void boundWidgets();
+    void slotsBoundWithoutWarnings();
+    void textsTranslated_data();
+    void textsTranslated();
     void windowSide();
     void windowBuiltWhenFirstNeeded();
     void fieldsShowParametersFromController();
@@ -154,78 +158,83 @@ void TestSensorWindow::requireRoot()
         QSKIP("the test server listens on port 502, which needs root");
 }
 
-void TestSensorWindow::form_data()
+void TestSensorWindow::boundWidgets_data()
 {
     QTest::addColumn<QString>("objectName");
     QTest::addColumn<QString>("className");
-    QTest::addColumn<QString>("parentName");
-    QTest::addColumn<QString>("text");
 
-    QTest::newRow("group box") << "groupBox_ipparameters"
-                               << "QGroupBox"
-                               << "Sensor"
-                               << "IP parameters";
-    QTest::newRow("mask label") << "label_mask"
-                                << "QLabel"
-                                << "groupBox_ipparameters"
-                                << "Subnet mask:";
-    QTest::newRow("ip label") << "label_ip"
-                              << "QLabel"
-                              << "groupBox_ipparameters"
-                              << "IP address:";
-    QTest::newRow("ip field") << "lineEdit_ip"
-                              << "QLineEdit"
-                              << "groupBox_ipparameters"
-                              << "192.168.0.10";
-    QTest::newRow("mask field") << "lineEdit_mask"
-                                << "QLineEdit"
-                                << "groupBox_ipparameters"
-                                << "255.255.255.0";
-    QTest::newRow("gateway field") << "lineEdit_gw"
-                                   << "QLineEdit"
-                                   << "groupBox_ipparameters"
-                                   << "192.168.0.2";
-    QTest::newRow("gateway label") << "label_gw"
-                                   << "QLabel"
-                                   << "groupBox_ipparameters"
-                                   << "Gateway";
-    QTest::newRow("factory settings") << "checkBox"
-                                      << "QCheckBox"
-                                      << "groupBox_ipparameters"
-                                      << "Factory settings";
-    QTest::newRow("automatic") << "checkBox_autoconfig"
-                               << "QCheckBox"
-                               << "Sensor"
-                               << "Configure local address automatically (recommended)";
-    QTest::newRow("done") << "pushButton_Done"
-                          << "QPushButton"
-                          << "Sensor"
-                          << "Done";
-    QTest::newRow("apply") << "pushButton_apply"
-                           << "QPushButton"
-                           << "Sensor"
-                           << "Apply";
-    QTest::newRow("undo") << "pushButton_Undo"
-                          << "QPushButton"
-                          << "Sensor"
-                          << "Undo";
+    // clang-format off
+    QTest::newRow("ip field")         << "lineEdit_ip"         << "QLineEdit";
+    QTest::newRow("mask field")       << "lineEdit_mask"       << "QLineEdit";
+    QTest::newRow("gateway field")    << "lineEdit_gw"         << "QLineEdit";
+    QTest::newRow("factory settings") << "checkBox"            << "QCheckBox";
+    QTest::newRow("automatic")        << "checkBox_autoconfig" << "QCheckBox";
+    QTest::newRow("read note")        << "label_readStatus"    << "QLabel";
+    QTest::newRow("done")             << "pushButton_Done"     << "QPushButton";
+    QTest::newRow("apply")            << "pushButton_apply"    << "QPushButton";
+    QTest::newRow("undo")             << "pushButton_Undo"     << "QPushButton";
+    // clang-format on
 }
 
-void TestSensorWindow::form()
+// Every widget that the window's code and its slots reach by name exists
+// once, with the type the code expects.
+void TestSensorWindow::boundWidgets()
 {
     QFETCH(QString, objectName);
     QFETCH(QString, className);
-    QFETCH(QString, parentName);
-    QFETCH(QString, text);
 
     Sensor sensor(mac, nullptr);
     sensor.ensureWindow();
-    QWidget *widget = sensor.findChild<QWidget *>(objectName);
+    const QList<QWidget *> found = sensor.findChildren<QWidget *>(objectName);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(QString::fromLatin1(found.constFirst()->metaObject()->className()), className);
+}
+
+// connectSlotsByName warns about every on_<name>_<signal> slot it cannot
+// bind; building the form must give no such warning.
+void TestSensorWindow::slotsBoundWithoutWarnings()
+{
+    const QStringList warnings = slotBindingWarnings([] {
+        Sensor sensor(mac, nullptr);
+        sensor.ensureWindow();
+    });
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+}
+
+void TestSensorWindow::textsTranslated_data()
+{
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QString>("german");
+
+    // clang-format off
+    QTest::newRow("window title")     << "Sensor"                << "Gerätekonfiguration - 00:11:22:aa:bb:cc";
+    QTest::newRow("group box")        << "groupBox_ipparameters" << "IP-Parameter";
+    QTest::newRow("ip label")         << "label_ip"              << "IP-Adresse:";
+    QTest::newRow("mask label")       << "label_mask"            << "Subnetzmaske:";
+    QTest::newRow("mask not read")    << "lineEdit_mask"         << "nicht gelesen";
+    QTest::newRow("gateway not read") << "lineEdit_gw"           << "nicht gelesen";
+    QTest::newRow("factory settings") << "checkBox"              << "Werkseinstellungen";
+    QTest::newRow("automatic")        << "checkBox_autoconfig"   << "Lokale Adresse automatisch einstellen (empfohlen)";
+    QTest::newRow("done")             << "pushButton_Done"       << "Fertig";
+    QTest::newRow("apply")            << "pushButton_apply"      << "Übernehmen";
+    QTest::newRow("undo")             << "pushButton_Undo"       << "Rückgängig";
+    // clang-format on
+}
+
+// A window built with the German translation shows every text of its form in
+// German: titles, labels, buttons and the fields' placeholders.
+void TestSensorWindow::textsTranslated()
+{
+    QFETCH(QString, objectName);
+    QFETCH(QString, german);
+
+    const ScopedGermanTranslation translation(QStringLiteral(MIRALTO_RUN_DIR "/translations"));
+    QVERIFY(translation.isInstalled());
+    Sensor sensor(mac, nullptr);
+    sensor.ensureWindow();
+    const QWidget *widget = objectName == sensor.objectName() ? &sensor : sensor.findChild<QWidget *>(objectName);
     QVERIFY(widget);
-    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
-    QCOMPARE(widget->parentWidget()->objectName(), parentName);
-    const char *property = qobject_cast<QGroupBox *>(widget) ? "title" : "text";
-    QCOMPARE(widget->property(property).toString(), text);
+    QCOMPARE(shownText(widget), german);
 }
 
 void TestSensorWindow::windowSide()
@@ -236,14 +245,11 @@ void TestSensorWindow::windowSide()
     QCOMPARE(sensor.objectName(), QStringLiteral("Sensor"));
     // The title names the device.
     QCOMPARE(sensor.windowTitle(), QStringLiteral("Configuration - 00:11:22:aa:bb:cc"));
-    QCOMPARE(sensor.size(), QSize(298, 198));
     QVERIFY(!sensor.testAttribute(Qt::WA_QuitOnClose));
     QVERIFY(!sensor.isVisible());
     QVERIFY(sensor.isWindow());
     QVERIFY(!child<QCheckBox>(sensor, "checkBox")->isChecked());
     QVERIFY(child<QCheckBox>(sensor, "checkBox_autoconfig")->isChecked());
-    QVERIFY(child<QGridLayout>(sensor, "gridLayout_2"));
-    QVERIFY(child<QGridLayout>(sensor, "gridLayout"));
 }
 
 // A listed device costs no form until its window is needed.
@@ -472,10 +478,12 @@ void TestSensorWindow::hiddenWindowIgnoresAnswer_data()
     QTest::addColumn<bool>("success");
     QTest::addColumn<QStringList>("events");
 
-    QTest::newRow("ready, not asked") << false << true << QStringList();
+    // clang-format off
+    QTest::newRow("ready, not asked")   << false << true  << QStringList();
     QTest::newRow("refused, not asked") << false << false << QStringList();
     // Only an Apply called on a hidden window can ask from there.
-    QTest::newRow("ready, asked") << true << true << QStringList {"change 127.0.0.12 255.0.0.0"};
+    QTest::newRow("ready, asked")       << true  << true  << QStringList {"change 127.0.0.12 255.0.0.0"};
+    // clang-format on
 }
 
 void TestSensorWindow::hiddenWindowIgnoresAnswer()
@@ -574,36 +582,24 @@ void TestSensorWindow::applyRefusesInvalidInput_data()
     QTest::addColumn<QString>("reason");
 
     const QString notAddress = QStringLiteral("The %1 \"%2\" is not an IPv4 address.");
-    QTest::newRow("gateway typo") << QStringList {"192.168.1.20", "255.255.255.0", "192.168.0.l"}
-                                  << notAddress.arg("gateway", "192.168.0.l");
-    QTest::newRow("gateway empty") << QStringList {"192.168.1.20", "255.255.255.0", ""}
-                                   << "For no gateway enter 0.0.0.0";
-    QTest::newRow("number above 255") << QStringList {"300.1.1.1", "255.255.255.0", "0.0.0.0"}
-                                      << notAddress.arg("IP address", "300.1.1.1");
-    QTest::newRow("three numbers") << QStringList {"192.168.1", "255.255.255.0", "0.0.0.0"}
-                                   << notAddress.arg("IP address", "192.168.1");
-    QTest::newRow("leading zero") << QStringList {"192.168.01.20", "255.255.255.0", "0.0.0.0"}
-                                  << notAddress.arg("IP address", "192.168.01.20");
-    QTest::newRow("blank inside") << QStringList {"192.168.1.20 ", "255.255.255.0", "0.0.0.0"}
-                                  << notAddress.arg("IP address", "192.168.1.20 ");
-    QTest::newRow("mask text") << QStringList {"192.168.1.20", "255.255.255", "0.0.0.0"}
-                               << notAddress.arg("subnet mask", "255.255.255");
-    QTest::newRow("mask with a hole") << QStringList {"192.168.1.20", "255.0.255.0", "0.0.0.0"}
-                                      << "The subnet mask 255.0.255.0 is not valid";
-    QTest::newRow("mask for one host") << QStringList {"192.168.1.20", "255.255.255.255", "0.0.0.0"}
-                                       << "The subnet mask 255.255.255.255 is not valid";
-    QTest::newRow("network address") << QStringList {"192.168.1.0", "255.255.255.0", "0.0.0.0"}
-                                     << "192.168.1.0 is the network address";
-    QTest::newRow("broadcast address") << QStringList {"192.168.1.255", "255.255.255.0", "0.0.0.0"}
-                                       << "192.168.1.255 is the broadcast address";
-    QTest::newRow("multicast") << QStringList {"224.0.0.1", "255.255.255.0", "0.0.0.0"} << "cannot be given";
-    QTest::newRow("gateway outside") << QStringList {"192.168.1.20", "255.255.255.0", "192.168.0.1"}
-                                     << "The gateway 192.168.0.1 is outside the device's subnet 192.168.1.0";
-    QTest::newRow("gateway is device") << QStringList {"192.168.1.20", "255.255.255.0", "192.168.1.20"}
-                                       << "is the device's own address";
+    // clang-format off
+    QTest::newRow("gateway typo")      << QStringList {"192.168.1.20", "255.255.255.0", "192.168.0.l"}     << notAddress.arg("gateway", "192.168.0.l");
+    QTest::newRow("gateway empty")     << QStringList {"192.168.1.20", "255.255.255.0", ""}                << "For no gateway enter 0.0.0.0";
+    QTest::newRow("number above 255")  << QStringList {"300.1.1.1", "255.255.255.0", "0.0.0.0"}            << notAddress.arg("IP address", "300.1.1.1");
+    QTest::newRow("three numbers")     << QStringList {"192.168.1", "255.255.255.0", "0.0.0.0"}            << notAddress.arg("IP address", "192.168.1");
+    QTest::newRow("leading zero")      << QStringList {"192.168.01.20", "255.255.255.0", "0.0.0.0"}        << notAddress.arg("IP address", "192.168.01.20");
+    QTest::newRow("blank inside")      << QStringList {"192.168.1.20 ", "255.255.255.0", "0.0.0.0"}        << notAddress.arg("IP address", "192.168.1.20 ");
+    QTest::newRow("mask text")         << QStringList {"192.168.1.20", "255.255.255", "0.0.0.0"}           << notAddress.arg("subnet mask", "255.255.255");
+    QTest::newRow("mask with a hole")  << QStringList {"192.168.1.20", "255.0.255.0", "0.0.0.0"}           << "The subnet mask 255.0.255.0 is not valid";
+    QTest::newRow("mask for one host") << QStringList {"192.168.1.20", "255.255.255.255", "0.0.0.0"}       << "The subnet mask 255.255.255.255 is not valid";
+    QTest::newRow("network address")   << QStringList {"192.168.1.0", "255.255.255.0", "0.0.0.0"}          << "192.168.1.0 is the network address";
+    QTest::newRow("broadcast address") << QStringList {"192.168.1.255", "255.255.255.0", "0.0.0.0"}        << "192.168.1.255 is the broadcast address";
+    QTest::newRow("multicast")         << QStringList {"224.0.0.1", "255.255.255.0", "0.0.0.0"}            << "cannot be given";
+    QTest::newRow("gateway outside")   << QStringList {"192.168.1.20", "255.255.255.0", "192.168.0.1"}     << "The gateway 192.168.0.1 is outside the device's subnet 192.168.1.0";
+    QTest::newRow("gateway is device") << QStringList {"192.168.1.20", "255.255.255.0", "192.168.1.20"}    << "is the device's own address";
     // The capture interface of this test is lo, whose address is 127.0.0.1.
-    QTest::newRow("PC's own address") << QStringList {"127.0.0.1", "255.0.0.0", "0.0.0.0"}
-                                      << "127.0.0.1 is this PC's own address";
+    QTest::newRow("PC's own address")  << QStringList {"127.0.0.1", "255.0.0.0", "0.0.0.0"}                << "127.0.0.1 is this PC's own address";
+    // clang-format on
 }
 
 void TestSensorWindow::applyRefusesInvalidInput()

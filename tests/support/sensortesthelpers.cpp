@@ -2,8 +2,6 @@
 
 #include "sensor.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -19,48 +17,9 @@ QString field(Sensor &sensor, const char *name)
 
 } // namespace
 
-ScopedWorkingFolder::ScopedWorkingFolder()
-    : previous(QDir::currentPath())
-{
-    entered = folder.isValid() && QDir::setCurrent(folder.path());
-}
-
-ScopedWorkingFolder::~ScopedWorkingFolder()
-{
-    QDir::setCurrent(previous);
-}
-
-bool ScopedWorkingFolder::isValid() const
-{
-    return entered;
-}
-
-QString ScopedWorkingFolder::path() const
-{
-    return folder.path();
-}
-
 bool runningAsRoot()
 {
     return geteuid() == 0;
-}
-
-QByteArray storedRecord(const QString &text)
-{
-#ifdef Q_OS_WIN
-    const QByteArray lineEnd("\r\n");
-#else
-    const QByteArray lineEnd("\n");
-#endif
-    return text.toLatin1() + " \r" + lineEnd + lineEnd;
-}
-
-QByteArray fileContent(const QString &name)
-{
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
 }
 
 QStringList fields(Sensor &sensor)

@@ -1,12 +1,12 @@
-#ifndef SENSORTESTHELPERS_H
-#define SENSORTESTHELPERS_H
+#ifndef TESTFILES_H
+#define TESTFILES_H
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <QTemporaryDir>
 
-class Sensor;
+// The files the tests write and read back, and the working folder where the
+// program keeps them.
 
 // Makes a fresh temporary folder the process's working folder, where the
 // device log files go, and returns to the previous one when it goes.
@@ -27,21 +27,13 @@ private:
     bool entered = false;
 };
 
-bool runningAsRoot();
-
+// Writes the whole content, replacing the file's; false when it cannot.
+bool writeFile(const QString &path, const QByteArray &content);
+// The whole content of a file as it lies on disk, or "<missing>" when it
+// cannot be read (which no content of the tests' files is).
+QByteArray fileContent(const QString &path);
 // Bytes of a stored device log record: its own CR LF, then the line feed that
 // the line writer adds, every line feed stored as this platform's line end.
 QByteArray storedRecord(const QString &text);
-// The whole content of a file, or "<missing>".
-QByteArray fileContent(const QString &name);
-// The texts of the window's IP address, mask and gateway fields (the form is
-// built first if need be).
-QStringList fields(Sensor &sensor);
-// The window's note on a read that failed, empty while it is hidden.
-QString readNote(Sensor &sensor);
-// Makes the PC's neighbour table, as the device sees it, hold neighbourMac for
-// every address (empty: no entry at all). Loopback addresses have no neighbour
-// entries of their own.
-void neighbourTableHolds(Sensor &sensor, const QString &neighbourMac);
 
-#endif // SENSORTESTHELPERS_H
+#endif // TESTFILES_H

@@ -24,9 +24,9 @@ private:
     QProcess process;
 };
 
-// Two network namespaces joined by a veth pair, for tests that capture real
-// frames without touching the host's interfaces: "mcap-pc-<pid>" holds the PC
-// side, "mcap-dev-<pid>" the device side, whose interface starts with the MAC
+// The capture tests' layout of the test network (TestNetwork): two network
+// namespaces joined by a veth pair, "mcap-pc-<pid>" holding the PC side,
+// "mcap-dev-<pid>" the device side, whose interface starts with the MAC
 // address 00:11:22:xx:xx:xx.
 //
 // A test program runs itself inside the PC namespace (NETNS_PAIR_TEST_MAIN
@@ -56,12 +56,8 @@ public:
     // which takes a second); true when it was sent.
     static bool announce(const QString &address);
     static QStringList announceCommand(const QString &address, int count);
-    // Runs a program to its end; its exit status, -1 when it could not run.
-    static int run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
 
 private:
-    static bool create(qint64 owner);
-    static void remove(qint64 owner);
     static void removeStale();
 };
 
