@@ -2,6 +2,7 @@
 #include "messagereceiver.h"
 #include "modbusserverprocess.h"
 #include "modbustcp.h"
+#include "processstate.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -35,11 +36,6 @@ constexpr int readRequestSize = 12;
 
 const QByteArray factoryBlock = QByteArray::fromHex("c0a8000affffff00c0a80002");
 const MessageReceiver::Message modbusError(0, QStringLiteral("ModBus Error occurred "));
-
-bool runningAsRoot()
-{
-    return geteuid() == 0;
-}
 
 // How the raw peer sends its reply: at once and then stays, closes or resets, or in
 // pieces while the client waits for them.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <unistd.h>
 
 // Whether a process no longer runs: gone, or a zombie that nobody has reaped
 // (an orphan's new parent in a container may never reap it).
@@ -19,6 +20,12 @@ inline bool processEnded(qint64 pid)
     const QByteArray content = stat.readAll();
     const int nameEnd = content.lastIndexOf(')');
     return nameEnd < 0 || content.mid(nameEnd + 2, 1) == "Z";
+}
+
+// Root may create network namespaces and bind port 502 outside one.
+inline bool runningAsRoot()
+{
+    return geteuid() == 0;
 }
 
 #endif // PROCESSSTATE_H

@@ -5,8 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <unistd.h>
-
 namespace {
 
 QString field(Sensor &sensor, const char *name)
@@ -16,11 +14,6 @@ QString field(Sensor &sensor, const char *name)
 }
 
 } // namespace
-
-bool runningAsRoot()
-{
-    return geteuid() == 0;
-}
 
 QStringList fields(Sensor &sensor)
 {

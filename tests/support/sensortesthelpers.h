@@ -7,8 +7,6 @@
 
 class Sensor;
 
-bool runningAsRoot();
-
 // The texts of the window's IP address, mask and gateway fields (the form is
 // built first if need be).
 QStringList fields(Sensor &sensor);

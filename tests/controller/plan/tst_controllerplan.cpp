@@ -5,6 +5,7 @@
 #include "commissioningreport.h"
 #include "controller.h"
 #include "modbusserverprocess.h"
+#include "processstate.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
 #include "testfiles.h"

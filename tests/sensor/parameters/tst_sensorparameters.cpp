@@ -5,6 +5,7 @@
 #include "fakecontroller.h"
 #include "logcapture.h"
 #include "modbusserverprocess.h"
+#include "processstate.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
 #include "testfiles.h"

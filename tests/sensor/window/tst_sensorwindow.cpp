@@ -6,6 +6,7 @@
 #include "logcapture.h"
 #include "modalcloser.h"
 #include "modbusserverprocess.h"
+#include "processstate.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
 #include "testfiles.h"
