@@ -70,6 +70,14 @@ public:
     // Writes new parameters to the device as Apply does, without asking:
     // callers read the device first. True when the device took them.
     bool writeDevice(Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway);
+    // Chooses the interface on which scans capture and through which listed
+    // devices are reached, as the window's interface box does; true when the
+    // capture program in the working folder lists it.
+    bool chooseInterface(const QString &name);
+    // Lists a device as if it had announced itself on the chosen interface
+    // (the command line names it); false when the MAC text or the address
+    // is none a device can have.
+    bool listDevice(const QString &mac, const QString &ip);
     // At start-up: removes the temporary address that an earlier run left on
     // the PC (its restore.txt was never run and checked), and reports it.
     void restoreEarlierChange();

@@ -37,10 +37,13 @@ public:
     QString getMac() const;
     QString getIp() const;
     QString getMask() const { return currentMask.toString(); }
+    QString getGateway() const { return currentGateway.toString(); }
     bool hasMac(const QString &mac) const;
     // True when the current mask and gateway were read from the device, not
     // taken from discovery or a file.
     bool parametersRead() const { return readFromDevice; }
+    // Why the last read failed, as the window shows it; empty after a good read.
+    QString readProblemText() const { return readProblem; }
     // The PC interface (human-readable name) of the capture that found the
     // device; every operation on the device goes through it.
     void setCaptureInterface(const QString &name) { captureInterface = name; }
@@ -54,6 +57,7 @@ public:
     void setNeighbourLookup(const NeighbourLookup &lookup) { neighbourLookup = lookup; }
     // The state of "Configure local address automatically (recommended)".
     bool configuresLocalAddressAutomatically() const;
+    void setConfiguresLocalAddressAutomatically(bool automatic);
 
     // Device IP parameters over Modbus TCP.
     bool getConfigFromSensor(bool update);
