@@ -26,8 +26,12 @@ bool leadingNumber(const QString &text, int *number)
     return ok;
 }
 
-// A selected entry keeps its own text colour, so that a changed (red) entry
-// stays recognisable on the light selection background.
+// A verified device's entry: a dark green, readable on white and on the light
+// selection background alike.
+const QColor verifiedColour(0x00, 0x80, 0x00);
+
+// A selected entry keeps its own text colour, so that a changed (red) or
+// verified (green) entry stays recognisable on the light selection background.
 class EntryDelegate : public QStyledItemDelegate
 {
 public:
@@ -92,6 +96,15 @@ void MainWindow::controllerNewItemHandler(Controller::itemId item, const QString
     case Controller::ITEM_SCAN_STOPPED:
         showScanStopped();
         break;
+    case Controller::ITEM_VERIFIED_DEVICE:
+        replaceDeviceEntries(name, verifiedColour);
+        break;
+    case Controller::ITEM_MISMATCHED_DEVICE:
+        replaceDeviceEntries(name, Qt::red);
+        break;
+    case Controller::ITEM_SCAN_STARTED:
+        showScanning();
+        break;
     }
 }
 
@@ -116,11 +129,7 @@ void MainWindow::messageFromLowerLayer(int level, const QString &error)
 
 void MainWindow::on_pushButton_Scan_clicked()
 {
-    ui->label_capturing->setText(QLatin1String("<span style=\" font-weight:bold; color:#0A79C9;\">") + tr("Scanning") +
-                                 QLatin1String("</span>"));
-    // A full bar, not the busy animation (a range of 0 to 0): that one wakes
-    // the window some 200 times a second for as long as a scan runs.
-    ui->progressBar_capturing->setValue(ui->progressBar_capturing->maximum());
+    showScanning();
     emit sigMainWindowCmd(Controller::CMD_START_SCAN, QStringLiteral(""));
 }
 
@@ -223,6 +232,15 @@ void MainWindow::showTextFile(const QString &path)
     dialog->setModal(false);
     dialog->show();
     logger.close();
+}
+
+void MainWindow::showScanning()
+{
+    ui->label_capturing->setText(QLatin1String("<span style=\" font-weight:bold; color:#0A79C9;\">") + tr("Scanning") +
+                                 QLatin1String("</span>"));
+    // A full bar, not the busy animation (a range of 0 to 0): that one wakes
+    // the window some 200 times a second for as long as a scan runs.
+    ui->progressBar_capturing->setValue(ui->progressBar_capturing->maximum());
 }
 
 void MainWindow::showScanStopped()

@@ -49,6 +49,7 @@ private slots:
 
 private:
     void showTextFile(const QString &path);
+    void showScanning();
     void showScanStopped();
     void addDeviceEntry(const QString &name);
     void replaceDeviceEntries(const QString &name, const QColor &colour);

@@ -10,10 +10,11 @@
 #include <QDir>
 #include <QFile>
 
-// The Controller's members are defined in three files: this one (commands, the
+// The Controller's members are defined in four files: this one (commands, the
 // capture thread, opening a device), controllerdevicelist.cpp (capture lines, the
-// device list, the capture filter) and controllernetwork.cpp (the PC's network
-// change and restore).
+// device list, the capture filter), controllernetwork.cpp (the PC's network
+// change and restore) and controllerverification.cpp (a written device checked
+// after its reboot).
 
 Controller::Controller(QObject *parent)
     : QThread(parent)
@@ -62,10 +63,12 @@ void Controller::mainWindowCmdHandler(Controller::cmdId cmd, const QString &name
     case CMD_STOP_SCAN:
         scanning = false;
         windump->stopCapture();
+        endVerificationWaits(tr("the scan was stopped"));
         break;
     case CMD_CLEAR_DEVICES:
         selectedIndex = -1;
         clearSensorList();
+        endVerificationWaits(tr("the list was cleared"));
         break;
     case CMD_LOAD_DEVICE:
         loadDevice(name);
@@ -137,6 +140,7 @@ void Controller::windumpStoppedHandler()
 {
     scanning = false;
     emit sigControllerNewItem(ITEM_SCAN_STOPPED, QString());
+    endVerificationWaits(tr("the scan ended"));
 }
 
 void Controller::messageFromLowerLayer(int level, const QString &error)

@@ -5,8 +5,11 @@
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QMutex>
+#include <QPair>
+#include <QQueue>
 #include <QString>
 #include <QThread>
 #include <QVector>
@@ -45,7 +48,14 @@ public:
         ITEM_NEW_DEVICE = 1,
         ITEM_UPDATED_DEVICE = 2,
         ITEM_CHANGED_DEVICE = 3,
-        ITEM_SCAN_STOPPED = 4
+        ITEM_SCAN_STOPPED = 4,
+        // A device whose parameters after its reboot are those written.
+        ITEM_VERIFIED_DEVICE = 5,
+        // A device whose parameters after its reboot are not those written,
+        // or could not be read back.
+        ITEM_MISMATCHED_DEVICE = 6,
+        // The Controller started the scan itself, to see a device's reboot.
+        ITEM_SCAN_STARTED = 7
     };
     Q_ENUM(itemId)
 
@@ -78,6 +88,12 @@ public:
     // (the command line names it); false when the MAC text or the address
     // is none a device can have.
     bool listDevice(const QString &mac, const QString &ip);
+    // Arms the verification of a device that was just written with these
+    // parameters (a successful write arms it by itself): at the device's next
+    // announcement its parameters are read back and compared, and
+    // sigDeviceVerified tells the outcome. Starts the scan again when it is
+    // not running; the wait ends with STOP SCAN, CLEAR or the end of the scan.
+    void expectVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway);
     // At start-up: removes the temporary address that an earlier run left on
     // the PC (its restore.txt was never run and checked), and reports it.
     void restoreEarlierChange();
@@ -86,6 +102,11 @@ signals:
     void sigControllerNewItem(Controller::itemId item, const QString &name);
     void sigControllerNetworkReady(bool success);
     void sigMessageToUpperLayer(int level, const QString &error);
+    // Once per armed verification. detail is empty when the device holds what
+    // was written; else what it reports ("the device reports IP MASK GATEWAY",
+    // "the device announced IP") or why it could not be read back ("not
+    // verified: REASON").
+    void sigDeviceVerified(const QString &mac, bool matches, const QString &detail);
 
 public slots:
     void mainWindowCmdHandler(Controller::cmdId cmd, const QString &name);
@@ -102,13 +123,26 @@ protected:
 private:
     friend class TestController;
 
+    // Where a listed device stands after a write, as its entry shows it.
+    enum class Mark { None, ScanRequired, WaitingForReboot, Verifying, Verified, Mismatch, NotVerified };
+
     // What the device list shows of a listed device besides its Sensor.
     struct ListedDevice
     {
         QString ip;
         // The lowest other entry that holds the same address; -1 when none.
         int sharedWith = -1;
-        bool scanRequired = false;
+        Mark mark = Mark::None;
+        // What a mismatch or a failed read-back found.
+        QString markDetail;
+    };
+
+    // Parameters written to a device, to be compared after its reboot.
+    struct Expected
+    {
+        QHostAddress ip;
+        QHostAddress mask;
+        QHostAddress gateway;
     };
 
     void startScan();
@@ -116,6 +150,19 @@ private:
     void selectInterface(const QString &name);
     void loadDevice(const QString &path);
     bool updateSensorList(const QString &mac, const QString &ip);
+    bool moveDevice(int position, const QString &ip);
+    // Verification: armed by a write, taken by the device's announcement,
+    // read back one device at a time, outside the handling of capture lines.
+    bool armVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway);
+    bool restartScanFor(const QString &mac);
+    void verifyAnnouncement(const QString &mac, const QString &ip);
+    // Queued by name from verifyAnnouncement, hence a slot.
+    Q_SLOT void readBackNext();
+    void readBack(const QString &mac, const Expected &expected);
+    void finishVerification(const QString &mac, Mark mark, const QString &detail, const Expected &expected,
+                            const QString &found);
+    // STOP SCAN, CLEAR or the end of the scan: the waits end unverified.
+    void endVerificationWaits(const QString &why);
     bool windumpParseLine(const QByteArray &line);
     // Queued by name from windumpEventHandler, hence a slot.
     Q_SLOT void takeCaptureLines();
@@ -138,6 +185,7 @@ private:
     int lowestOtherUser(const QString &ip, int position) const;
     void showSharing(int position, const QVector<int> &others);
     QString entryText(int position) const;
+    Controller::itemId entryItem(int position) const;
     void emitEntry(int position, Controller::itemId item);
 
     QString interfaceName;
@@ -168,6 +216,12 @@ private:
     bool takingLinesQueued = false;
     // Since the end of the last turn of parsing capture lines.
     QElapsedTimer sinceLastTurn;
+    // Written devices waiting for their next announcement, by MAC text.
+    QHash<QString, Expected> awaitedReboots;
+    // Devices that announced what was written, to be read back in turn.
+    QQueue<QPair<QString, Expected>> readBacks;
+    // A read-back runs (its progress dialog's event loop may queue more).
+    bool readingBack = false;
 };
 
 #endif // CONTROLLER_H

@@ -72,7 +72,12 @@ void Controller::takeCaptureLines()
 bool Controller::windumpParseLine(const QByteArray &line)
 {
     Announcement announcement;
-    return parseAnnouncement(line, &announcement) && updateSensorList(announcement.mac, announcement.ip);
+    if (!parseAnnouncement(line, &announcement) || !updateSensorList(announcement.mac, announcement.ip))
+        return false;
+    // Only an announcement shows a reboot: a device listed from its record does not.
+    if (awaitedReboots.contains(announcement.mac))
+        verifyAnnouncement(announcement.mac, announcement.ip);
+    return true;
 }
 
 bool Controller::updateSensorList(const QString &mac, const QString &ip)
@@ -80,10 +85,12 @@ bool Controller::updateSensorList(const QString &mac, const QString &ip)
     if (!AddressText::isMacText(mac) || !isDeviceAddress(ip))
         return false;
     const auto found = sensorIndex.constFind(mac);
-    if (found == sensorIndex.constEnd())
-        return appendDevice(mac, ip);
+    return found == sensorIndex.constEnd() ? appendDevice(mac, ip) : moveDevice(found.value(), ip);
+}
 
-    const int position = found.value();
+// A listed device announced itself again, maybe under another address.
+bool Controller::moveDevice(int position, const QString &ip)
+{
     ListedDevice &device = listedDevices[position];
     if (device.ip == ip)
         return true;
@@ -92,7 +99,7 @@ bool Controller::updateSensorList(const QString &mac, const QString &ip)
     const QVector<int> left = removeAddressUser(device.ip, position);
     const QVector<int> joined = addAddressUser(ip, position);
     device.ip = ip;
-    device.scanRequired = false;
+    device.mark = Mark::None;
     showSharing(position, QVector<int>());
     emitEntry(position, ITEM_UPDATED_DEVICE);
     qDebug() << "[CONTROLLER] Updated Entry :" << entryText(position);
@@ -123,7 +130,7 @@ bool Controller::appendDevice(const QString &mac, const QString &ip)
     const int position = sensorList.size();
     sensorList.append(sensor);
     sensorIndex.insert(mac, position);
-    listedDevices.append(ListedDevice {ip});
+    listedDevices.append(ListedDevice {ip, -1, Mark::None, QString()});
     const QVector<int> others = addAddressUser(ip, position);
     showSharing(position, QVector<int>());
     emitEntry(position, ITEM_NEW_DEVICE);
@@ -193,14 +200,14 @@ void Controller::showSharing(int position, const QVector<int> &others)
         device.sharedWith = sharedWith;
         sensorList.at(user)->setAddressSharedWith(sharedWith < 0 ? QString() : QString::number(sharedWith));
         if (user != position) {
-            emitEntry(user, device.scanRequired ? ITEM_CHANGED_DEVICE : ITEM_UPDATED_DEVICE);
+            emitEntry(user, entryItem(user));
             qDebug() << "[CONTROLLER] Updated Entry :" << entryText(user);
         }
     }
 }
 
 // Position, MAC and address, then the marks: another entry with the same
-// address, and a device that has to announce its new parameters.
+// address, and where the device stands after a write.
 QString Controller::entryText(int position) const
 {
     const ListedDevice &device = listedDevices.at(position);
@@ -208,9 +215,47 @@ QString Controller::entryText(int position) const
             QLatin1String(" - IP ") + device.ip;
     if (device.sharedWith >= 0)
         text += tr(" - address also used by entry %1").arg(device.sharedWith);
-    if (device.scanRequired)
+    switch (device.mark) {
+    case Mark::None:
+        break;
+    case Mark::ScanRequired:
         text += tr(" - scan required");
+        break;
+    case Mark::WaitingForReboot:
+        text += tr(" - waiting for reboot");
+        break;
+    case Mark::Verifying:
+        text += tr(" - verifying");
+        break;
+    case Mark::Verified:
+        text += tr(" - verified");
+        break;
+    case Mark::Mismatch:
+        text += tr(" - mismatch: %1").arg(device.markDetail);
+        break;
+    case Mark::NotVerified:
+        text += QLatin1String(" - ") + device.markDetail;
+        break;
+    }
     return text;
+}
+
+Controller::itemId Controller::entryItem(int position) const
+{
+    switch (listedDevices.at(position).mark) {
+    case Mark::ScanRequired:
+    case Mark::WaitingForReboot:
+        return ITEM_CHANGED_DEVICE;
+    case Mark::Verified:
+        return ITEM_VERIFIED_DEVICE;
+    case Mark::Mismatch:
+    case Mark::NotVerified:
+        return ITEM_MISMATCHED_DEVICE;
+    case Mark::None:
+    case Mark::Verifying:
+        break;
+    }
+    return ITEM_UPDATED_DEVICE;
 }
 
 void Controller::emitEntry(int position, Controller::itemId item)
@@ -218,6 +263,8 @@ void Controller::emitEntry(int position, Controller::itemId item)
     emit sigControllerNewItem(item, entryText(position));
 }
 
+// A written device waits for its reboot, which shows whether it took the
+// parameters; without a scan to see it, it stays "scan required".
 void Controller::sensorEventConfigChanged(const QString &mac)
 {
     const auto found = sensorIndex.constFind(mac);
@@ -226,8 +273,10 @@ void Controller::sensorEventConfigChanged(const QString &mac)
     const int position = found.value();
     if (position < 0 || position >= sensorList.size() || !sensorList.at(position)->hasMac(mac))
         return;
-    listedDevices[position].scanRequired = true;
-    emitEntry(position, ITEM_CHANGED_DEVICE);
+    const IpParameters written = sensorList.at(position)->writtenParameters();
+    listedDevices[position].mark = Mark::ScanRequired;
+    if (!armVerification(mac, written.ip.toString(), written.mask.toString(), written.gateway.toString()))
+        emitEntry(position, ITEM_CHANGED_DEVICE);
 }
 
 void Controller::clearSensorList()
@@ -236,6 +285,7 @@ void Controller::clearSensorList()
         delete sensorList.takeFirst();
     sensorIndex.clear();
     listedDevices.clear();
+    readBacks.clear();
     addressUsers.clear();
     deviceLimitTold = false;
 }

@@ -56,7 +56,7 @@ bool Logger::writeLine(const QString &text)
     QTextStream stream(file);
     stream << text << '\n';
     stream.flush();
-    return true;
+    return stream.status() == QTextStream::Ok;
 }
 
 bool Logger::readAll(QString *text)

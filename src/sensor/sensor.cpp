@@ -9,6 +9,7 @@
 #include "netconfig.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QMessageBox>
@@ -51,6 +52,7 @@ const QString factoryGateway = QStringLiteral("192.168.0.2");
 
 const QString logExtension = QStringLiteral(".log");
 const QString backupExtension = QStringLiteral(".bak");
+const QString verificationExtension = QStringLiteral(".verify");
 
 // How far a worker got, so that a cancel can tell whether the write was sent.
 enum Stage { Contacting, Writing, CancelledBeforeWrite };
@@ -477,6 +479,7 @@ bool Sensor::setConfigToSensor(const QString &ip, const QString &mask, const QSt
     if (exchange.outcome != DeviceExchange::Done)
         return endReconfiguration(false, exchangeFailure(exchange));
     logNewConfig();
+    written = entered;
     return endReconfiguration(true);
 }
 
@@ -578,6 +581,19 @@ bool Sensor::readLoggedConfig(const QString &extension)
     newMask = logged.mask;
     newGateway = logged.gateway;
     return true;
+}
+
+bool Sensor::logVerification(const QString &outcome, const QString &details)
+{
+    const QString fileName = logFileName(verificationExtension);
+    Logger logger;
+    if (fileName.isEmpty() || !logger.openInWorkingFolder(fileName, QIODevice::Append))
+        return false;
+    const QLatin1Char space(' ');
+    const bool logged = logger.writeLine(QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + space + mac + space +
+                                         outcome + space + details);
+    logger.close();
+    return logged;
 }
 
 void Sensor::messageFromLowerLayer(int level, const QString &error)

@@ -62,11 +62,17 @@ public:
     // Device IP parameters over Modbus TCP.
     bool getConfigFromSensor(bool update);
     bool setConfigToSensor(const QString &ip, const QString &mask, const QString &gateway);
+    // The parameters the last successful write sent to the device (null
+    // addresses before any).
+    IpParameters writtenParameters() const { return written; }
 
     // Device log file.
     void logCurrentConfig();
     void logNewConfig();
     bool readLoggedConfig(const QString &extension);
+    // Appends one line to <MAC>.verify: the time (UTC), the MAC, the outcome
+    // and what it rests on. False when the line could not be written.
+    bool logVerification(const QString &outcome, const QString &details);
 
     // True while the window is open with fields the technician edited since
     // they were last filled.
@@ -128,6 +134,7 @@ private:
     QHostAddress newIp;
     QHostAddress newMask;
     QHostAddress newGateway;
+    IpParameters written;
     bool readFromDevice = false;
     // Why the last read failed, shown in the window; empty after a good read.
     QString readProblem;

@@ -4,9 +4,10 @@
 # namespace in a fresh copy of the staged working folder, the lab taken down again.
 #
 # Usage: run_road.sh TEST_BINARY BUILD_DIR [CASE ...]
-# Cases: outside (device outside the PC's subnet), inside (device in it), gone
-# (device stopped before Apply), twins (two devices at one address on the segment).
-# Without cases, all four run.
+# Cases: outside (device outside the PC's subnet, verified after its reboot), inside
+# (device in it), gone (device stopped before Apply), twins (two devices at one
+# address on the segment), ignored (a device that answers the write but keeps its
+# old parameters: a mismatch after its reboot). Without cases, all five run.
 set -euo pipefail
 
 SKIP=77
@@ -15,7 +16,7 @@ TEST=$1
 BUILD_DIR=$(cd "$2" && pwd)
 shift 2
 CASES=("$@")
-[ ${#CASES[@]} -gt 0 ] || CASES=(outside inside gone twins)
+[ ${#CASES[@]} -gt 0 ] || CASES=(outside inside gone twins ignored)
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: the road runs in network namespaces, which only root can create"
@@ -40,7 +41,7 @@ trap cleanup EXIT
 pc_address() {
     case $1 in
     inside) echo 192.168.0.5/24 ;;
-    outside | gone | twins) echo 192.168.7.5/24 ;;
+    outside | gone | twins | ignored) echo 192.168.7.5/24 ;;
     *)
         echo "unknown case $1" >&2
         exit 2
@@ -55,6 +56,8 @@ for case in "${CASES[@]}"; do
     LAB_PC_ADDR=$(pc_address "$case")
     export LAB_DEVICES=1
     [ "$case" != twins ] || LAB_DEVICES=2
+    export LAB_SIM_OPTIONS=
+    [ "$case" != ignored ] || LAB_SIM_OPTIONS=--ignore-writes
     "$MIRALTO_LAB" up >/dev/null
     folder=$WORK/$case
     mkdir -p "$folder"

@@ -1,8 +1,10 @@
-// The road of one device, from scan to new parameters, through the real program:
+// The road of one device, from scan to new parameters verified after the
+// reboot, through the real program:
 // the main window and the device window driven by their widgets, the capture
 // stand-in on the lab's veth, the command interpreter and netsh stand-ins changing
 // the pc namespace's addresses, and Modbus to the simulated device. The case
-// "twins" has two devices at the same address on the lab's one segment.
+// "twins" has two devices at the same address on the lab's one segment; in the
+// case "ignored" the device answers the write but keeps its old parameters.
 //
 // run_road.sh brings the lab up, copies the staged working folder and runs one case
 // of this test inside the lab's pc namespace; the case is the test function's name.
@@ -43,6 +45,7 @@ const QString deviceMac = QStringLiteral("00:11:22:33:44:55");
 const QString secondDeviceMac = QStringLiteral("00:11:22:33:44:66");
 const QString logName = QStringLiteral("001122334455.log");
 const QString backupName = QStringLiteral("001122334455.bak");
+const QString verifyName = QStringLiteral("001122334455.verify");
 // Booting, the simulated device announces itself within a second; the capture
 // reaches the list within about 100 ms after that.
 constexpr int announcementWaitMs = 10000;
@@ -91,6 +94,7 @@ private slots:
     void inside();
     void gone();
     void twins();
+    void ignored();
 
 private:
     struct Road;
@@ -177,8 +181,8 @@ void TestRoad::initTestCase()
 
 void TestRoad::init()
 {
-    for (const QString &name : {logName, backupName, QStringLiteral("restore.txt"), QStringLiteral("restore.done"),
-                                QStringLiteral("tmp.txt")})
+    for (const QString &name : {logName, backupName, verifyName, QStringLiteral("restore.txt"),
+                                QStringLiteral("restore.done"), QStringLiteral("tmp.txt")})
         QFile::remove(name);
 }
 
@@ -385,28 +389,80 @@ void TestRoad::outside()
     QCOMPARE(simulatorAfterWrite.count(QLatin1String("stored pending")), 1);
     QVERIFY(simulatorAfterWrite.contains(QLatin1String("stored pending 192.168.1.20 255.255.255.0 192.168.1.1")));
 
-    // 7. Hidden window, success message, entry marked, address removed, files rotated.
+    // 7. Hidden window, success message, the scan started again to see the reboot,
+    //    entry marked, address removed, files rotated.
     QVERIFY(!sensor->isVisible());
-    QCOMPARE(road.closer.texts().value(1),
-             QStringLiteral("INFO: Reconfiguration succeded - New IP parameters active after reboot"));
+    QCOMPARE(road.closer.texts().mid(1),
+             QStringList({QStringLiteral("INFO: Reconfiguration succeded - New IP parameters active after reboot"),
+                          QStringLiteral("INFO: Scanning started again to verify %1 after its reboot, please reboot "
+                                         "the device")
+                                  .arg(deviceMac)}));
     road.onMessage = nullptr;
+    QVERIFY(road.child<QLabel>("label_capturing")->text().contains(QLatin1String("Scanning")));
     QListWidgetItem *item = road.list()->item(0);
-    QCOMPARE(item->text(), QStringLiteral("0 - MAC %1 - IP 192.168.0.10 - scan required").arg(deviceMac));
+    QCOMPARE(item->text(), QStringLiteral("0 - MAC %1 - IP 192.168.0.10 - waiting for reboot").arg(deviceMac));
     QCOMPARE(item->foreground().color(), QColor(Qt::red));
     QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
     QCOMPARE(readFile(backupName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
     QCOMPARE(readFile(logName), record("192.168.1.20", "255.255.255.0", "192.168.1.1"));
 
-    // A new scan, a reboot: the device announces its new address; the entry is black again.
-    QTest::mouseClick(road.child<QPushButton>("pushButton_Scan"), Qt::LeftButton);
+    // 8. The technician reboots the device: it announces its new address, is read
+    //    back through a temporary address in its new subnet and shown verified.
     const int rebootLine = road.log.lines().size();
     rebootDevice();
-    QTRY_COMPARE_WITH_TIMEOUT(item->text(), QStringLiteral("0 - MAC %1 - IP 192.168.1.20").arg(deviceMac),
+    QTRY_COMPARE_WITH_TIMEOUT(item->text(), QStringLiteral("0 - MAC %1 - IP 192.168.1.20 - verified").arg(deviceMac),
                               announcementWaitMs);
-    QCOMPARE(item->foreground().color(), QColor(Qt::black));
+    QCOMPARE(item->foreground().color(), QColor(0x00, 0x80, 0x00));
     QCOMPARE(road.list()->count(), 1);
     report(QStringLiteral("ARP to updated entry: %1 ms")
                    .arg(road.announcementCaptured(rebootLine).msecsTo(road.lastEntryAt)));
+    QVERIFY(simulatorLog().contains(QLatin1String("connection from 192.168.1.27:")));
+    QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
+    QCOMPARE(road.closer.texts().size(), 3);
+    QVERIFY(QRegularExpression(QStringLiteral("^\\S+Z %1 verified written 192\\.168\\.1\\.20 255\\.255\\.255\\.0 "
+                                              "192\\.168\\.1\\.1 read 192\\.168\\.1\\.20 255\\.255\\.255\\.0 "
+                                              "192\\.168\\.1\\.1\n$")
+                                       .arg(deviceMac))
+                    .match(readFile(verifyName))
+                    .hasMatch());
+}
+
+// The device answers the write as if it took it but boots with its old
+// parameters: it announces its old address, a mismatch at once.
+void TestRoad::ignored()
+{
+    Road road;
+    Sensor *sensor = nullptr;
+    scanAndOpen(road, &sensor);
+    // Skipped inside scanAndOpen: no window to go on with.
+    if (QTest::currentTestFailed() || !sensor)
+        return;
+
+    enterNewParameters(sensor);
+    QTest::mouseClick(sensor->findChild<QPushButton *>(QStringLiteral("pushButton_apply")), Qt::LeftButton);
+    QVERIFY(simulatorLog().contains(QLatin1String("ignored 192.168.1.20 255.255.255.0 192.168.1.1")));
+    QListWidgetItem *item = road.list()->item(0);
+    QCOMPARE(item->text(), QStringLiteral("0 - MAC %1 - IP 192.168.0.10 - waiting for reboot").arg(deviceMac));
+
+    const int rebootLine = road.log.lines().size();
+    rebootDevice();
+    QTRY_COMPARE_WITH_TIMEOUT(
+            item->text(),
+            QStringLiteral("0 - MAC %1 - IP 192.168.0.10 - mismatch: the device announced 192.168.0.10").arg(deviceMac),
+            announcementWaitMs);
+    QCOMPARE(item->foreground().color(), QColor(Qt::red));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\S+Z %1 mismatch written 192\\.168\\.1\\.20 255\\.255\\.255\\.0 "
+                                              "192\\.168\\.1\\.1 announced 192\\.168\\.0\\.10\n$")
+                                       .arg(deviceMac))
+                    .match(readFile(verifyName))
+                    .hasMatch());
+    // Its further announcements of the same boot (three in all) verify nothing more.
+    const auto announcements = [&road, rebootLine] {
+        return road.log.lines().mid(rebootLine).filter(QStringLiteral("[WINDUMP] Line")).size();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(announcements(), 3, announcementWaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(readFile(verifyName).count(QLatin1Char('\n')), 1);
 }
 
 void TestRoad::inside()

@@ -93,7 +93,8 @@ private slots:
     void configureDeviceStopsScanThenWarns();
     void entryClickSelectsDevice();
     void keyboardSelectsDevice();
-    void changedEntryRedWhenSelected();
+    void markedEntryKeepsColourWhenSelected_data();
+    void markedEntryKeepsColourWhenSelected();
     void clearAsksForUnappliedEdits_data();
     void clearAsksForUnappliedEdits();
     void interfaceChoiceSendsEachTime();
@@ -106,6 +107,7 @@ private slots:
     void replaceEntries();
     void redThenBlack();
     void scanStoppedItem();
+    void scanStartedItem();
     void unknownItemIgnored();
 
     // Messages.
@@ -720,26 +722,46 @@ void TestMainWindow::keyboardSelectsDevice()
                               Command(Controller::CMD_SELECT_DEVICE, "0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10")}));
 }
 
-// A changed entry keeps its red text while it is selected, on a light highlight.
-void TestMainWindow::changedEntryRedWhenSelected()
+// A marked entry keeps its colour while it is selected, on a light highlight:
+// changed and mismatched red, verified green.
+void TestMainWindow::markedEntryKeepsColourWhenSelected_data()
 {
+    QTest::addColumn<Controller::itemId>("item");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("green");
+
+    QTest::newRow("changed") << Controller::ITEM_CHANGED_DEVICE << " - scan required" << false;
+    QTest::newRow("mismatched") << Controller::ITEM_MISMATCHED_DEVICE
+                                << " - mismatch: the device reports 192.168.0.10 255.255.255.0 192.168.0.2" << false;
+    QTest::newRow("verified") << Controller::ITEM_VERIFIED_DEVICE << " - verified" << true;
+}
+
+void TestMainWindow::markedEntryKeepsColourWhenSelected()
+{
+    QFETCH(Controller::itemId, item);
+    QFETCH(QString, mark);
+    QFETCH(bool, green);
+
     detachController();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10"});
-    emit controller->sigControllerNewItem(Controller::ITEM_CHANGED_DEVICE,
-                                          "0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10 - scan required");
+    emit controller->sigControllerNewItem(item, "0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10" + mark);
     auto *list = widget<QListWidget>("listWidget_ScanResults");
     list->setCurrentRow(0);
     const QImage shot = list->viewport()->grab(list->visualItemRect(list->item(0))).toImage();
     int red = 0;
+    int greenPixels = 0;
     for (int y = 0; y < shot.height(); ++y) {
         for (int x = 0; x < shot.width(); ++x) {
             const QColor pixel = shot.pixelColor(x, y);
             red += pixel.red() > 150 && pixel.green() < 100 && pixel.blue() < 100;
+            greenPixels += pixel.green() > 100 && pixel.red() < 80 && pixel.blue() < 80;
         }
     }
-    QVERIFY2(red > 20, qPrintable(QString::number(red)));
+    QVERIFY2((green ? greenPixels : red) > 20,
+             qPrintable(QStringLiteral("red %1, green %2").arg(red).arg(greenPixels)));
+    QCOMPARE(green ? red : greenPixels, 0);
 }
 
 // CLEAR closes device windows; one with unapplied edits only when the technician agrees.
@@ -887,6 +909,12 @@ void TestMainWindow::replaceEntries_data()
             << QStringList {"3 - A", "4 - B", "3 - C"} << Controller::ITEM_CHANGED_DEVICE << "3 - D - scan required"
             << QStringList {"3 - D - scan required", "4 - B", "3 - D - scan required"}
             << QStringList {"red", "", "red"};
+    QTest::newRow("verified is green") << QStringList {one} << Controller::ITEM_VERIFIED_DEVICE << one + " - verified"
+                                       << QStringList {one + " - verified"} << QStringList {"#008000"};
+    QTest::newRow("mismatch is red") << QStringList {one} << Controller::ITEM_MISMATCHED_DEVICE
+                                     << one + " - mismatch: the device announced 10.0.0.1"
+                                     << QStringList {one + " - mismatch: the device announced 10.0.0.1"}
+                                     << QStringList {"red"};
     QTest::newRow("letter-led text ignored")
             << QStringList {one} << Controller::ITEM_UPDATED_DEVICE << "MAC 00:11:22:00:00:01 - IP 1.2.3.4"
             << QStringList {one} << QStringList {""};
@@ -949,6 +977,21 @@ void TestMainWindow::scanStoppedItem()
     QVERIFY(commandSpy->isEmpty());
 }
 
+// The Controller started the scan again itself (after a write, to see the reboot).
+void TestMainWindow::scanStartedItem()
+{
+    detachController();
+    widget<QPushButton>("pushButton_StopScan")->click();
+    commandSpy->clear();
+
+    emit controller->sigControllerNewItem(Controller::ITEM_SCAN_STARTED, QString());
+
+    QCOMPARE(widget<QLabel>("label_capturing")->text(), scanningText);
+    auto *bar = widget<QProgressBar>("progressBar_capturing");
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(commandSpy->isEmpty());
+}
+
 void TestMainWindow::unknownItemIgnored()
 {
     addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10"});
@@ -956,7 +999,7 @@ void TestMainWindow::unknownItemIgnored()
     const int interfaces = combo->count();
     const QString label = widget<QLabel>("label_capturing")->text();
 
-    for (int value : {5, 99, -1})
+    for (int value : {8, 99, -1})
         emit controller->sigControllerNewItem(static_cast<Controller::itemId>(value),
                                               QStringLiteral("0 - MAC 00:11:22:00:00:01 - IP 1.2.3.4"));
 

@@ -1,10 +1,11 @@
 // The device list: capture lines parsed into device entries, updates, the
-// "scan required" mark, addresses no device has, entries that share an
+// "scan required" mark, the wait for a written device's reboot, addresses no device has, entries that share an
 // address, the list's limit, clearing, File > Load Device, the MAC prefix
 // filter from config.xml, and scans through the real capture wrapper with a
 // scripted capture program (one that ends by itself, an interface changed
 // while scanning, one capture after another).
 #include "controller.h"
+#include "ipparameters.h"
 #include "itemrecorder.h"
 #include "logcapture.h"
 #include "messagereceiver.h"
@@ -92,6 +93,22 @@ private:
     bool changed = false;
 };
 
+// A Controller with what it tells the main window recorded: items, messages
+// and verifications.
+struct WatchedController
+{
+    WatchedController()
+    {
+        QObject::connect(&controller, &Controller::sigMessageToUpperLayer, &receiver,
+                         &MessageReceiver::messageFromLowerLayer);
+    }
+
+    Controller controller;
+    ItemRecorder recorder {&controller};
+    MessageReceiver receiver;
+    QSignalSpy verified {&controller, &Controller::sigDeviceVerified};
+};
+
 } // namespace
 
 class TestController : public QObject
@@ -115,6 +132,14 @@ private slots:
     void configChangedMarksTheEntry();
     void configChangedForUnknownDevices();
     void announcementAfterConfigChange();
+    void announcedAddressIsAMismatch_data();
+    void announcedAddressIsAMismatch();
+    void verificationWaitEnds_data();
+    void verificationWaitEnds();
+    void recordIsNoAnnouncement();
+    void verificationRefused_data();
+    void verificationRefused();
+    void scanStartedAgainForVerification();
     void clearStartsNumberingAgain();
     void eventWithoutLineIsIgnored();
     void loadDevice_data();
@@ -475,6 +500,211 @@ void TestController::announcementAfterConfigChange()
                      Item(Controller::ITEM_NEW_DEVICE, entry(0, deviceMac, "192.168.0.10")),
                      Item(Controller::ITEM_CHANGED_DEVICE, entry(0, deviceMac, "192.168.0.10") + " - scan required"),
                      Item(Controller::ITEM_UPDATED_DEVICE, entry(0, deviceMac, "10.1.2.3"))}));
+}
+
+// A written device that announces another address than the one written is a
+// mismatch at once, without a read; its further announcements verify nothing
+// more, a second write is verified again.
+void TestController::announcedAddressIsAMismatch_data()
+{
+    QTest::addColumn<QString>("announced");
+    QTest::newRow("its old address again") << "192.168.0.10";
+    QTest::newRow("another address") << "192.168.0.11";
+}
+
+void TestController::announcedAddressIsAMismatch()
+{
+    QFETCH(QString, announced);
+    WatchedController watched;
+    Controller &controller = watched.controller;
+    controller.scanning = true;
+    const ItemRecorder &recorder = watched.recorder;
+    const QSignalSpy &verified = watched.verified;
+    announce(controller, deviceMac, QStringLiteral("192.168.0.10"));
+    controller.expectVerification(deviceMac, "10.1.2.3", "255.255.255.0", "10.1.2.1");
+    for (int i = 0; i < 3; ++i)
+        announce(controller, deviceMac, announced);
+
+    const QString detail = "the device announced " + announced;
+    QCOMPARE(verified.count(), 1);
+    QCOMPARE(verified.at(0), (QVariantList {deviceMac, false, detail}));
+    const QString listed = entry(0, deviceMac, announced);
+    QCOMPARE(recorder.items.mid(1, 1),
+             QList<Item> {Item(Controller::ITEM_CHANGED_DEVICE,
+                               entry(0, deviceMac, "192.168.0.10") + " - waiting for reboot")});
+    QCOMPARE(recorder.items.last(), Item(Controller::ITEM_MISMATCHED_DEVICE, listed + " - mismatch: " + detail));
+    QVERIFY(log->linesStartingWith("[MODBUSTCP]").isEmpty());
+    QFile record(QStringLiteral("b4b52f839158.verify"));
+    QVERIFY(record.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString line = QString::fromUtf8(record.readAll());
+    QVERIFY2(QRegularExpression(
+                     "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ b4:b5:2f:83:91:58 mismatch written 10.1.2.3 "
+                     "255.255.255.0 10.1.2.1 announced " +
+                     QRegularExpression::escape(announced) + "\n$")
+                     .match(line)
+                     .hasMatch(),
+             qPrintable(line));
+    record.close();
+
+    // Written again: verified again, once, and recorded beside the first.
+    controller.expectVerification(deviceMac, "10.1.2.4", "255.255.255.0", "10.1.2.1");
+    announce(controller, deviceMac, announced);
+    announce(controller, deviceMac, announced);
+    QCOMPARE(verified.count(), 2);
+    QVERIFY(record.open(QIODevice::ReadOnly | QIODevice::Text));
+    QCOMPARE(record.readAll().count('\n'), 2);
+}
+
+// STOP SCAN, CLEAR and a scan that ended by itself end the wait: the
+// technician is told that nothing was verified, and the device's next
+// announcement verifies nothing.
+void TestController::verificationWaitEnds_data()
+{
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<bool>("cleared");
+
+    QTest::newRow("STOP SCAN") << int(Controller::CMD_STOP_SCAN) << "the scan was stopped" << false;
+    QTest::newRow("CLEAR") << int(Controller::CMD_CLEAR_DEVICES) << "the list was cleared" << true;
+    QTest::newRow("scan ended by itself") << -1 << "the scan ended" << false;
+}
+
+void TestController::verificationWaitEnds()
+{
+    QFETCH(int, ending);
+    QFETCH(QString, why);
+    QFETCH(bool, cleared);
+
+    WatchedController watched;
+    Controller &controller = watched.controller;
+    controller.scanning = true;
+    ItemRecorder &recorder = watched.recorder;
+    const MessageReceiver &receiver = watched.receiver;
+    announce(controller, numberedMac(0), QStringLiteral("192.168.0.10"));
+    announce(controller, deviceMac, QStringLiteral("192.168.0.11"));
+    controller.expectVerification(deviceMac, "10.1.2.3", "255.255.255.0", "10.1.2.1");
+    controller.expectVerification(numberedMac(0), "10.1.2.4", "255.255.255.0", "10.1.2.1");
+    recorder.items.clear();
+
+    if (ending < 0)
+        controller.windumpStoppedHandler();
+    else
+        controller.mainWindowCmdHandler(static_cast<Controller::cmdId>(ending), QString());
+    QCOMPARE(receiver.messages,
+             QList<MessageReceiver::Message> {MessageReceiver::Message(
+                     2,
+                     "The new parameters of 00:11:22:00:00:00, b4:b5:2f:83:91:58 are not verified: " + why +
+                             " before the device announced itself after its reboot.")});
+    QList<Item> marked;
+    if (ending < 0)
+        marked << Item(Controller::ITEM_SCAN_STOPPED, QString());
+    if (!cleared)
+        marked << Item(Controller::ITEM_CHANGED_DEVICE, entry(0, numberedMac(0), "192.168.0.10") + " - scan required")
+               << Item(Controller::ITEM_CHANGED_DEVICE, entry(1, deviceMac, "192.168.0.11") + " - scan required");
+    QCOMPARE(recorder.items, marked);
+
+    // The devices boot with what was written; the scan runs again, nothing is verified.
+    controller.scanning = true;
+    announce(controller, deviceMac, QStringLiteral("10.1.2.3"));
+    announce(controller, numberedMac(0), QStringLiteral("10.1.2.4"));
+    QCoreApplication::processEvents();
+    QCOMPARE(watched.verified.count(), 0);
+    QCOMPARE(recorder.items.last().first, cleared ? Controller::ITEM_NEW_DEVICE : Controller::ITEM_UPDATED_DEVICE);
+    QVERIFY(!QFile::exists(QStringLiteral("b4b52f839158.verify")));
+    QCOMPARE(receiver.messages.size(), 1);
+}
+
+// A device listed again from its record (File > Load Device) has not rebooted:
+// only its announcement, in upper or lower case, is verified.
+void TestController::recordIsNoAnnouncement()
+{
+    WatchedController watched;
+    Controller &controller = watched.controller;
+    controller.scanning = true;
+    announce(controller, deviceMac, QStringLiteral("192.168.0.10"));
+    controller.expectVerification(deviceMac.toUpper(), "10.1.2.3", "255.255.255.0", "10.1.2.1");
+    loadRecord(controller, deviceMac.toUtf8() + " 10.1.2.4 255.255.255.0 10.1.2.1 \r\n");
+    QCOMPARE(watched.recorder.items.last(), Item(Controller::ITEM_UPDATED_DEVICE, entry(0, deviceMac, "10.1.2.4")));
+    QCOMPARE(watched.verified.count(), 0);
+
+    announce(controller, deviceMac, QStringLiteral("10.1.2.5"));
+    QCOMPARE(watched.verified.count(), 1);
+    QCOMPARE(watched.verified.at(0), (QVariantList {deviceMac, false, "the device announced 10.1.2.5"}));
+}
+
+// What cannot be verified is refused with its reason, and nothing waits.
+void TestController::verificationRefused_data()
+{
+    QTest::addColumn<bool>("scanning");
+    QTest::addColumn<QStringList>("parameters");
+    QTest::addColumn<QString>("message");
+
+    const QStringList good {deviceMac, "10.1.2.3", "255.255.255.0", "10.1.2.1"};
+    QTest::newRow("no interface for the scan")
+            << false << good
+            << "The device b4:b5:2f:83:91:58 cannot be verified after its reboot: no interface is chosen for the "
+               "scan. Choose the interface, press SCAN and reboot the device.";
+    QTest::newRow("not a MAC") << true << QStringList {"b4:b5:2f:83:91", "10.1.2.3", "255.255.255.0", "10.1.2.1"}
+                               << "Cannot verify the device b4:b5:2f:83:91: \"b4:b5:2f:83:91\" is not a MAC address: "
+                                  "six pairs of hexadecimal digits separated by colons.";
+    QTest::newRow("gateway outside the subnet")
+            << true << QStringList {deviceMac, "10.1.2.3", "255.255.255.0", "10.1.3.1"}
+            << "Cannot verify the device b4:b5:2f:83:91:58: " +
+                    IpParameters::parse("10.1.2.3", "255.255.255.0", "10.1.3.1", {}, nullptr);
+}
+
+void TestController::verificationRefused()
+{
+    QFETCH(bool, scanning);
+    QFETCH(QStringList, parameters);
+    QFETCH(QString, message);
+
+    WatchedController watched;
+    Controller &controller = watched.controller;
+    controller.scanning = scanning;
+    announce(controller, deviceMac, QStringLiteral("192.168.0.10"));
+    controller.expectVerification(parameters.at(0), parameters.at(1), parameters.at(2), parameters.at(3));
+    QCOMPARE(watched.receiver.messages, QList<MessageReceiver::Message> {MessageReceiver::Message(1, message)});
+    announce(controller, deviceMac, QStringLiteral("10.1.2.9"));
+    QCOMPARE(watched.verified.count(), 0);
+    QCOMPARE(watched.recorder.items,
+             (QList<Item> {Item(Controller::ITEM_NEW_DEVICE, entry(0, deviceMac, "192.168.0.10")),
+                           Item(Controller::ITEM_UPDATED_DEVICE, entry(0, deviceMac, "10.1.2.9"))}));
+}
+
+// After Apply the technician reboots the device: a stopped scan is started
+// again on the same interface, and the technician is told.
+void TestController::scanStartedAgainForVerification()
+{
+    QVERIFY(writeFile(QStringLiteral("script.txt"), QByteArray()));
+    WatchedController watched;
+    Controller &controller = watched.controller;
+    ItemRecorder &recorder = watched.recorder;
+    const MessageReceiver &receiver = watched.receiver;
+    startController(controller, 3);
+    announce(controller, deviceMac, QStringLiteral("192.168.0.10"));
+    recorder.items.clear();
+
+    controller.expectVerification(deviceMac, "10.1.2.3", "255.255.255.0", "10.1.2.1");
+    QCOMPARE(receiver.messages,
+             QList<MessageReceiver::Message> {MessageReceiver::Message(
+                     2,
+                     "Scanning started again to verify b4:b5:2f:83:91:58 after its reboot, please reboot the "
+                     "device")});
+    QCOMPARE(recorder.items,
+             (QList<Item> {Item(Controller::ITEM_CHANGED_DEVICE,
+                                entry(0, deviceMac, "192.168.0.10") + " - waiting for reboot"),
+                           Item(Controller::ITEM_SCAN_STARTED, QString())}));
+    QFile arguments(QStringLiteral("script.txt.args"));
+    QTRY_VERIFY(arguments.exists());
+    QVERIFY(arguments.open(QIODevice::ReadOnly));
+    QVERIFY(arguments.readAll().contains("\n-i 3\n"));
+    QVERIFY(controller.scanning);
+
+    // A second write while the scan runs says nothing more.
+    controller.expectVerification(deviceMac, "10.1.2.4", "255.255.255.0", "10.1.2.1");
+    QCOMPARE(receiver.messages.size(), 1);
+    controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
 }
 
 void TestController::clearStartsNumberingAgain()

@@ -1,4 +1,5 @@
-// The Controller's network change and restore, and CONFIGURE DEVICE, on real
+// The Controller's network change and restore, CONFIGURE DEVICE and the
+// read-back of a written device after its reboot, on real
 // interfaces: the test builds two network namespaces joined by a veth pair,
 // the PC's (interface msenpc0, 192.168.0.5/24) and the devices' (libmodbus
 // test servers at 192.168.0.10 and 192.168.1.10), and re-runs itself inside
@@ -79,6 +80,15 @@ QList<QByteArray> recordedRequests(const char *variable)
     return ModbusServerProcess::readRecord(qEnvironmentVariable(variable));
 }
 
+// The device's announcement after its reboot, as the capture program prints it.
+QByteArray rebootAnnouncement(const QString &ip)
+{
+    return QStringLiteral("11:42:43.000001 %1 > ff:ff:ff:ff:ff:ff, ethertype ARP (0x0806), length 42: arp who-has %2 "
+                          "tell %2\n")
+            .arg(mac, ip)
+            .toUtf8();
+}
+
 void trustNeighbourTable(Sensor *sensor)
 {
     neighbourTableHolds(*sensor, sensor->getMac());
@@ -123,6 +133,9 @@ private slots:
     void configureReadsAndRecordsDevice();
     void applyOutsideSubnet();
     void deviceReachedThroughItsCaptureInterface();
+    void verifiedAfterWrite();
+    void readBackOutcomes_data();
+    void readBackOutcomes();
 
 public:
     // The child that a test kills between change and restore.
@@ -803,8 +816,14 @@ void TestController::applyOutsideSubnet()
              (QStringList {"001122aabbcc.bak", "001122aabbcc.log", "restore.done", "tmp.txt"}));
     QCOMPARE(fileContent("001122aabbcc.bak"), opened);
     QCOMPARE(fileContent("001122aabbcc.log"), storedRecord(mac + " 192.168.1.20 255.255.255.0 192.168.1.1"));
-    QCOMPARE(messages.count(), 1);
+    // This Controller never chose an interface for a scan, so the reboot cannot be watched.
+    QCOMPARE(messages.count(), 2);
     QCOMPARE(messages.at(0), (QVariantList {2, succeeded}));
+    QCOMPARE(messages.at(1),
+             (QVariantList {1,
+                            "The device " + mac +
+                                    " cannot be verified after its reboot: no interface is chosen for the scan. Choose "
+                                    "the interface, press SCAN and reboot the device."}));
     QCOMPARE(items.count(), 1);
     QCOMPARE(items.at(0).at(0).value<Controller::itemId>(), Controller::ITEM_CHANGED_DEVICE);
     QCOMPARE(items.at(0).at(1).toString(), "0 - MAC " + mac + " - IP 192.168.1.10 - scan required");
@@ -829,6 +848,106 @@ void TestController::deviceReachedThroughItsCaptureInterface()
     QCOMPARE(answers, QList<bool> {true});
     QCOMPARE(addressesWhenReady, (QStringList {pcAddress, "192.168.1.17/24"}));
     controller.sensorEventRequestNetworkRestore();
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+}
+
+// A written device is read back when it announces the written address after
+// its reboot, through a temporary address as for the write, once however often
+// it announces itself.
+void TestController::verifiedAfterWrite()
+{
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    // The scan that found the device still runs.
+    controller.scanning = true;
+    QSignalSpy verified(&controller, &Controller::sigDeviceVerified);
+    QSignalSpy items(&controller, &Controller::sigControllerNewItem);
+    QVERIFY(controller.updateSensorList(mac, farDevice));
+    Sensor *sensor = controller.sensorList.at(0);
+    trustNeighbourTable(sensor);
+    const int requests = recordedRequests(farRecordVariable).size();
+
+    QVERIFY(controller.writeDevice(sensor, farDevice, "255.255.255.0", "192.168.1.1"));
+    const QString listed = "0 - MAC " + mac + " - IP " + farDevice;
+    QCOMPARE(items.last(),
+             (QVariantList {QVariant::fromValue(Controller::ITEM_CHANGED_DEVICE), listed + " - waiting for reboot"}));
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(controller.windumpParseLine(rebootAnnouncement(farDevice)));
+    QVERIFY(verified.wait(20000));
+    QCOMPARE(verified.at(0), (QVariantList {mac, true, QString()}));
+    QCOMPARE(items.last(),
+             (QVariantList {QVariant::fromValue(Controller::ITEM_VERIFIED_DEVICE), listed + " - verified"}));
+    QVERIFY(!QTest::qWaitFor([&verified] { return verified.count() > 1; }, 200));
+    QCOMPARE(recordedRequests(farRecordVariable).mid(requests),
+             (QList<QByteArray> {QByteArray::fromHex("000000000013ff10fa1000060cc0a8010affffff00c0a80101"),
+                                 QByteArray::fromHex("000000000006ff03fa100006")}));
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+    QCOMPARE(fileContent("001122aabbcc.log"), storedRecord(mac + " 192.168.1.10 255.255.255.0 192.168.1.1"));
+    const QString record = QString::fromUtf8(fileContent("001122aabbcc.verify"));
+    QVERIFY2(record.endsWith(" " + mac +
+                             " verified written 192.168.1.10 255.255.255.0 192.168.1.1 read 192.168.1.10 "
+                             "255.255.255.0 192.168.1.1\n") &&
+                     record.count('\n') == 1,
+             qPrintable(record));
+}
+
+// What the read-back finds: the parameters written, others, or no answer
+// from the right device.
+void TestController::readBackOutcomes_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("neighbour");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("record");
+
+    QTest::newRow("verified in the PC's subnet")
+            << nearDevice << QStringList {nearDevice, "255.255.255.0", "192.168.0.2"} << mac << QString()
+            << "verified written 192.168.0.10 255.255.255.0 192.168.0.2 read 192.168.0.10 255.255.255.0 192.168.0.2";
+    QTest::newRow("mask and gateway not taken")
+            << nearDevice << QStringList {nearDevice, "255.255.0.0", "192.168.1.1"} << mac
+            << "the device reports 192.168.0.10 255.255.255.0 192.168.0.2"
+            << "mismatch written 192.168.0.10 255.255.0.0 192.168.1.1 read 192.168.0.10 255.255.255.0 192.168.0.2";
+    const QString otherDevice = "The address 192.168.0.10 is answered by the device 00:11:22:99:99:99, not by the "
+                                "selected device 00:11:22:aa:bb:cc: nothing was read or written. Power one device at "
+                                "a time, or give the other device another address first.";
+    QTest::newRow("another device answers")
+            << nearDevice << QStringList {nearDevice, "255.255.255.0", "192.168.0.2"} << "00:11:22:99:99:99"
+            << "not verified: " + otherDevice
+            << "failed written 192.168.0.10 255.255.255.0 192.168.0.2 reason " + otherDevice;
+}
+
+void TestController::readBackOutcomes()
+{
+    QFETCH(QString, device);
+    QFETCH(QStringList, written);
+    QFETCH(QString, neighbour);
+    QFETCH(QString, detail);
+    QFETCH(QString, record);
+
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    controller.scanning = true;
+    QSignalSpy verified(&controller, &Controller::sigDeviceVerified);
+    QSignalSpy items(&controller, &Controller::sigControllerNewItem);
+    QVERIFY(controller.updateSensorList(mac, device));
+    neighbourTableHolds(*controller.sensorList.at(0), neighbour);
+    controller.expectVerification(mac, written.at(0), written.at(1), written.at(2));
+    QVERIFY(controller.windumpParseLine(rebootAnnouncement(device)));
+    QVERIFY(verified.wait(20000));
+
+    QCOMPARE(verified.at(0), (QVariantList {mac, detail.isEmpty(), detail}));
+    const QString listed = "0 - MAC " + mac + " - IP " + device;
+    QCOMPARE(
+            items.last(),
+            detail.isEmpty()
+                    ? (QVariantList {QVariant::fromValue(Controller::ITEM_VERIFIED_DEVICE), listed + " - verified"})
+                    : (QVariantList {QVariant::fromValue(Controller::ITEM_MISMATCHED_DEVICE),
+                                     listed + (detail.startsWith("not verified") ? " - " : " - mismatch: ") + detail}));
+    const QString line = QString::fromUtf8(fileContent("001122aabbcc.verify"));
+    QVERIFY2(line.endsWith(" " + mac + " " + record + "\n"), qPrintable(line));
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
 }
 

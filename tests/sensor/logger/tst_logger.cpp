@@ -47,6 +47,7 @@ private slots:
     void openInWorkingFolderUsesCurrentDirectory();
     void existsLooksInWorkingFolder();
     void clearThenTwoLines();
+    void writeToReadOnlyFileFails();
     void clearTruncatesLongerContent();
     void reopenReplacesFileObject();
     void readAllDeliversLineFeeds();
@@ -85,6 +86,18 @@ void TestLogger::neverOpenedRefusesEverything()
     QCOMPARE(text, QStringLiteral("untouched"));
     QVERIFY(!logger.rename(QStringLiteral("new.log")));
     QVERIFY(!QFile::exists(QStringLiteral("new.log")));
+}
+
+// A line that does not reach the file is no line written.
+void TestLogger::writeToReadOnlyFileFails()
+{
+    {
+        Logger logger;
+        QVERIFY(logger.openInWorkingFolder(QStringLiteral("device.verify")));
+    }
+    Logger logger;
+    QVERIFY(logger.openInWorkingFolder(QStringLiteral("device.verify"), QIODevice::ReadOnly));
+    QVERIFY(!logger.writeLine(QStringLiteral("line")));
 }
 
 void TestLogger::openMissingFileReadOnly()

@@ -1,0 +1,187 @@
+#include "controller.h"
+
+#include "addresstext.h"
+#include "ipparameters.h"
+#include "messages.h"
+#include "sensor.h"
+#include "windump.h"
+
+#include <QDebug>
+#include <QStringList>
+
+#include <algorithm>
+
+// Verification after the reboot: a written device is not trusted to have taken
+// its parameters until its next announcement shows the written address and a
+// read-back shows all three.
+
+namespace {
+
+QString parametersText(const QHostAddress &ip, const QHostAddress &mask, const QHostAddress &gateway)
+{
+    return ip.toString() + QLatin1Char(' ') + mask.toString() + QLatin1Char(' ') + gateway.toString();
+}
+
+} // namespace
+
+void Controller::expectVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway)
+{
+    armVerification(mac, ip, mask, gateway);
+}
+
+// True when the device now waits for its reboot. The MAC text is taken as the
+// capture prints it, in lower case.
+bool Controller::armVerification(const QString &macText, const QString &ip, const QString &mask, const QString &gateway)
+{
+    const QString mac = macText.toLower();
+    IpParameters written;
+    QString problem = IpParameters::parse(ip, mask, gateway, {}, &written);
+    if (!AddressText::isMacText(mac))
+        problem = tr("\"%1\" is not a MAC address: six pairs of hexadecimal digits separated by colons.")
+                          .arg(macText.left(40));
+    if (!problem.isEmpty()) {
+        emit sigMessageToUpperLayer(MessageWarning,
+                                    tr("Cannot verify the device %1: %2").arg(macText.left(40), problem));
+        return false;
+    }
+    const bool scanRestarted = !scanning;
+    if (scanRestarted && !restartScanFor(mac))
+        return false;
+    // A later write replaces what an earlier one waited for.
+    awaitedReboots.insert(mac, Expected {written.ip, written.mask, written.gateway});
+    readBacks.erase(std::remove_if(readBacks.begin(), readBacks.end(),
+                                   [&mac](const QPair<QString, Expected> &waiting) { return waiting.first == mac; }),
+                    readBacks.end());
+    qDebug() << "[CONTROLLER] Waiting for the reboot of" << mac << ":"
+             << parametersText(written.ip, written.mask, written.gateway);
+    const int position = positionOf(mac);
+    if (position >= 0) {
+        listedDevices[position].mark = Mark::WaitingForReboot;
+        emitEntry(position, ITEM_CHANGED_DEVICE);
+    }
+    if (scanRestarted) {
+        emit sigControllerNewItem(ITEM_SCAN_STARTED, QString());
+        emit sigMessageToUpperLayer(
+                MessageInfo,
+                tr("Scanning started again to verify %1 after its reboot, please reboot the device").arg(mac));
+    }
+    return true;
+}
+
+// After Apply the technician reboots the device: the scan must run to see it;
+// the caller tells the technician once the device waits.
+bool Controller::restartScanFor(const QString &mac)
+{
+    if (!windump->isReady()) {
+        emit sigMessageToUpperLayer(MessageWarning,
+                                    tr("The device %1 cannot be verified after its reboot: no interface is chosen "
+                                       "for the scan. Choose the interface, press SCAN and reboot the device.")
+                                            .arg(mac));
+        return false;
+    }
+    return armCapture();
+}
+
+// The device's first announcement after the write; its repeats find nothing armed.
+void Controller::verifyAnnouncement(const QString &mac, const QString &ip)
+{
+    const Expected expected = awaitedReboots.take(mac);
+    if (QHostAddress(ip) != expected.ip) {
+        finishVerification(mac, Mark::Mismatch, tr("the device announced %1").arg(ip), expected,
+                           QLatin1String("announced ") + ip);
+        return;
+    }
+    const int position = positionOf(mac);
+    listedDevices[position].mark = Mark::Verifying;
+    emitEntry(position, ITEM_UPDATED_DEVICE);
+    readBacks.enqueue(qMakePair(mac, expected));
+    QMetaObject::invokeMethod(this, "readBackNext", Qt::QueuedConnection);
+}
+
+// A read shows a progress dialog with an event loop of its own, in which
+// further announcements may queue read-backs: the running turn takes them.
+void Controller::readBackNext()
+{
+    if (readingBack)
+        return;
+    readingBack = true;
+    while (!readBacks.isEmpty()) {
+        const QPair<QString, Expected> next = readBacks.dequeue();
+        readBack(next.first, next.second);
+    }
+    readingBack = false;
+}
+
+void Controller::readBack(const QString &mac, const Expected &expected)
+{
+    Sensor *sensor = deviceAt(positionOf(mac));
+    if (!sensor)
+        return;
+    // The device announced the written address; its mask is the best guess
+    // for the PC's temporary address until the read tells.
+    sensor->setIpParameters(expected.ip.toString(), expected.mask.toString(), expected.gateway.toString());
+    if (!readDevice(sensor)) {
+        const QString reason =
+                sensor->readProblemText().isEmpty() ? tr("the device could not be read") : sensor->readProblemText();
+        finishVerification(mac, Mark::NotVerified, tr("not verified: %1").arg(reason), expected,
+                           QLatin1String("reason ") + reason);
+        return;
+    }
+    const QHostAddress ip(sensor->getIp());
+    const QHostAddress mask(sensor->getMask());
+    const QHostAddress gateway(sensor->getGateway());
+    const QString found = QLatin1String("read ") + parametersText(ip, mask, gateway);
+    if (ip == expected.ip && mask == expected.mask && gateway == expected.gateway)
+        finishVerification(mac, Mark::Verified, QString(), expected, found);
+    else
+        finishVerification(mac, Mark::Mismatch,
+                           tr("the device reports %1 %2 %3").arg(ip.toString(), mask.toString(), gateway.toString()),
+                           expected, found);
+}
+
+void Controller::finishVerification(const QString &mac, Mark mark, const QString &detail, const Expected &expected,
+                                    const QString &found)
+{
+    const int position = positionOf(mac);
+    Sensor *sensor = deviceAt(position);
+    if (!sensor)
+        return;
+    ListedDevice &device = listedDevices[position];
+    device.mark = mark;
+    device.markDetail = detail;
+    emitEntry(position, entryItem(position));
+    qDebug() << "[CONTROLLER] Verification :" << entryText(position);
+    const QString outcome = mark == Mark::Verified ? QStringLiteral("verified")
+            : mark == Mark::Mismatch               ? QStringLiteral("mismatch")
+                                                   : QStringLiteral("failed");
+    if (!sensor->logVerification(outcome,
+                                 QLatin1String("written ") +
+                                         parametersText(expected.ip, expected.mask, expected.gateway) +
+                                         QLatin1Char(' ') + found))
+        emit sigMessageToUpperLayer(MessageWarning,
+                                    tr("The verification of %1 could not be recorded in its file %2.verify in the "
+                                       "working folder.")
+                                            .arg(mac, QString(mac).remove(QLatin1Char(':'))));
+    emit sigDeviceVerified(mac, mark == Mark::Verified, detail);
+}
+
+void Controller::endVerificationWaits(const QString &why)
+{
+    if (awaitedReboots.isEmpty())
+        return;
+    QStringList macs = awaitedReboots.keys();
+    awaitedReboots.clear();
+    std::sort(macs.begin(), macs.end());
+    for (const QString &mac : qAsConst(macs)) {
+        const int position = positionOf(mac);
+        if (position < 0)
+            continue;
+        listedDevices[position].mark = Mark::ScanRequired;
+        emitEntry(position, ITEM_CHANGED_DEVICE);
+    }
+    qDebug() << "[CONTROLLER] Verification waits ended :" << macs;
+    emit sigMessageToUpperLayer(MessageInfo,
+                                tr("The new parameters of %1 are not verified: %2 before the device announced "
+                                   "itself after its reboot.")
+                                        .arg(macs.join(QLatin1String(", ")), why));
+}
