@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "aboutdialog.h"
+#include "commissioningreport.h"
 #include "logger.h"
 #include "messages.h"
 #include "sensor.h"
@@ -109,6 +110,17 @@ void MainWindow::controllerNewItemHandler(Controller::itemId item, const QString
 }
 
 void MainWindow::messageFromLowerLayer(int level, const QString &error)
+{
+    if (!collectingMessages) {
+        showMessage(level, error);
+        return;
+    }
+    // A device's success is counted in the run's summary.
+    if (level == MessageError || level == MessageWarning)
+        collectedMessages << error;
+}
+
+void MainWindow::showMessage(int level, const QString &error)
 {
     QString prefix;
     switch (level) {
@@ -219,6 +231,65 @@ void MainWindow::on_actionLoadSensor_triggered()
                                          tr("Log Files (*.log);;All Files (*)"));
     if (!path.isEmpty())
         emit sigMainWindowCmd(Controller::CMD_LOAD_DEVICE, path);
+}
+
+void MainWindow::on_actionLoadPlan_triggered()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Load Plan"), QDir::currentPath(),
+                                                      tr("Plans (*.csv);;All Files (*)"));
+    if (!path.isEmpty())
+        controller->loadPlan(path);
+    on_menuFile_aboutToShow();
+}
+
+// Configure all planned is only offered while a listed device has a row.
+void MainWindow::on_menuFile_aboutToShow()
+{
+    ui->actionConfigurePlanned->setEnabled(!controller->plannedDevices().isEmpty());
+}
+
+void MainWindow::on_actionConfigurePlanned_triggered()
+{
+    const QStringList planned = controller->plannedDevices();
+    if (planned.isEmpty()) {
+        showMessage(MessageWarning, tr("No listed device has a row of the plan: load a plan and scan first."));
+        return;
+    }
+    const int count = planned.size();
+    const QString question = (count == 1 ? tr("Write the planned parameters to 1 listed device?")
+                                         : tr("Write the planned parameters to %1 listed devices?").arg(count)) +
+            QLatin1Char('\n') + planned.join(QLatin1String(", ")) + QLatin1Char('\n') +
+            tr("Each device is read first; a device that fails is left as it is and the next one follows.");
+    if (QMessageBox::question(this, tr("Configure all planned"), question, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
+        return;
+
+    collectingMessages = true;
+    collectedMessages.clear();
+    const int configured = controller->configurePlannedDevices();
+    collectingMessages = false;
+    QString summary = tr("%1 of %2 planned devices took their parameters; each takes them when it next boots.")
+                              .arg(configured)
+                              .arg(count);
+    if (!collectedMessages.isEmpty())
+        summary += QLatin1Char('\n') + collectedMessages.join(QLatin1Char('\n'));
+    summary += QLatin1Char('\n') + tr("File > Export Report saves what was done to each device.");
+    collectedMessages.clear();
+    showMessage(configured == count ? MessageInfo : MessageWarning, summary);
+}
+
+void MainWindow::on_actionExportReport_triggered()
+{
+    const QString path =
+            QFileDialog::getSaveFileName(this, tr("Export Report"), tr("%1/report.csv").arg(QDir::currentPath()),
+                                         tr("CSV Files (*.csv);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    QString problem;
+    if (controller->report()->save(path, &problem))
+        showMessage(MessageInfo, tr("The report was saved to %1.").arg(QDir::toNativeSeparators(path)));
+    else
+        showMessage(MessageError, problem);
 }
 
 void MainWindow::showTextFile(const QString &path)

@@ -46,6 +46,10 @@ private slots:
     void on_actionExit_triggered();
     void on_comboBox_NetInterfaceSelector_activated(const QString &arg1);
     void on_actionLoadSensor_triggered();
+    void on_actionLoadPlan_triggered();
+    void on_actionConfigurePlanned_triggered();
+    void on_actionExportReport_triggered();
+    void on_menuFile_aboutToShow();
 
 private:
     void showTextFile(const QString &path);
@@ -53,6 +57,7 @@ private:
     void showScanStopped();
     void addDeviceEntry(const QString &name);
     void replaceDeviceEntries(const QString &name, const QColor &colour);
+    void showMessage(int level, const QString &text);
 
     Ui::MainWindow *ui;
     Controller *controller;
@@ -60,6 +65,11 @@ private:
     // its entry at once however long the list is. Rows removed from the list
     // leave invalid indexes behind, which are skipped.
     QMultiHash<int, QPersistentModelIndex> entryRows;
+    // While Configure all planned runs, the warnings and errors it raises are
+    // kept here and shown once at its end, so that the run never waits for a
+    // click in between.
+    bool collectingMessages = false;
+    QStringList collectedMessages;
 };
 
 #endif // MAINWINDOW_H

@@ -358,6 +358,38 @@ Von Hand entfernen: %4</translation>
         <source>The new parameters of %1 are not verified: %2 before the device announced itself after its reboot.</source>
         <translation>Die neuen Parameter von %1 sind nicht geprüft: %2, bevor sich das Gerät nach seinem Neustart meldete.</translation>
     </message>
+    <message>
+        <source>Cannot load the plan: the file %1 cannot be read.</source>
+        <translation>Plan kann nicht geladen werden: Die Datei %1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Cannot load the plan %1: %2</source>
+        <translation>Plan %1 kann nicht geladen werden: %2</translation>
+    </message>
+    <message>
+        <source>Plan loaded: 1 device</source>
+        <translation>Plan geladen: 1 Gerät</translation>
+    </message>
+    <message>
+        <source>Plan loaded: %1 devices</source>
+        <translation>Plan geladen: %1 Geräte</translation>
+    </message>
+    <message>
+        <source>Nothing was written, since the device&apos;s parameters could not be read: %1</source>
+        <translation>Es wurde nichts geschrieben, da die Parameter des Geräts nicht gelesen werden konnten: %1</translation>
+    </message>
+    <message>
+        <source> - plan: %1</source>
+        <translation> - Plan: %1</translation>
+    </message>
+    <message>
+        <source> - plan: %1 -&gt; %2</source>
+        <translation> - Plan: %1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>mismatch: %1</source>
+        <translation>Abweichung: %1</translation>
+    </message>
 </context>
 <context>
     <name>IpParameters</name>
@@ -523,6 +555,66 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The device window of %1 holds changes that were not applied. Clear the list and close the window anyway?</source>
         <translation>Das Gerätefenster von %1 enthält Änderungen, die nicht übernommen wurden. Liste trotzdem leeren und das Fenster schließen?</translation>
+    </message>
+    <message>
+        <source>Load Plan...</source>
+        <translation>Plan laden...</translation>
+    </message>
+    <message>
+        <source>Configure all planned</source>
+        <translation>Alle geplanten einrichten</translation>
+    </message>
+    <message>
+        <source>Export Report...</source>
+        <translation>Bericht exportieren...</translation>
+    </message>
+    <message>
+        <source>Load Plan</source>
+        <translation>Plan laden</translation>
+    </message>
+    <message>
+        <source>Plans (*.csv);;All Files (*)</source>
+        <translation>Pläne (*.csv);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>No listed device has a row of the plan: load a plan and scan first.</source>
+        <translation>Kein aufgelistetes Gerät hat eine Zeile im Plan: Laden Sie zuerst einen Plan und suchen Sie die Geräte.</translation>
+    </message>
+    <message>
+        <source>Write the planned parameters to 1 listed device?</source>
+        <translation>Die geplanten Parameter auf 1 aufgelistetes Gerät schreiben?</translation>
+    </message>
+    <message>
+        <source>Write the planned parameters to %1 listed devices?</source>
+        <translation>Die geplanten Parameter auf %1 aufgelistete Geräte schreiben?</translation>
+    </message>
+    <message>
+        <source>Each device is read first; a device that fails is left as it is and the next one follows.</source>
+        <translation>Jedes Gerät wird zuerst gelesen; ein Gerät, bei dem etwas fehlschlägt, bleibt wie es ist, und das nächste folgt.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 planned devices took their parameters; each takes them when it next boots.</source>
+        <translation>%1 von %2 geplanten Geräten haben ihre Parameter übernommen; jedes aktiviert sie beim nächsten Neustart.</translation>
+    </message>
+    <message>
+        <source>File &gt; Export Report saves what was done to each device.</source>
+        <translation>Datei &gt; Bericht exportieren speichert, was mit jedem Gerät geschehen ist.</translation>
+    </message>
+    <message>
+        <source>Export Report</source>
+        <translation>Bericht exportieren</translation>
+    </message>
+    <message>
+        <source>%1/report.csv</source>
+        <translation>%1/report.csv</translation>
+    </message>
+    <message>
+        <source>CSV Files (*.csv);;All Files (*)</source>
+        <translation>CSV-Dateien (*.csv);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>The report was saved to %1.</source>
+        <translation>Der Bericht wurde nach %1 gespeichert.</translation>
     </message>
 </context>
 <context>
@@ -754,6 +846,22 @@ Von Hand entfernen: %4</translation>
         <source>The device&apos;s subnet mask and gateway could not be read. Write subnet mask %1 and gateway %2 to the device?</source>
         <translation>Subnetzmaske und Gateway des Geräts konnten nicht gelesen werden. Subnetzmaske %1 und Gateway %2 auf das Gerät schreiben?</translation>
     </message>
+    <message>
+        <source>The device holds %1, mask %2, gateway %3.</source>
+        <translation>Das Gerät hat %1, Maske %2, Gateway %3.</translation>
+    </message>
+    <message>
+        <source>The fields show the planned parameters.</source>
+        <translation>Die Felder zeigen die geplanten Parameter.</translation>
+    </message>
+    <message>
+        <source>The fields show the parameters planned for %1.</source>
+        <translation>Die Felder zeigen die für %1 geplanten Parameter.</translation>
+    </message>
+    <message>
+        <source>The PC could not be given an address in the device&apos;s subnet: nothing was written.</source>
+        <translation>Der PC konnte keine Adresse im Subnetz des Geräts erhalten: Es wurde nichts geschrieben.</translation>
+    </message>
 </context>
 <context>
     <name>Tcpclient</name>
@@ -823,6 +931,88 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The capture program ended: %1</source>
         <translation>Das Mitschnittprogramm wurde beendet: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CommissioningPlan</name>
+    <message>
+        <source>A quoted cell is not closed on its line.</source>
+        <translation>Eine Zelle in Anführungszeichen wird in ihrer Zeile nicht geschlossen.</translation>
+    </message>
+    <message>
+        <source>Text follows the closing quote of a cell.</source>
+        <translation>Auf das schließende Anführungszeichen einer Zelle folgt noch Text.</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
+    <message>
+        <source>The plan goes on past %1 bytes; a plan of a cabinet is far smaller.</source>
+        <translation>Der Plan ist länger als %1 Bytes; der Plan eines Schaltschranks ist weit kleiner.</translation>
+    </message>
+    <message>
+        <source>The line is not valid UTF-8 text. Save the plan as CSV in UTF-8 encoding.</source>
+        <translation>Die Zeile ist kein gültiger UTF-8-Text. Speichern Sie den Plan als CSV in UTF-8-Kodierung.</translation>
+    </message>
+    <message>
+        <source>The plan has no header row. Its first row names the columns, such as MAC;IP;Mask;Gateway;Name.</source>
+        <translation>Der Plan hat keine Kopfzeile. Seine erste Zeile benennt die Spalten, z. B. MAC;IP;Mask;Gateway;Name.</translation>
+    </message>
+    <message>
+        <source>The header row names %1 columns, separated by a comma or a semicolon; a plan has the columns MAC, IP, mask, gateway and an optional name, in this order.</source>
+        <translation>Die Kopfzeile nennt %1 Spalten, getrennt durch Komma oder Semikolon; ein Plan hat die Spalten MAC, IP, Maske, Gateway und einen optionalen Namen, in dieser Reihenfolge.</translation>
+    </message>
+    <message>
+        <source>The row has %1 cells; a row holds MAC, IP, mask, gateway and an optional name.</source>
+        <translation>Die Zeile hat %1 Zellen; eine Zeile enthält MAC, IP, Maske, Gateway und einen optionalen Namen.</translation>
+    </message>
+    <message>
+        <source>A cell holds a control character or a line break.</source>
+        <translation>Eine Zelle enthält ein Steuerzeichen oder einen Zeilenumbruch.</translation>
+    </message>
+    <message>
+        <source>The plan lists more than %1 devices.</source>
+        <translation>Der Plan führt mehr als %1 Geräte auf.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a MAC address: six pairs of hexadecimal digits separated by colons, or an empty cell for the next new device.</source>
+        <translation>„%1“ ist keine MAC-Adresse: sechs Paare hexadezimaler Ziffern, durch Doppelpunkte getrennt, oder eine leere Zelle für das nächste neue Gerät.</translation>
+    </message>
+    <message>
+        <source>The name is longer than %1 characters.</source>
+        <translation>Der Name ist länger als %1 Zeichen.</translation>
+    </message>
+    <message>
+        <source>The MAC address %1 is already planned in line %2.</source>
+        <translation>Die MAC-Adresse %1 ist bereits in Zeile %2 geplant.</translation>
+    </message>
+    <message>
+        <source>The IP address %1 is already planned in line %2.</source>
+        <translation>Die IP-Adresse %1 ist bereits in Zeile %2 geplant.</translation>
+    </message>
+    <message>
+        <source>The plan is empty: it needs a header row and one row per device.</source>
+        <translation>Der Plan ist leer: Er braucht eine Kopfzeile und eine Zeile je Gerät.</translation>
+    </message>
+    <message>
+        <source>The plan lists no device: add one row per device below the header row.</source>
+        <translation>Der Plan führt kein Gerät auf: Fügen Sie unter der Kopfzeile eine Zeile je Gerät hinzu.</translation>
+    </message>
+</context>
+<context>
+    <name>CommissioningReport</name>
+    <message>
+        <source>verified</source>
+        <translation>geprüft</translation>
+    </message>
+    <message>
+        <source>The report could not be written to %1: %2</source>
+        <translation>Der Bericht konnte nicht nach %1 geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>mismatch</source>
+        <translation>Abweichung</translation>
     </message>
 </context>
 </TS>

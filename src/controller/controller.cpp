@@ -1,14 +1,17 @@
 #include "controller.h"
 
+#include "commissioningreport.h"
 #include "messages.h"
 #include "netconfig.h"
 #include "netsh.h"
 #include "sensor.h"
 #include "windump.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 // The Controller's members are defined in four files: this one (commands, the
 // capture thread, opening a device), controllerdevicelist.cpp (capture lines, the
@@ -21,6 +24,7 @@ Controller::Controller(QObject *parent)
     , netConfig(new NetConfig(this))
     , netsh(new Netsh(this))
     , windump(new Windump(this))
+    , commissioningReport(new CommissioningReport(this))
 {
     connect(windump, &Windump::sigWindumpCaptureEvent, this, &Controller::windumpEventHandler);
     connect(windump, &Windump::sigWindumpCaptureStopped, this, &Controller::windumpStoppedHandler);
@@ -197,8 +201,113 @@ bool Controller::writeDevice(Sensor *sensor, const QString &ip, const QString &m
     // The PC must reach the device where it is now, not where it will be.
     if (changesNetworkFor(sensor) && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask())) {
         sensorEventRequestNetworkRestore();
+        recordWrite(sensor, ip, mask, gateway, Sensor::subnetUnreachableText());
         return false;
     }
     // The Sensor asks for the restore itself once the write has ended.
     return sensor->setConfigToSensor(ip, mask, gateway);
+}
+
+void Controller::sensorEventWriteEnded(const QString &, const QString &ip, const QString &mask, const QString &gateway,
+                                       const QString &failure)
+{
+    if (const auto *sensor = qobject_cast<const Sensor *>(sender()))
+        recordWrite(sensor, ip, mask, gateway, failure);
+}
+
+// The parameters before the write are the ones read from the device, and
+// only those.
+void Controller::recordWrite(const Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway,
+                             const QString &failure)
+{
+    CommissioningReport::Row row;
+    row.time = QDateTime::currentDateTime();
+    row.mac = sensor->getMac();
+    if (const PlannedDevice *planned = commissioningPlan.rowOf(row.mac))
+        row.name = planned->name;
+    if (sensor->parametersRead()) {
+        row.ipBefore = sensor->getIp();
+        row.maskBefore = sensor->getMask();
+        row.gatewayBefore = sensor->getGateway();
+    }
+    row.ipWritten = ip;
+    row.maskWritten = mask;
+    row.gatewayWritten = gateway;
+    row.failure = failure;
+    commissioningReport->addRow(row);
+}
+
+bool Controller::loadPlan(const QString &path)
+{
+    const QString fileName = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        emit sigMessageToUpperLayer(MessageWarning,
+                                    tr("Cannot load the plan: the file %1 cannot be read.").arg(fileName));
+        return false;
+    }
+    // One byte more than a plan may hold shows a file that is too large.
+    const QByteArray csv = file.read(CommissioningPlan::maxBytes + 1);
+    file.close();
+    CommissioningPlan loaded;
+    QString problem;
+    if (!CommissioningPlan::parse(csv, &loaded, &problem)) {
+        emit sigMessageToUpperLayer(MessageWarning, tr("Cannot load the plan %1: %2").arg(fileName, problem));
+        return false;
+    }
+    commissioningPlan = loaded;
+    qDebug() << "[CONTROLLER] Plan loaded :" << fileName << commissioningPlan.devices().size();
+    for (int position = 0; position < sensorList.size(); ++position) {
+        givePlannedRow(position);
+        emitEntry(position, entryItem(position));
+    }
+    const int count = commissioningPlan.devices().size();
+    emit sigMessageToUpperLayer(MessageInfo,
+                                count == 1 ? tr("Plan loaded: 1 device") : tr("Plan loaded: %1 devices").arg(count));
+    return true;
+}
+
+void Controller::givePlannedRow(int position)
+{
+    Sensor *sensor = sensorList.at(position);
+    const PlannedDevice *row = commissioningPlan.assign(sensor->getMac());
+    if (row)
+        sensor->setPlannedParameters(row->ip, row->mask, row->gateway, row->name);
+    else
+        sensor->setPlannedParameters(QString(), QString(), QString(), QString());
+}
+
+QStringList Controller::plannedDevices() const
+{
+    QStringList macs;
+    for (int index = 0; index < commissioningPlan.devices().size(); ++index) {
+        const QString mac = commissioningPlan.holderOf(index);
+        if (!mac.isEmpty() && sensorIndex.contains(mac))
+            macs << mac;
+    }
+    return macs;
+}
+
+int Controller::configurePlannedDevices()
+{
+    int configured = 0;
+    const QStringList macs = plannedDevices();
+    for (const QString &mac : macs) {
+        Sensor *sensor = deviceAt(positionOf(mac));
+        const PlannedDevice *row = commissioningPlan.rowOf(mac);
+        if (!sensor || !row)
+            continue;
+        // A copy: the rows are the plan's, which a plan loaded meanwhile replaces.
+        const PlannedDevice planned = *row;
+        qDebug() << "[CONTROLLER] Configuring planned device :" << mac << planned.ip;
+        if (!readDevice(sensor)) {
+            recordWrite(sensor, planned.ip, planned.mask, planned.gateway,
+                        tr("Nothing was written, since the device's parameters could not be read: %1")
+                                .arg(sensor->readProblemText()));
+            continue;
+        }
+        if (writeDevice(sensor, planned.ip, planned.mask, planned.gateway))
+            ++configured;
+    }
+    return configured;
 }

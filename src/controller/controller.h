@@ -1,6 +1,8 @@
 #ifndef CONTROLLER_H
 #define CONTROLLER_H
 
+#include "commissioningplan.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFuture>
@@ -11,9 +13,11 @@
 #include <QPair>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QVector>
 
+class CommissioningReport;
 class QFile;
 class NetConfig;
 class Netsh;
@@ -88,6 +92,20 @@ public:
     // (the command line names it); false when the MAC text or the address
     // is none a device can have.
     bool listDevice(const QString &mac, const QString &ip);
+    // File > Load Plan: reads a commissioning plan and gives every listed
+    // device its row; a plan with a bad row is refused (with a message naming
+    // its line) and the one loaded before stays.
+    bool loadPlan(const QString &path);
+    const CommissioningPlan &plan() const { return commissioningPlan; }
+    // The MAC texts of the listed devices that have a row of the plan, in the
+    // plan's order.
+    QStringList plannedDevices() const;
+    // Configure all planned: reads each of plannedDevices() and writes its
+    // planned parameters, going on with the next after a failure; returns how
+    // many took them. Each write, failed or not, lands in the report.
+    int configurePlannedDevices();
+    // Every write since the start, and every verification told to it.
+    CommissioningReport *report() const { return commissioningReport; }
     // Arms the verification of a device that was just written with these
     // parameters (a successful write arms it by itself): at the device's next
     // announcement its parameters are read back and compared, and
@@ -115,6 +133,8 @@ public slots:
     void sensorEventRequestNetworkRestore();
     void sensorEventRequestNetworkChange(const QString &ip, const QString &mask);
     void sensorEventConfigChanged(const QString &mac);
+    void sensorEventWriteEnded(const QString &mac, const QString &ip, const QString &mask, const QString &gateway,
+                               const QString &failure);
     void messageFromLowerLayer(int level, const QString &error);
 
 protected:
@@ -184,6 +204,10 @@ private:
     QVector<int> removeAddressUser(const QString &ip, int position);
     int lowestOtherUser(const QString &ip, int position) const;
     void showSharing(int position, const QVector<int> &others);
+    // Gives the listed device at position its row of the plan, if any.
+    void givePlannedRow(int position);
+    void recordWrite(const Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway,
+                     const QString &failure);
     QString entryText(int position) const;
     Controller::itemId entryItem(int position) const;
     void emitEntry(int position, Controller::itemId item);
@@ -203,6 +227,8 @@ private:
     NetConfig *netConfig;
     Netsh *netsh;
     Windump *windump;
+    CommissioningPlan commissioningPlan;
+    CommissioningReport *commissioningReport;
 
     // Device list bookkeeping beside sensorList, by position.
     QVector<ListedDevice> listedDevices;

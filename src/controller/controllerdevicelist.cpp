@@ -131,6 +131,9 @@ bool Controller::appendDevice(const QString &mac, const QString &ip)
     sensorList.append(sensor);
     sensorIndex.insert(mac, position);
     listedDevices.append(ListedDevice {ip, -1, Mark::None, QString()});
+    connect(sensor, &Sensor::sigSensorWriteEnded, this, &Controller::sensorEventWriteEnded);
+    if (!commissioningPlan.isEmpty())
+        givePlannedRow(position);
     const QVector<int> others = addAddressUser(ip, position);
     showSharing(position, QVector<int>());
     emitEntry(position, ITEM_NEW_DEVICE);
@@ -211,8 +214,11 @@ void Controller::showSharing(int position, const QVector<int> &others)
 QString Controller::entryText(int position) const
 {
     const ListedDevice &device = listedDevices.at(position);
-    QString text = QString::number(position) + QLatin1String(" - MAC ") + sensorList.at(position)->getMac() +
-            QLatin1String(" - IP ") + device.ip;
+    const QString mac = sensorList.at(position)->getMac();
+    QString text = QString::number(position) + QLatin1String(" - MAC ") + mac + QLatin1String(" - IP ") + device.ip;
+    if (const PlannedDevice *planned = commissioningPlan.isEmpty() ? nullptr : commissioningPlan.rowOf(mac))
+        text += planned->name.isEmpty() ? tr(" - plan: %1").arg(planned->ip)
+                                        : tr(" - plan: %1 -> %2").arg(planned->name, planned->ip);
     if (device.sharedWith >= 0)
         text += tr(" - address also used by entry %1").arg(device.sharedWith);
     switch (device.mark) {

@@ -1,6 +1,7 @@
 #include "controller.h"
 
 #include "addresstext.h"
+#include "commissioningreport.h"
 #include "ipparameters.h"
 #include "messages.h"
 #include "sensor.h"
@@ -162,6 +163,9 @@ void Controller::finishVerification(const QString &mac, Mark mark, const QString
                                     tr("The verification of %1 could not be recorded in its file %2.verify in the "
                                        "working folder.")
                                             .arg(mac, QString(mac).remove(QLatin1Char(':'))));
+    // The report tells a mismatch from a device that could not be checked.
+    commissioningReport->recordVerification(mac, mark == Mark::Verified,
+                                            mark == Mark::Mismatch ? tr("mismatch: %1").arg(detail) : detail);
     emit sigDeviceVerified(mac, mark == Mark::Verified, detail);
 }
 
@@ -179,6 +183,8 @@ void Controller::endVerificationWaits(const QString &why)
         listedDevices[position].mark = Mark::ScanRequired;
         emitEntry(position, ITEM_CHANGED_DEVICE);
     }
+    for (const QString &mac : qAsConst(macs))
+        commissioningReport->recordVerification(mac, false, tr("not verified: %1").arg(why));
     qDebug() << "[CONTROLLER] Verification waits ended :" << macs;
     emit sigMessageToUpperLayer(MessageInfo,
                                 tr("The new parameters of %1 are not verified: %2 before the device announced "

@@ -208,13 +208,29 @@ Ui::Sensor *Sensor::form()
 
 // The fields show the current parameters; mask and gateway only when they were
 // read from the device, so that nothing unread looks like the device's own.
+// With planned parameters the fields show those instead, and the note names
+// what the device holds.
 void Sensor::showParameters()
 {
     if (!ui)
         return;
-    ui->lineEdit_ip->setText(currentIp.toString());
-    ui->lineEdit_mask->setText(readFromDevice ? currentMask.toString() : QString());
-    ui->lineEdit_gw->setText(readFromDevice ? currentGateway.toString() : QString());
+    const QString readMask = readFromDevice ? currentMask.toString() : QString();
+    const QString readGateway = readFromDevice ? currentGateway.toString() : QString();
+    const bool hasPlan = !planned.ip.isEmpty();
+    ui->lineEdit_ip->setText(hasPlan ? planned.ip : currentIp.toString());
+    ui->lineEdit_mask->setText(hasPlan ? planned.mask : readMask);
+    ui->lineEdit_gw->setText(hasPlan ? planned.gateway : readGateway);
+    if (hasPlan) {
+        const QString notRead = tr("not read");
+        const QString device = tr("The device holds %1, mask %2, gateway %3.")
+                                       .arg(currentIp.toString(), readFromDevice ? readMask : notRead,
+                                            readFromDevice ? readGateway : notRead);
+        ui->label_plan->setText((planned.name.isEmpty()
+                                         ? tr("The fields show the planned parameters.")
+                                         : tr("The fields show the parameters planned for %1.").arg(planned.name)) +
+                                QLatin1Char(' ') + device);
+    }
+    ui->label_plan->setVisible(hasPlan);
     ui->label_readStatus->setText(readProblem.isEmpty() ? QString()
                                                         : tr("Subnet mask and gateway not read: %1").arg(readProblem));
     ui->label_readStatus->setVisible(!readProblem.isEmpty());
@@ -247,6 +263,14 @@ bool Sensor::setIpParameters(const QString &ip, const QString &mask, const QStri
     readProblem.clear();
     showParameters();
     return true;
+}
+
+void Sensor::setPlannedParameters(const QString &ip, const QString &mask, const QString &gateway, const QString &name)
+{
+    planned = Planned {ip, mask, gateway, name};
+    // Edits not yet applied stay; the plan shows when the device is next read.
+    if (!hasUnappliedEdits())
+        showParameters();
 }
 
 bool Sensor::setNewIpParameters(const QString &ip, const QString &mask, const QString &gateway)
@@ -460,12 +484,12 @@ bool Sensor::getConfigFromSensor(bool update)
 bool Sensor::setConfigToSensor(const QString &ip, const QString &mask, const QString &gateway)
 {
     if (currentIp.isNull())
-        return endReconfiguration(false, tr("The device's address is not known."));
+        return endReconfiguration(ip, mask, gateway, tr("The device's address is not known."));
     // Nothing reaches the device or the files before the input is known to be good.
     IpParameters entered;
     const QString problem = problemBeforeChange(ip, mask, gateway, &entered);
     if (!problem.isEmpty())
-        return endReconfiguration(false, problem);
+        return endReconfiguration(ip, mask, gateway, problem);
     newIp = entered.ip;
     newMask = entered.mask;
     newGateway = entered.gateway;
@@ -477,19 +501,21 @@ bool Sensor::setConfigToSensor(const QString &ip, const QString &mask, const QSt
     appendAddress(&block, newGateway);
     const DeviceExchange exchange = exchangeWithDevice(tr("Writing the new parameters to %1 ...").arg(mac), block);
     if (exchange.outcome != DeviceExchange::Done)
-        return endReconfiguration(false, exchangeFailure(exchange));
+        return endReconfiguration(ip, mask, gateway, exchangeFailure(exchange));
     logNewConfig();
     written = entered;
-    return endReconfiguration(true);
+    return endReconfiguration(ip, mask, gateway);
 }
 
-bool Sensor::endReconfiguration(bool success, const QString &reason)
+bool Sensor::endReconfiguration(const QString &ip, const QString &mask, const QString &gateway, const QString &reason)
 {
+    const bool success = reason.isEmpty();
     QGuiApplication::restoreOverrideCursor();
     hide();
     // The PC's temporary address is gone before the technician reads the outcome.
     if (hasController && configuresLocalAddressAutomatically())
         emit sigSensorRequestNetworkRestore();
+    emit sigSensorWriteEnded(mac, ip, mask, gateway, reason);
     if (success) {
         emit sigMessageToUpperLayer(MessageInfo,
                                     tr("Reconfiguration succeded - New IP parameters active after reboot"));
@@ -607,10 +633,20 @@ void Sensor::controllerEventNetworkReady(bool success)
         return;
     awaitingNetwork = false;
     // setConfigToSensor restores the wait cursor at both of its endings.
-    if (success && isVisible())
+    if (success && isVisible()) {
         setConfigToSensor(ui->lineEdit_ip->text(), ui->lineEdit_mask->text(), ui->lineEdit_gw->text());
-    else
-        QGuiApplication::restoreOverrideCursor();
+        return;
+    }
+    QGuiApplication::restoreOverrideCursor();
+    // The Controller has told why; the write's end is still recorded.
+    if (!success)
+        emit sigSensorWriteEnded(mac, ui->lineEdit_ip->text(), ui->lineEdit_mask->text(), ui->lineEdit_gw->text(),
+                                 subnetUnreachableText());
+}
+
+QString Sensor::subnetUnreachableText()
+{
+    return tr("The PC could not be given an address in the device's subnet: nothing was written.");
 }
 
 bool Sensor::confirmUnreadParameters(const IpParameters &entered)

@@ -42,8 +42,13 @@ public:
     // True when the current mask and gateway were read from the device, not
     // taken from discovery or a file.
     bool parametersRead() const { return readFromDevice; }
-    // Why the last read failed, as the window shows it; empty after a good read.
+    // Why the last read failed, in the technician's words; empty after a good read.
     QString readProblemText() const { return readProblem; }
+    // Parameters a commissioning plan gives the device (empty texts: none).
+    // The window's fields then show them, ready to be applied, while the
+    // parameters read from the device stay its current ones (parametersRead(),
+    // the device log file, Undo) and a note below the buttons names both.
+    void setPlannedParameters(const QString &ip, const QString &mask, const QString &gateway, const QString &name);
     // The PC interface (human-readable name) of the capture that found the
     // device; every operation on the device goes through it.
     void setCaptureInterface(const QString &name) { captureInterface = name; }
@@ -66,6 +71,10 @@ public:
     // addresses before any).
     IpParameters writtenParameters() const { return written; }
 
+    // Why a write ended before it began when the PC could not be given an
+    // address in the device's subnet.
+    static QString subnetUnreachableText();
+
     // Device log file.
     void logCurrentConfig();
     void logNewConfig();
@@ -87,6 +96,10 @@ signals:
     void sigSensorRequestNetworkChange(const QString &ip, const QString &mask);
     void sigSensorRequestNetworkRestore();
     void sigSensorConfigChanged(const QString &mac);
+    // Every write's end: the parameters that were to be written, as given,
+    // and why the write failed (empty when the device took them).
+    void sigSensorWriteEnded(const QString &mac, const QString &ip, const QString &mask, const QString &gateway,
+                             const QString &failure);
 
 public slots:
     void messageFromLowerLayer(int level, const QString &error);
@@ -107,7 +120,9 @@ private:
     QString logFileName(const QString &extension) const;
     void writeRecord(const QString &fileName, const QHostAddress &ip, const QHostAddress &mask,
                      const QHostAddress &gateway);
-    bool endReconfiguration(bool success, const QString &reason = QString());
+    // Ends a write of ip, mask and gateway: a failure when reason is not empty.
+    bool endReconfiguration(const QString &ip, const QString &mask, const QString &gateway,
+                            const QString &reason = QString());
     bool readFailed(const QString &reason, bool update);
 
     // Why the device must not be contacted now (empty when it may): another
@@ -143,6 +158,11 @@ private:
     // answer reaches every device window, and only the asking one acts on it.
     bool awaitingNetwork = false;
     NeighbourLookup neighbourLookup;
+    // From a commissioning plan; planned.ip is empty when the device has none.
+    struct Planned
+    {
+        QString ip, mask, gateway, name;
+    } planned;
 };
 
 #endif // SENSOR_H

@@ -2,6 +2,7 @@
 // shows, the about and licence dialogs, and the exit actions (in a child
 // process, since they end the process).
 #include "aboutdialog.h"
+#include "commissioningreport.h"
 #include "controller.h"
 #include "mainwindow.h"
 #include "modalcloser.h"
@@ -100,6 +101,9 @@ private slots:
     void interfaceChoiceSendsEachTime();
     void loadDeviceProposesDeviceLogAndCancels();
     void loadDeviceSendsChosenPath();
+    void configureAllPlannedAsksOnceThenSummarises();
+    void exportReport_data();
+    void exportReport();
 
     // Items.
     void appendItems();
@@ -134,6 +138,7 @@ private:
     void detachController();
     QList<Command> commands() const;
     void addEntries(const QStringList &entries);
+    QStringList listedEntries() const;
     QList<AboutDialog *> aboutDialogs() const { return window->findChildren<AboutDialog *>(); }
 
     QTemporaryDir workingFolder;
@@ -182,6 +187,15 @@ QList<Command> TestMainWindow::commands() const
     for (const QList<QVariant> &arguments : qAsConst(*commandSpy))
         sent << Command(arguments.at(0).value<Controller::cmdId>(), arguments.at(1).toString());
     return sent;
+}
+
+QStringList TestMainWindow::listedEntries() const
+{
+    QStringList texts;
+    const auto *list = widget<QListWidget>("listWidget_ScanResults");
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
 }
 
 void TestMainWindow::addEntries(const QStringList &entries)
@@ -545,7 +559,9 @@ void TestMainWindow::formMenus()
     for (const QAction *action : barActions)
         menus << action->menu()->objectName();
     QCOMPARE(menus, QStringList({"menuFile", "menuHelp"}));
-    QCOMPARE(actionNames(widget<QMenu>("menuFile")->actions()), QStringList({"actionLoadSensor", "-", "actionExit"}));
+    QCOMPARE(actionNames(widget<QMenu>("menuFile")->actions()),
+             QStringList({"actionLoadSensor", "-", "actionLoadPlan", "actionConfigurePlanned", "actionExportReport",
+                          "-", "actionExit"}));
     QCOMPARE(actionNames(widget<QMenu>("menuHelp")->actions()),
              QStringList({"actionAbout", "-", "actionLicenseQt", "actionLicenseWinDump", "actionLicenseWinPcap"}));
 }
@@ -868,6 +884,109 @@ void TestMainWindow::loadDeviceSendsChosenPath()
 
     QCOMPARE(closer.closedCount(), 1);
     QCOMPARE(commands(), QList<Command> {Command(Controller::CMD_LOAD_DEVICE, path)});
+}
+
+// Answers a file dialog with path, a question with Yes; closes every other box.
+static ModalCloser::Inspector answering(const QString &path)
+{
+    return [path](QWidget *dialog) {
+        if (auto *fileDialog = qobject_cast<QFileDialog *>(dialog)) {
+            fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+            static_cast<QDialog *>(fileDialog)->accept();
+        } else if (auto *box = qobject_cast<QMessageBox *>(dialog); box && box->button(QMessageBox::Yes)) {
+            box->button(QMessageBox::Yes)->click();
+        }
+    };
+}
+
+// Two devices that announced the same address: each is refused before it is
+// contacted, so the run fails for both without a packet leaving the PC. The
+// run asks once, then tells once: no box waits for a click in between.
+void TestMainWindow::configureAllPlannedAsksOnceThenSummarises()
+{
+    const QStringList macs {"00:11:22:00:00:01", "00:11:22:00:00:02"};
+    for (const QString &mac : macs) {
+        const QString record = QDir::currentPath() + QLatin1Char('/') + QString(mac).remove(':') + ".log";
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(mac.toLatin1() + " 10.0.0.10\r\n");
+        file.close();
+        controller->mainWindowCmdHandler(Controller::CMD_LOAD_DEVICE, record);
+    }
+    const QString plan = QDir::currentPath() + QStringLiteral("/plan.csv");
+    QFile file(plan);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("MAC;IP;Mask;Gateway;Name\n00:11:22:00:00:01;10.1.0.5;255.255.0.0;0.0.0.0;A\n"
+               ";10.1.0.6;255.255.0.0;0.0.0.0;B\n");
+    file.close();
+    auto *configure = widget<QAction>("actionConfigurePlanned");
+    emit widget<QMenu>("menuFile")->aboutToShow();
+    QVERIFY(!configure->isEnabled());
+
+    {
+        ModalCloser closer(answering(plan));
+        widget<QAction>("actionLoadPlan")->trigger();
+        QCOMPARE(closer.texts(), QStringList {"INFO: Plan loaded: 2 devices"});
+    }
+    QVERIFY(configure->isEnabled());
+    QCOMPARE(listedEntries(),
+             (QStringList {"0 - MAC 00:11:22:00:00:01 - IP 10.0.0.10 - plan: A -> 10.1.0.5 - address "
+                           "also used by entry 1",
+                           "1 - MAC 00:11:22:00:00:02 - IP 10.0.0.10 - plan: B -> 10.1.0.6 - address "
+                           "also used by entry 0"}));
+
+    ModalCloser closer(answering(QString()));
+    configure->trigger();
+
+    const QStringList texts = closer.texts();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts.at(0),
+             QStringLiteral("Write the planned parameters to 2 listed devices?\n00:11:22:00:00:01, "
+                            "00:11:22:00:00:02\nEach device is read first; a device that fails is left "
+                            "as it is and the next one follows."));
+    QVERIFY2(texts.at(1).startsWith("WARNING: 0 of 2 planned devices took their parameters; each takes them when it "
+                                    "next boots.\nAnother listed device (entry 1) announced the same address"),
+             qPrintable(texts.at(1)));
+    QVERIFY2(texts.at(1).endsWith("\nFile > Export Report saves what was done to each device."),
+             qPrintable(texts.at(1)));
+    QCOMPARE(controller->report()->rows().size(), 2);
+    QVERIFY(controller->report()->rows().at(1).failure.contains("(entry 0)"));
+}
+
+void TestMainWindow::exportReport_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("saved") << "report.csv" << true;
+    QTest::newRow("folder missing") << "missing/report.csv" << false;
+}
+
+void TestMainWindow::exportReport()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, saved);
+    CommissioningReport::Row row;
+    row.mac = QStringLiteral("00:11:22:00:00:01");
+    controller->report()->addRow(row);
+    const QString path = QDir::currentPath() + QLatin1Char('/') + name;
+    QFile::remove(path);
+
+    ModalCloser closer(answering(path));
+    widget<QAction>("actionExportReport")->trigger();
+
+    const QString native = QDir::toNativeSeparators(path);
+    QCOMPARE(closer.closedCount(), 2);
+    QCOMPARE(closer.texts().size(), 1);
+    if (saved) {
+        QCOMPARE(closer.texts().at(0), "INFO: The report was saved to " + native + '.');
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), controller->report()->toCsv());
+    } else {
+        QVERIFY2(closer.texts().at(0).startsWith("ERROR: The report could not be written to " + native + ": "),
+                 qPrintable(closer.texts().at(0)));
+    }
 }
 
 void TestMainWindow::appendItems()
