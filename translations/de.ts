@@ -91,20 +91,6 @@
         <translation>Die Diagnosemeldungen des Programms auf der Standardfehlerausgabe ausgeben.</translation>
     </message>
     <message>
-        <source>Output: results on standard output, one line each; messages (ERROR:, WARNING:, INFO:) on standard error. With --json both are one JSON object per line.
-
-Exit status: 0 when everything asked succeeded; 1 when something failed (standard error says why); 2 when the command line is wrong; 130 when Ctrl-C ended a command before it was done. A scan ended by Ctrl-C ends with 0: that is how a scan without --seconds ends. Ctrl-C stops a running capture and takes the PC&apos;s temporary address away again before the program ends.
-
-Working folder: like Miralto, miralto-cli works in the folder it is started in. It reads config.xml there, runs the capture program WinDump.exe from there, keeps restore.txt, tmp.txt and the device log files there, and changes the PC&apos;s address with netsh through the same command interpreter as Miralto. Start it in Miralto&apos;s working folder.
-</source>
-        <translation>Ausgabe: Ergebnisse auf der Standardausgabe, je eines in einer Zeile; Meldungen (FEHLER:, WARNUNG:, INFO:) auf der Standardfehlerausgabe. Mit --json ist jede Zeile beider ein JSON-Objekt.
-
-Exit-Status: 0, wenn alles Verlangte gelungen ist; 1, wenn etwas fehlgeschlagen ist (die Standardfehlerausgabe sagt, warum); 2, wenn die Befehlszeile falsch ist; 130, wenn Strg+C einen Befehl beendet hat, bevor er fertig war. Eine mit Strg+C beendete Suche endet mit 0: So endet eine Suche ohne --seconds. Strg+C hält eine laufende Aufzeichnung an und nimmt die vorübergehende Adresse des PCs wieder weg, bevor das Programm endet.
-
-Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestartet wird. Es liest dort config.xml, startet von dort das Aufzeichnungsprogramm WinDump.exe, legt dort restore.txt, tmp.txt und die Protokolldateien der Geräte ab und ändert die Adresse des PCs mit netsh über denselben Befehlsinterpreter wie Miralto. Starten Sie es im Arbeitsordner von Miralto.
-</translation>
-    </message>
-    <message>
         <source>&quot;miralto-cli --help&quot; lists the commands.</source>
         <translation>&quot;miralto-cli --help&quot; listet die Befehle auf.</translation>
     </message>
@@ -153,12 +139,66 @@ Befehle:
         <translation>Der Befehl %1 braucht die Option --%2.</translation>
     </message>
     <message>
-        <source>--seconds takes a whole number of seconds from 1 to %1, not &quot;%2&quot;.</source>
-        <translation>--seconds nimmt eine ganze Zahl von Sekunden von 1 bis %1, nicht &quot;%2&quot;.</translation>
-    </message>
-    <message>
         <source>&quot;%1&quot; is no address a device can announce: four numbers from 0 to 255 joined by dots, and no loopback, link-local, multicast or broadcast address.</source>
         <translation>&quot;%1&quot; ist keine Adresse, die ein Gerät melden kann: vier durch Punkte verbundene Zahlen von 0 bis 255, und keine Loopback-, Link-Local-, Multicast- oder Broadcast-Adresse.</translation>
+    </message>
+    <message>
+        <source>Waits for the device&apos;s announcement after its reboot, then reads its parameters back as Miralto does after Apply and compares them with those written: verified, or a mismatch with what the device reports.</source>
+        <translation>Wartet auf die Meldung des Geräts nach seinem Neustart, liest dann seine Parameter zurück wie Miralto nach Apply und vergleicht sie mit den geschriebenen: bestätigt, oder eine Abweichung mit dem, was das Gerät meldet.</translation>
+    </message>
+    <message>
+        <source>Commissions the devices of a plan (CSV: MAC, IP, mask, gateway, name) unattended: each device that announces itself and has a row is read, written and, after its reboot, verified. Ends when every row is verified or failed, or on Ctrl-C.</source>
+        <translation>Nimmt die Geräte eines Plans (CSV: MAC, IP, Maske, Gateway, Name) unbeaufsichtigt in Betrieb: Jedes Gerät, das sich meldet und eine Zeile hat, wird gelesen, beschrieben und nach seinem Neustart geprüft. Endet, wenn jede Zeile bestätigt oder fehlgeschlagen ist, oder mit Strg+C.</translation>
+    </message>
+    <message>
+        <source>The IP address written to the device, which it announces after its reboot.</source>
+        <translation>Die in das Gerät geschriebene IP-Adresse, die es nach seinem Neustart meldet.</translation>
+    </message>
+    <message>
+        <source>The subnet mask written to the device.</source>
+        <translation>Die in das Gerät geschriebene Subnetzmaske.</translation>
+    </message>
+    <message>
+        <source>The gateway written to the device.</source>
+        <translation>Das in das Gerät geschriebene Gateway.</translation>
+    </message>
+    <message>
+        <source>Wait at most S seconds (1 to %1) for the device&apos;s announcement; without it the wait lasts until Ctrl-C.</source>
+        <translation>Höchstens S Sekunden (1 bis %1) auf die Meldung des Geräts warten; ohne diese Option dauert das Warten bis Strg+C.</translation>
+    </message>
+    <message>
+        <source>Write the report (CSV: what was read, written and verified) to this file at the end.</source>
+        <translation>Am Ende den Bericht (CSV: was gelesen, geschrieben und geprüft wurde) in diese Datei schreiben.</translation>
+    </message>
+    <message>
+        <source>file</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Output: results on standard output, one line each; messages (ERROR:, WARNING:, INFO:) on standard error. With --json both are one JSON object per line.
+
+Exit status: 0 when everything asked succeeded; 1 when something failed (standard error says why); 2 when the command line or the plan is wrong; 3 when a device did not show the written parameters after its reboot (verify, plan); 130 when Ctrl-C ended a command before it was done. A scan ended by Ctrl-C ends with 0: that is how a scan without --seconds ends. Ctrl-C stops a running capture and takes the PC&apos;s temporary address away again before the program ends.
+
+Working folder: like Miralto, miralto-cli works in the folder it is started in. It reads config.xml there, runs the capture program WinDump.exe from there, keeps restore.txt, tmp.txt and the device log files there, and changes the PC&apos;s address with netsh through the same command interpreter as Miralto. Start it in Miralto&apos;s working folder.
+</source>
+        <translation>Ausgabe: Ergebnisse auf der Standardausgabe, je eines in einer Zeile; Meldungen (FEHLER:, WARNUNG:, INFO:) auf der Standardfehlerausgabe. Mit --json ist jede Zeile beider ein JSON-Objekt.
+
+Exit-Status: 0, wenn alles Verlangte gelungen ist; 1, wenn etwas fehlgeschlagen ist (die Standardfehlerausgabe sagt, warum); 2, wenn die Befehlszeile oder der Plan falsch ist; 3, wenn ein Gerät nach seinem Neustart nicht die geschriebenen Parameter zeigte (verify, plan); 130, wenn Strg+C einen Befehl beendet hat, bevor er fertig war. Eine mit Strg+C beendete Suche endet mit 0: So endet eine Suche ohne --seconds. Strg+C hält eine laufende Aufzeichnung an und nimmt die vorübergehende Adresse des PCs wieder weg, bevor das Programm endet.
+
+Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestartet wird. Es liest dort config.xml, startet von dort das Aufzeichnungsprogramm WinDump.exe, legt dort restore.txt, tmp.txt und die Protokolldateien der Geräte ab und ändert die Adresse des PCs mit netsh über denselben Befehlsinterpreter wie Miralto. Starten Sie es im Arbeitsordner von Miralto.
+</translation>
+    </message>
+    <message>
+        <source>The plan file.</source>
+        <translation>Die Plandatei.</translation>
+    </message>
+    <message>
+        <source>The command %1 needs the argument %2.</source>
+        <translation>Der Befehl %1 braucht das Argument %2.</translation>
+    </message>
+    <message>
+        <source>--%1 takes a whole number of seconds from 1 to %2, not &quot;%3&quot;.</source>
+        <translation>--%1 nimmt eine ganze Zahl von Sekunden von 1 bis %2, nicht &quot;%3&quot;.</translation>
     </message>
 </context>
 <context>
@@ -178,6 +218,92 @@ Befehle:
     <message>
         <source>The device %1 could not be read.</source>
         <translation>Das Gerät %1 konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The device %1 did not announce itself within %2 s, so it was not verified.</source>
+        <translation>Das Gerät %1 hat sich nicht innerhalb von %2 s gemeldet, daher wurde es nicht geprüft.</translation>
+    </message>
+</context>
+<context>
+    <name>CommissioningPlan</name>
+    <message>
+        <source>A quoted cell is not closed on its line.</source>
+        <translation>Eine Zelle in Anführungszeichen wird in ihrer Zeile nicht geschlossen.</translation>
+    </message>
+    <message>
+        <source>Text follows the closing quote of a cell.</source>
+        <translation>Auf das schließende Anführungszeichen einer Zelle folgt noch Text.</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
+    <message>
+        <source>The plan goes on past %1 bytes; a plan of a cabinet is far smaller.</source>
+        <translation>Der Plan ist länger als %1 Bytes; der Plan eines Schaltschranks ist weit kleiner.</translation>
+    </message>
+    <message>
+        <source>The line is not valid UTF-8 text. Save the plan as CSV in UTF-8 encoding.</source>
+        <translation>Die Zeile ist kein gültiger UTF-8-Text. Speichern Sie den Plan als CSV in UTF-8-Kodierung.</translation>
+    </message>
+    <message>
+        <source>The plan has no header row. Its first row names the columns, such as MAC;IP;Mask;Gateway;Name.</source>
+        <translation>Der Plan hat keine Kopfzeile. Seine erste Zeile benennt die Spalten, z. B. MAC;IP;Mask;Gateway;Name.</translation>
+    </message>
+    <message>
+        <source>The header row names %1 columns, separated by a comma or a semicolon; a plan has the columns MAC, IP, mask, gateway and an optional name, in this order.</source>
+        <translation>Die Kopfzeile nennt %1 Spalten, getrennt durch Komma oder Semikolon; ein Plan hat die Spalten MAC, IP, Maske, Gateway und einen optionalen Namen, in dieser Reihenfolge.</translation>
+    </message>
+    <message>
+        <source>The row has %1 cells; a row holds MAC, IP, mask, gateway and an optional name.</source>
+        <translation>Die Zeile hat %1 Zellen; eine Zeile enthält MAC, IP, Maske, Gateway und einen optionalen Namen.</translation>
+    </message>
+    <message>
+        <source>A cell holds a control character or a line break.</source>
+        <translation>Eine Zelle enthält ein Steuerzeichen oder einen Zeilenumbruch.</translation>
+    </message>
+    <message>
+        <source>The plan lists more than %1 devices.</source>
+        <translation>Der Plan führt mehr als %1 Geräte auf.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a MAC address: six pairs of hexadecimal digits separated by colons, or an empty cell for the next new device.</source>
+        <translation>„%1“ ist keine MAC-Adresse: sechs Paare hexadezimaler Ziffern, durch Doppelpunkte getrennt, oder eine leere Zelle für das nächste neue Gerät.</translation>
+    </message>
+    <message>
+        <source>The name is longer than %1 characters.</source>
+        <translation>Der Name ist länger als %1 Zeichen.</translation>
+    </message>
+    <message>
+        <source>The MAC address %1 is already planned in line %2.</source>
+        <translation>Die MAC-Adresse %1 ist bereits in Zeile %2 geplant.</translation>
+    </message>
+    <message>
+        <source>The IP address %1 is already planned in line %2.</source>
+        <translation>Die IP-Adresse %1 ist bereits in Zeile %2 geplant.</translation>
+    </message>
+    <message>
+        <source>The plan is empty: it needs a header row and one row per device.</source>
+        <translation>Der Plan ist leer: Er braucht eine Kopfzeile und eine Zeile je Gerät.</translation>
+    </message>
+    <message>
+        <source>The plan lists no device: add one row per device below the header row.</source>
+        <translation>Der Plan führt kein Gerät auf: Fügen Sie unter der Kopfzeile eine Zeile je Gerät hinzu.</translation>
+    </message>
+</context>
+<context>
+    <name>CommissioningReport</name>
+    <message>
+        <source>verified</source>
+        <translation>geprüft</translation>
+    </message>
+    <message>
+        <source>The report could not be written to %1: %2</source>
+        <translation>Der Bericht konnte nicht nach %1 geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>mismatch</source>
+        <translation>Abweichung</translation>
     </message>
 </context>
 <context>
@@ -931,88 +1057,6 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The capture program ended: %1</source>
         <translation>Das Mitschnittprogramm wurde beendet: %1</translation>
-    </message>
-</context>
-<context>
-    <name>CommissioningPlan</name>
-    <message>
-        <source>A quoted cell is not closed on its line.</source>
-        <translation>Eine Zelle in Anführungszeichen wird in ihrer Zeile nicht geschlossen.</translation>
-    </message>
-    <message>
-        <source>Text follows the closing quote of a cell.</source>
-        <translation>Auf das schließende Anführungszeichen einer Zelle folgt noch Text.</translation>
-    </message>
-    <message>
-        <source>Line %1: %2</source>
-        <translation>Zeile %1: %2</translation>
-    </message>
-    <message>
-        <source>The plan goes on past %1 bytes; a plan of a cabinet is far smaller.</source>
-        <translation>Der Plan ist länger als %1 Bytes; der Plan eines Schaltschranks ist weit kleiner.</translation>
-    </message>
-    <message>
-        <source>The line is not valid UTF-8 text. Save the plan as CSV in UTF-8 encoding.</source>
-        <translation>Die Zeile ist kein gültiger UTF-8-Text. Speichern Sie den Plan als CSV in UTF-8-Kodierung.</translation>
-    </message>
-    <message>
-        <source>The plan has no header row. Its first row names the columns, such as MAC;IP;Mask;Gateway;Name.</source>
-        <translation>Der Plan hat keine Kopfzeile. Seine erste Zeile benennt die Spalten, z. B. MAC;IP;Mask;Gateway;Name.</translation>
-    </message>
-    <message>
-        <source>The header row names %1 columns, separated by a comma or a semicolon; a plan has the columns MAC, IP, mask, gateway and an optional name, in this order.</source>
-        <translation>Die Kopfzeile nennt %1 Spalten, getrennt durch Komma oder Semikolon; ein Plan hat die Spalten MAC, IP, Maske, Gateway und einen optionalen Namen, in dieser Reihenfolge.</translation>
-    </message>
-    <message>
-        <source>The row has %1 cells; a row holds MAC, IP, mask, gateway and an optional name.</source>
-        <translation>Die Zeile hat %1 Zellen; eine Zeile enthält MAC, IP, Maske, Gateway und einen optionalen Namen.</translation>
-    </message>
-    <message>
-        <source>A cell holds a control character or a line break.</source>
-        <translation>Eine Zelle enthält ein Steuerzeichen oder einen Zeilenumbruch.</translation>
-    </message>
-    <message>
-        <source>The plan lists more than %1 devices.</source>
-        <translation>Der Plan führt mehr als %1 Geräte auf.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a MAC address: six pairs of hexadecimal digits separated by colons, or an empty cell for the next new device.</source>
-        <translation>„%1“ ist keine MAC-Adresse: sechs Paare hexadezimaler Ziffern, durch Doppelpunkte getrennt, oder eine leere Zelle für das nächste neue Gerät.</translation>
-    </message>
-    <message>
-        <source>The name is longer than %1 characters.</source>
-        <translation>Der Name ist länger als %1 Zeichen.</translation>
-    </message>
-    <message>
-        <source>The MAC address %1 is already planned in line %2.</source>
-        <translation>Die MAC-Adresse %1 ist bereits in Zeile %2 geplant.</translation>
-    </message>
-    <message>
-        <source>The IP address %1 is already planned in line %2.</source>
-        <translation>Die IP-Adresse %1 ist bereits in Zeile %2 geplant.</translation>
-    </message>
-    <message>
-        <source>The plan is empty: it needs a header row and one row per device.</source>
-        <translation>Der Plan ist leer: Er braucht eine Kopfzeile und eine Zeile je Gerät.</translation>
-    </message>
-    <message>
-        <source>The plan lists no device: add one row per device below the header row.</source>
-        <translation>Der Plan führt kein Gerät auf: Fügen Sie unter der Kopfzeile eine Zeile je Gerät hinzu.</translation>
-    </message>
-</context>
-<context>
-    <name>CommissioningReport</name>
-    <message>
-        <source>verified</source>
-        <translation>geprüft</translation>
-    </message>
-    <message>
-        <source>The report could not be written to %1: %2</source>
-        <translation>Der Bericht konnte nicht nach %1 geschrieben werden: %2</translation>
-    </message>
-    <message>
-        <source>mismatch</source>
-        <translation>Abweichung</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,8 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <utility>
+
 namespace {
 
 struct CommandSpec
@@ -17,6 +19,8 @@ struct CommandSpec
     // Its options besides --json, --verbose and --help; the required ones first.
     QStringList options;
     int required;
+    // The one argument after the command word, if it takes one.
+    const char *argument = nullptr;
 };
 
 const QString interfaceOption = QStringLiteral("interface");
@@ -27,6 +31,8 @@ const QString newIpOption = QStringLiteral("new-ip");
 const QString maskOption = QStringLiteral("mask");
 const QString gatewayOption = QStringLiteral("gateway");
 const QString noTemporaryAddressOption = QStringLiteral("no-temporary-address");
+const QString timeoutOption = QStringLiteral("timeout");
+const QString reportOption = QStringLiteral("report");
 const QString jsonOption = QStringLiteral("json");
 const QString verboseOption = QStringLiteral("verbose");
 
@@ -61,6 +67,23 @@ const QVector<CommandSpec> &commands()
                                "device takes them at its next boot."),
              {interfaceOption, macOption, ipOption, newIpOption, maskOption, gatewayOption, noTemporaryAddressOption},
              6},
+            {"verify",
+             CliRequest::Verify,
+             QT_TRANSLATE_NOOP("CliArguments",
+                               "Waits for the device's announcement after its reboot, then reads its parameters back "
+                               "as Miralto does after Apply and compares them with those written: verified, or a "
+                               "mismatch with what the device reports."),
+             {interfaceOption, macOption, ipOption, maskOption, gatewayOption, timeoutOption},
+             5},
+            {"plan",
+             CliRequest::Plan,
+             QT_TRANSLATE_NOOP("CliArguments",
+                               "Commissions the devices of a plan (CSV: MAC, IP, mask, gateway, name) unattended: each "
+                               "device that announces itself and has a row is read, written and, after its reboot, "
+                               "verified. Ends when every row is verified or failed, or on Ctrl-C."),
+             {interfaceOption, reportOption},
+             1,
+             "FILE"},
     };
     return specs;
 }
@@ -74,8 +97,27 @@ const CommandSpec *findCommand(const QString &name)
     return nullptr;
 }
 
-QCommandLineOption option(const QString &name)
+QCommandLineOption option(const QString &name, CliRequest::Command command)
 {
+    // verify names what was written.
+    if (command == CliRequest::Verify && name == ipOption)
+        return {name, CliArguments::tr("The IP address written to the device, which it announces after its reboot."),
+                CliArguments::tr("address")};
+    if (command == CliRequest::Verify && name == maskOption)
+        return {name, CliArguments::tr("The subnet mask written to the device."), CliArguments::tr("mask")};
+    if (command == CliRequest::Verify && name == gatewayOption)
+        return {name, CliArguments::tr("The gateway written to the device."), CliArguments::tr("address")};
+    if (name == timeoutOption)
+        return {name,
+                CliArguments::tr("Wait at most S seconds (1 to %1) for the device's announcement; without it the "
+                                 "wait lasts until Ctrl-C.")
+                        .arg(CliArguments::maxSeconds),
+                QStringLiteral("S")};
+    if (name == reportOption)
+        return {name,
+                CliArguments::tr("Write the report (CSV: what was read, written and verified) to this file at the "
+                                 "end."),
+                CliArguments::tr("file")};
     if (name == interfaceOption)
         return {name, CliArguments::tr("The PC's network interface, as \"miralto-cli interfaces\" lists it."),
                 CliArguments::tr("name")};
@@ -114,7 +156,8 @@ QString epilog()
                     "standard error. With --json both are one JSON object per line.\n"
                     "\n"
                     "Exit status: 0 when everything asked succeeded; 1 when something failed (standard error says "
-                    "why); 2 when the command line is wrong; 130 when Ctrl-C ended a command before it was done. "
+                    "why); 2 when the command line or the plan is wrong; 3 when a device did not show the written "
+                    "parameters after its reboot (verify, plan); 130 when Ctrl-C ended a command before it was done. "
                     "A scan ended by Ctrl-C ends with 0: that is how a scan without --seconds ends. Ctrl-C stops a "
                     "running capture and takes the PC's temporary address away again before the program ends.\n"
                     "\n"
@@ -182,20 +225,28 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments, CliReque
     parser.addOption(help);
     const QStringList options = spec->options + QStringList {jsonOption, verboseOption};
     for (const QString &name : options)
-        parser.addOption(option(name));
+        parser.addOption(option(name, spec->command));
+    if (spec->argument)
+        parser.addPositionalArgument(QLatin1String(spec->argument), tr("The plan file."));
     // The command word is the first positional argument.
     if (!parser.parse(arguments))
         return usage(text, parser.errorText(), command);
     if (parser.isSet(help)) {
         // Qt's usage line names neither the program as it is called nor the command.
         const QString qtHelp = parser.helpText();
-        *text = tr("Usage: miralto-cli %1 [options]").arg(command) + qtHelp.mid(qtHelp.indexOf(QLatin1Char('\n'))) +
-                epilog();
+        QString usageLine = tr("Usage: miralto-cli %1 [options]").arg(command);
+        if (spec->argument)
+            usageLine += QLatin1Char(' ') + QLatin1String(spec->argument);
+        *text = usageLine + qtHelp.mid(qtHelp.indexOf(QLatin1Char('\n'))) + epilog();
         return Help;
     }
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1)
-        return usage(text, tr("Unexpected argument \"%1\".").arg(positional.at(1)), command);
+    const int wanted = spec->argument ? 2 : 1;
+    if (positional.size() > wanted)
+        return usage(text, tr("Unexpected argument \"%1\".").arg(positional.at(wanted)), command);
+    if (positional.size() < wanted)
+        return usage(text, tr("The command %1 needs the argument %2.").arg(command, QLatin1String(spec->argument)),
+                     command);
     for (int i = 0; i < spec->required; ++i) {
         if (!parser.isSet(spec->options.at(i)))
             return usage(text, tr("The command %1 needs the option --%2.").arg(command, spec->options.at(i)), command);
@@ -211,16 +262,24 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments, CliReque
     if (isSet(interfaceOption))
         parsed.interfaceName = parser.value(interfaceOption);
     parsed.temporaryAddress = !isSet(noTemporaryAddressOption);
-    if (isSet(secondsOption)) {
+    for (const auto &[name, seconds] :
+         {std::pair(secondsOption, &parsed.seconds), std::pair(timeoutOption, &parsed.timeoutSeconds)}) {
+        if (!isSet(name))
+            continue;
         bool ok = false;
-        parsed.seconds = parser.value(secondsOption).toInt(&ok, 10);
-        if (!ok || parsed.seconds < 1 || parsed.seconds > maxSeconds)
+        *seconds = parser.value(name).toInt(&ok, 10);
+        if (!ok || *seconds < 1 || *seconds > maxSeconds)
             return usage(text,
-                         tr("--seconds takes a whole number of seconds from 1 to %1, not \"%2\".")
+                         tr("--%1 takes a whole number of seconds from 1 to %2, not \"%3\".")
+                                 .arg(name)
                                  .arg(maxSeconds)
-                                 .arg(parser.value(secondsOption).left(40)),
+                                 .arg(parser.value(name).left(40)),
                          command);
     }
+    if (spec->argument)
+        parsed.planFile = positional.at(1);
+    if (isSet(reportOption))
+        parsed.reportFile = parser.value(reportOption);
     if (isSet(macOption)) {
         parsed.mac = parser.value(macOption);
         if (!AddressText::isMacText(parsed.mac))
@@ -240,6 +299,13 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments, CliReque
                             "and no loopback, link-local, multicast or broadcast address.")
                                  .arg(parsed.ip.left(40)),
                          command);
+    }
+    if (parsed.command == CliRequest::Verify) {
+        parsed.mask = parser.value(maskOption);
+        parsed.gateway = parser.value(gatewayOption);
+        const QString problem = IpParameters::parse(parsed.ip, parsed.mask, parsed.gateway, {}, nullptr);
+        if (!problem.isEmpty())
+            return usage(text, problem, command);
     }
     if (parsed.command == CliRequest::Write) {
         parsed.newIp = parser.value(newIpOption);

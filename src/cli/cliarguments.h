@@ -10,6 +10,8 @@ enum CliExitStatus : int {
     CliSucceeded = 0,
     CliFailed = 1,
     CliUsage = 2,
+    // A device did not show the written parameters after its reboot.
+    CliNotVerified = 3,
     // The conventional status of a program ended by SIGINT.
     CliInterrupted = 130
 };
@@ -17,7 +19,7 @@ enum CliExitStatus : int {
 // What the command line asks for, every value checked.
 struct CliRequest
 {
-    enum Command { Interfaces, Scan, Read, Write };
+    enum Command { Interfaces, Scan, Read, Write, Verify, Plan };
 
     Command command = Interfaces;
     QString interfaceName;
@@ -29,6 +31,11 @@ struct CliRequest
     QString gateway;
     // 0: the scan runs until Ctrl-C.
     int seconds = 0;
+    // 0: a verification waits until Ctrl-C.
+    int timeoutSeconds = 0;
+    QString planFile;
+    // Empty: no report is written.
+    QString reportFile;
     // The device window's "Configure local address automatically".
     bool temporaryAddress = true;
     bool json = false;
@@ -50,7 +57,7 @@ public:
     // The commands and what each does, for the program's own --help.
     static QString generalHelp();
 
-    // The longest --seconds: a day.
+    // The longest --seconds and --timeout: a day.
     static constexpr int maxSeconds = 24 * 60 * 60;
 };
 

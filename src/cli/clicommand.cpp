@@ -1,10 +1,13 @@
 #include "clicommand.h"
 
 #include "clioutput.h"
+#include "commissioningreport.h"
 #include "messages.h"
 #include "sensor.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -41,6 +44,14 @@ void CliCommand::start()
         if (prepareInterface())
             readOrWrite();
         break;
+    case CliRequest::Verify:
+        if (prepareInterface())
+            startVerify();
+        break;
+    case CliRequest::Plan:
+        if (prepareInterface())
+            startPlan();
+        break;
     }
 }
 
@@ -49,13 +60,11 @@ void CliCommand::interrupt()
     if (done)
         return;
     interrupted = true;
-    // Ending a scan is what Ctrl-C is for.
-    if (scanning) {
-        stopScan();
-        return;
-    }
     if (auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()))
         progress->cancel();
+    // Ending a scan is what Ctrl-C is for; a verification or a plan was not done.
+    if (scanning)
+        stopScan(request.command == CliRequest::Scan ? outcome(true) : CliInterrupted);
 }
 
 void CliCommand::listInterfaces()
@@ -108,23 +117,158 @@ bool CliCommand::prepareInterface()
     return true;
 }
 
-void CliCommand::startScan()
+bool CliCommand::startScan()
 {
     connect(controller.get(), &Controller::sigControllerNewItem, this, &CliCommand::scanItem);
     scanning = true;
     controller->start(QThread::InheritPriority);
     controller->mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
     if (scanning && request.seconds > 0)
-        QTimer::singleShot(request.seconds * 1000, this, &CliCommand::stopScan);
+        QTimer::singleShot(request.seconds * 1000, this, [this] { stopScan(outcome(true)); });
+    return scanning;
 }
 
-void CliCommand::stopScan()
+void CliCommand::stopScan(int status)
 {
     if (!scanning)
         return;
     scanning = false;
     controller->mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
-    finish(outcome(true));
+    if (request.command == CliRequest::Plan && !request.reportFile.isEmpty()) {
+        QString problem;
+        if (!controller->report()->save(request.reportFile, &problem)) {
+            output->messageFromLowerLayer(MessageError, problem);
+            status = CliFailed;
+        }
+    }
+    finish(status);
+}
+
+void CliCommand::startVerify()
+{
+    connect(controller.get(), &Controller::sigDeviceVerified, this, &CliCommand::deviceVerified);
+    if (!startScan())
+        return;
+    controller->expectVerification(request.mac, request.ip, request.mask, request.gateway);
+    if (request.timeoutSeconds > 0)
+        QTimer::singleShot(request.timeoutSeconds * 1000, this, [this] {
+            if (!scanning)
+                return;
+            output->messageFromLowerLayer(MessageError,
+                                          tr("The device %1 did not announce itself within %2 s, so it was not "
+                                             "verified.")
+                                                  .arg(request.mac)
+                                                  .arg(request.timeoutSeconds));
+            stopScan(CliFailed);
+        });
+}
+
+void CliCommand::startPlan()
+{
+    // The Controller tells the plan's problem, naming its line.
+    if (!controller->loadPlan(request.planFile)) {
+        finish(CliUsage);
+        return;
+    }
+    connect(controller.get(), &Controller::sigDeviceVerified, this, &CliCommand::deviceVerified);
+    startScan();
+}
+
+void CliCommand::deviceVerified(const QString &mac, bool matches, const QString &detail)
+{
+    // Stopping the scan ends the waits of the others: that is no outcome.
+    if (!scanning)
+        return;
+    if (request.command == CliRequest::Verify) {
+        if (mac != request.mac)
+            return;
+        output->verification(mac, matches, detail);
+        stopScan(matches ? outcome(true) : CliNotVerified);
+        return;
+    }
+    if (!commissioned.contains(mac) || outcomes.contains(mac))
+        return;
+    output->verification(mac, matches, detail);
+    deviceDone(mac, matches ? CliSucceeded : CliNotVerified);
+}
+
+void CliCommand::planDevice(const QString &mac, const QString &ip)
+{
+    if (commissioned.contains(mac) || waiting.contains(mac) || !controller->plannedDevices().contains(mac))
+        return;
+    output->device(mac, ip);
+    waiting.enqueue(mac);
+    QMetaObject::invokeMethod(this, "commissionWaiting", Qt::QueuedConnection);
+}
+
+void CliCommand::commissionWaiting()
+{
+    if (commissioning)
+        return;
+    commissioning = true;
+    while (!waiting.isEmpty() && scanning && !interrupted)
+        commission(waiting.dequeue());
+    commissioning = false;
+}
+
+// As "Configure all planned" does for one device: read, then write its row;
+// the write arms the verification at its next announcement.
+void CliCommand::commission(const QString &mac)
+{
+    Sensor *sensor = controller->deviceAt(controller->positionOf(mac));
+    const PlannedDevice *row = controller->plan().rowOf(mac);
+    if (!sensor || !row)
+        return;
+    // A copy: the rows are the plan's.
+    const PlannedDevice planned = *row;
+    commissioned.insert(mac);
+    const bool read = controller->readDevice(sensor);
+    if (!scanning || interrupted)
+        return;
+    if (!read) {
+        const QString reason =
+                QCoreApplication::translate("Controller",
+                                            "Nothing was written, since the device's parameters could not be read: %1")
+                        .arg(sensor->readProblemText());
+        CommissioningReport::Row failed;
+        failed.time = QDateTime::currentDateTime();
+        failed.mac = mac;
+        failed.name = planned.name;
+        failed.ipWritten = planned.ip;
+        failed.maskWritten = planned.mask;
+        failed.gatewayWritten = planned.gateway;
+        failed.failure = reason;
+        controller->report()->addRow(failed);
+        output->failure(mac, reason);
+        deviceDone(mac, CliFailed);
+        return;
+    }
+    output->parameters(QStringLiteral("read"), mac, sensor->getIp(), sensor->getMask(), sensor->getGateway());
+    const bool written = controller->writeDevice(sensor, planned.ip, planned.mask, planned.gateway);
+    if (!scanning || interrupted)
+        return;
+    if (!written) {
+        // The Controller recorded the failed write; the report row holds why.
+        const QVector<CommissioningReport::Row> &rows = controller->report()->rows();
+        output->failure(mac, rows.isEmpty() || rows.constLast().mac != mac ? QString() : rows.constLast().failure);
+        deviceDone(mac, CliFailed);
+        return;
+    }
+    output->parameters(QStringLiteral("written"), mac, planned.ip, planned.mask, planned.gateway);
+}
+
+// The plan ends once every row has its outcome.
+void CliCommand::deviceDone(const QString &mac, int status)
+{
+    outcomes.insert(mac, status);
+    if (outcomes.size() < controller->plan().devices().size())
+        return;
+    int planStatus = CliSucceeded;
+    for (const int deviceStatus : qAsConst(outcomes)) {
+        if (deviceStatus == CliFailed || (deviceStatus == CliNotVerified && planStatus == CliSucceeded))
+            planStatus = deviceStatus;
+    }
+    stopScan(planStatus == CliSucceeded ? outcome(true) : planStatus);
 }
 
 // A device is printed when it is first found and whenever it announces
@@ -133,10 +277,7 @@ void CliCommand::scanItem(Controller::itemId item, const QString &entry)
 {
     if (item == Controller::ITEM_SCAN_STOPPED) {
         // The capture ended by itself, or never started; the reason was told.
-        if (scanning) {
-            scanning = false;
-            finish(CliFailed);
-        }
+        stopScan(CliFailed);
         return;
     }
     if (item != Controller::ITEM_NEW_DEVICE && item != Controller::ITEM_UPDATED_DEVICE &&
@@ -149,6 +290,12 @@ void CliCommand::scanItem(Controller::itemId item, const QString &entry)
         return;
     const QString mac = sensor->getMac();
     const QString ip = sensor->getIp();
+    if (request.command == CliRequest::Plan) {
+        planDevice(mac, ip);
+        return;
+    }
+    if (request.command != CliRequest::Scan)
+        return;
     const auto printed = printedAddresses.constFind(mac);
     if (printed != printedAddresses.constEnd() && printed.value() == ip)
         return;
@@ -203,8 +350,12 @@ void CliCommand::readOrWrite()
     }
     // Sensor tells the outcome ("Reconfiguration succeded ..." or why it failed).
     const bool written = controller->writeDevice(sensor, request.newIp, request.mask, request.gateway);
-    if (written)
+    if (written) {
         output->parameters(QStringLiteral("written"), sensor->getMac(), request.newIp, request.mask, request.gateway);
+        // The write armed the verification after the reboot and asked for a
+        // scan, which this command does not wait for: "verify" does.
+        controller->mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
+    }
     finish(interrupted && !written ? CliInterrupted : outcome(written));
 }
 

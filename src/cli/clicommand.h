@@ -6,6 +6,8 @@
 
 #include <QHash>
 #include <QObject>
+#include <QQueue>
+#include <QSet>
 
 #include <memory>
 
@@ -35,15 +37,28 @@ public slots:
     // netsh is cancelled as its progress dialog's Cancel would, and the
     // command ends once the Controller has undone its change.
     void interrupt();
+    // The Controller's verification of a device after its reboot (verify, plan).
+    void deviceVerified(const QString &mac, bool matches, const QString &detail);
 
 private:
     void listInterfaces();
     // Restores what an earlier run left, then chooses the interface; false
     // (and finished) when the command cannot go on.
     bool prepareInterface();
-    void startScan();
-    void stopScan();
+    // Starts the capture; false (and finished) when it could not start.
+    bool startScan();
+    // Stops the capture and ends the command with status; a plan's report is written first.
+    void stopScan(int status);
     void scanItem(Controller::itemId item, const QString &entry);
+    void startVerify();
+    void startPlan();
+    // A planned device found: it waits for its turn.
+    void planDevice(const QString &mac, const QString &ip);
+    // One device at a time: a read or write waits in an event loop of its
+    // own, in which further devices may announce themselves.
+    Q_SLOT void commissionWaiting();
+    void commission(const QString &mac);
+    void deviceDone(const QString &mac, int status);
     void readOrWrite();
     // Lists and reads the device; nullptr (and finished) when it was not read.
     Sensor *readNamedDevice();
@@ -58,6 +73,12 @@ private:
     QStringList toldMessages;
     // Scan: the address last printed for each MAC.
     QHash<QString, QString> printedAddresses;
+    // Plan: the devices taken in hand, those waiting, and each one's outcome
+    // (CliSucceeded, CliFailed or CliNotVerified).
+    QSet<QString> commissioned;
+    QQueue<QString> waiting;
+    QHash<QString, int> outcomes;
+    bool commissioning = false;
     bool scanning = false;
     bool interrupted = false;
     bool done = false;

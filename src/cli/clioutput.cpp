@@ -38,6 +38,23 @@ void CliOutput::parameters(const QString &event, const QString &mac, const QStri
            QStringList {mac, ip, mask, gateway}.join(QLatin1Char(' ')));
 }
 
+void CliOutput::verification(const QString &mac, bool matches, const QString &detail)
+{
+    result({{QStringLiteral("event"), QStringLiteral("verified")},
+            {QStringLiteral("mac"), mac},
+            {QStringLiteral("matches"), matches},
+            {QStringLiteral("detail"), detail}},
+           matches ? mac + QLatin1String(" verified") : mac + QLatin1String(" mismatch: ") + detail);
+}
+
+void CliOutput::failure(const QString &mac, const QString &reason)
+{
+    result({{QStringLiteral("event"), QStringLiteral("failed")},
+            {QStringLiteral("mac"), mac},
+            {QStringLiteral("reason"), reason}},
+           mac + QLatin1String(" failed: ") + reason);
+}
+
 // The window's prefixes and their translations, so that a message reads as in
 // the window's box.
 void CliOutput::messageFromLowerLayer(int level, const QString &text)

@@ -25,6 +25,11 @@ public:
     // Parameters read from a device ("read") or written to it ("written").
     void parameters(const QString &event, const QString &mac, const QString &ip, const QString &mask,
                     const QString &gateway);
+    // A device's parameters after its reboot: verified, or a mismatch with
+    // what it reports (detail).
+    void verification(const QString &mac, bool matches, const QString &detail);
+    // A device that could not be commissioned, and why.
+    void failure(const QString &mac, const QString &reason);
     // Whether an error was told since the output was made.
     bool errorTold() const { return errors > 0; }
 

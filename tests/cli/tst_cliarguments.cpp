@@ -44,30 +44,43 @@ void TestCliArguments::accepted_data()
     QTest::addColumn<int>("seconds");
     QTest::addColumn<bool>("temporaryAddress");
     QTest::addColumn<bool>("json");
+    // timeout, plan, report
+    QTest::addColumn<QStringList>("more");
 
     const QStringList none {"", "", "", "", "", ""};
+    const QStringList noMore {"0", "", ""};
     QTest::newRow("interfaces") << QStringList {"miralto-cli", "interfaces"} << int(CliRequest::Interfaces) << none << 0
-                                << true << false;
+                                << true << false << noMore;
     QTest::newRow("scan until Ctrl-C") << QStringList {"miralto-cli", "scan", "--interface", "lab pc"}
                                        << int(CliRequest::Scan) << QStringList {"lab pc", "", "", "", "", ""} << 0
-                                       << true << false;
+                                       << true << false << noMore;
     QTest::newRow("scan for a day, options first")
             << QStringList {"miralto-cli", "scan", "--json", "--seconds", "86400", "--interface=eth0"}
-            << int(CliRequest::Scan) << QStringList {"eth0", "", "", "", "", ""} << 86400 << true << true;
+            << int(CliRequest::Scan) << QStringList {"eth0", "", "", "", "", ""} << 86400 << true << true << noMore;
     QTest::newRow("read, MAC in capitals")
             << QStringList {"miralto-cli",       "read", "--interface", "eth0", "--mac",
                             "00:11:22:AA:BB:CC", "--ip", "192.168.0.10"}
             << int(CliRequest::Read) << QStringList {"eth0", "00:11:22:aa:bb:cc", "192.168.0.10", "", "", ""} << 0
-            << true << false;
+            << true << false << noMore;
     QTest::newRow("write") << writeDevice() << int(CliRequest::Write)
                            << QStringList {"eth0",         "00:11:22:aa:bb:cc", "192.168.0.10",
                                            "192.168.1.20", "255.255.255.0",     "192.168.1.1"}
-                           << 0 << true << false;
+                           << 0 << true << false << noMore;
     QTest::newRow("write without temporary address, no gateway")
             << writeDevice({"--gateway", "0.0.0.0"}) + QStringList {"--no-temporary-address", "--json"}
             << int(CliRequest::Write)
             << QStringList {"eth0", "00:11:22:aa:bb:cc", "192.168.0.10", "192.168.1.20", "255.255.255.0", "0.0.0.0"}
-            << 0 << false << true;
+            << 0 << false << true << noMore;
+    QTest::newRow("verify for a minute")
+            << QStringList {"miralto-cli", "verify", "--interface", "eth0",      "--mac",   "00:11:22:aa:bb:cc", "--ip",
+                            "10.1.2.3",    "--mask", "255.0.0.0",   "--gateway", "0.0.0.0", "--timeout",         "60"}
+            << int(CliRequest::Verify)
+            << QStringList {"eth0", "00:11:22:aa:bb:cc", "10.1.2.3", "", "255.0.0.0", "0.0.0.0"} << 0 << true << false
+            << QStringList {"60", "", ""};
+    QTest::newRow("plan with report") << QStringList {"miralto-cli",   "plan",     "--interface", "eth0",
+                                                      "cabinet 7.csv", "--report", "out.csv"}
+                                      << int(CliRequest::Plan) << QStringList {"eth0", "", "", "", "", ""} << 0 << true
+                                      << false << QStringList {"0", "cabinet 7.csv", "out.csv"};
 }
 
 void TestCliArguments::accepted()
@@ -78,6 +91,7 @@ void TestCliArguments::accepted()
     QFETCH(int, seconds);
     QFETCH(bool, temporaryAddress);
     QFETCH(bool, json);
+    QFETCH(QStringList, more);
 
     CliRequest request;
     QString text;
@@ -90,6 +104,7 @@ void TestCliArguments::accepted()
     QCOMPARE(request.seconds, seconds);
     QCOMPARE(request.temporaryAddress, temporaryAddress);
     QCOMPARE(request.json, json);
+    QCOMPARE((QStringList {QString::number(request.timeoutSeconds), request.planFile, request.reportFile}), more);
     QVERIFY(!request.verbose);
 }
 
@@ -133,6 +148,19 @@ void TestCliArguments::refused_data()
                                       << "The gateway \"none\" is not an IPv4 address.";
     QTest::newRow("gateway elsewhere") << writeDevice({"--gateway", "10.0.0.1"}) << "10.0.0.1";
     QTest::newRow("network address") << writeDevice({"--new-ip", "192.168.1.0"}) << "192.168.1.0";
+    QTest::newRow("plan without its file") << QStringList {"miralto-cli", "plan", "--interface", "eth0"}
+                                           << "The command plan needs the argument FILE.";
+    QTest::newRow("plan with two files") << QStringList {"miralto-cli", "plan", "--interface", "eth0", "a", "b"}
+                                         << "Unexpected argument \"b\".";
+    QTest::newRow("verify a mask with a hole")
+            << QStringList {"miralto-cli",  "verify", "--interface", "e",         "--mac",  "00:11:22:aa:bb:cc", "--ip",
+                            "192.168.0.20", "--mask", "255.0.255.0", "--gateway", "0.0.0.0"}
+            << "The subnet mask 255.0.255.0 is not valid";
+    QTest::newRow("no timeout")
+            << QStringList {"miralto-cli",       "verify",  "--interface",  "e",      "--mac",
+                            "00:11:22:aa:bb:cc", "--ip",    "192.168.0.20", "--mask", "255.255.255.0",
+                            "--gateway",         "0.0.0.0", "--timeout",    "0"}
+            << "--timeout takes a whole number of seconds from 1 to 86400, not \"0\".";
 }
 
 void TestCliArguments::refused()
@@ -156,8 +184,12 @@ void TestCliArguments::help_data()
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QStringList>("notShown");
 
-    const QStringList always {"Exit status: 0 when everything asked succeeded", "2 when the command line is wrong",
-                              "130 when Ctrl-C", "Working folder", "WinDump.exe"};
+    const QStringList always {"Exit status: 0 when everything asked succeeded",
+                              "2 when the command line or the plan is wrong",
+                              "3 when a device did not show the written parameters",
+                              "130 when Ctrl-C",
+                              "Working folder",
+                              "WinDump.exe"};
     QTest::newRow("program") << QStringList {"miralto-cli", "--help"}
                              << always + QStringList {"interfaces", "scan", "read", "write", "COMMAND --help"}
                              << QStringList {"--new-ip"};
@@ -168,6 +200,12 @@ void TestCliArguments::help_data()
     QTest::newRow("write, asked by help")
             << QStringList {"miralto-cli", "help", "write"}
             << QStringList {"--new-ip <address>", "--no-temporary-address", "Apply"} << QStringList {"--seconds <N>"};
+    QTest::newRow("verify") << QStringList {"miralto-cli", "verify", "--help"}
+                            << QStringList {"--timeout <S>", "--mask <mask>", "The subnet mask written to the device."}
+                            << QStringList {"--new-ip", "--seconds <N>"};
+    QTest::newRow("plan") << QStringList {"miralto-cli", "help", "plan"}
+                          << QStringList {"--report <file>", "FILE", "The plan file.", "unattended"}
+                          << QStringList {"--mac"};
     QTest::newRow("read with -h among its options")
             << QStringList {"miralto-cli", "read", "--mac", "x", "-h"} << QStringList {"--ip <address>", "CONFIGURE"}
             << QStringList {"--new-ip"};

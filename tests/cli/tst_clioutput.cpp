@@ -63,6 +63,26 @@ void TestCliOutput::lines_data()
         output.interfaceName("lo");
         output.interfaceName("Ethernet \"2\"");
     };
+    const auto verified = [](CliOutput &output) {
+        output.verification("00:11:22:33:44:55", true, QString());
+        output.verification("00:11:22:33:44:66", false, "the device announced 192.168.0.10");
+        output.failure("00:11:22:33:44:77", "No answer from the device at 192.168.0.10.");
+    };
+    QTest::newRow("verifications") << false << Telling(verified)
+                                   << QByteArray("00:11:22:33:44:55 verified\n"
+                                                 "00:11:22:33:44:66 mismatch: the device announced 192.168.0.10\n"
+                                                 "00:11:22:33:44:77 failed: No answer from the device at "
+                                                 "192.168.0.10.\n")
+                                   << QByteArray() << false;
+    QTest::newRow("verifications, JSON")
+            << true << Telling(verified)
+            << QByteArray("{\"detail\":\"\",\"event\":\"verified\",\"mac\":\"00:11:22:33:44:55\",\"matches\":true}\n"
+                          "{\"detail\":\"the device announced 192.168.0.10\",\"event\":\"verified\",\"mac\":\"00:"
+                          "11:22:33:44:66\",\"matches\":false}\n"
+                          "{\"event\":\"failed\",\"mac\":\"00:11:22:33:44:77\",\"reason\":\"No answer from the "
+                          "device at 192.168.0.10.\"}\n")
+            << QByteArray() << false;
+
     QTest::newRow("interfaces") << false << Telling(interfaces) << QByteArray("lo\nEthernet \"2\"\n") << QByteArray()
                                 << false;
     QTest::newRow("interfaces, JSON escaped")

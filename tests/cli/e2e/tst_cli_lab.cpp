@@ -1,8 +1,10 @@
 // miralto-cli in the lab, as a technician or a script runs it from a terminal:
 // a scan that finds the three devices of one segment and ends on Ctrl-C, a
 // device read and written outside the PC's subnet through the temporary
-// address, the refusals with the window's words, and Ctrl-C while the device
-// (which answers late) is read. The PC's address is checked after every step.
+// address, the refusals with the window's words, Ctrl-C while the device
+// (which answers late) is read, and a plan of the three devices commissioned
+// unattended, one of them ignoring writes. The PC's address is checked after
+// every step.
 //
 // run_cli_lab.sh brings the lab up, copies the staged working folder and runs
 // this test inside the lab's pc namespace; the cases run in order on the same
@@ -22,6 +24,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -71,6 +74,33 @@ QList<qint64> processesOf(const QString &program)
     return pids;
 }
 
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+std::function<bool(const QJsonObject &)> outputEvent(const QString &name, const QString &mac)
+{
+    return [name, mac](const QJsonObject &object) {
+        return object.value(QStringLiteral("event")).toString() == name &&
+                object.value(QStringLiteral("mac")).toString() == mac;
+    };
+}
+
+// The parameters a simulated device boots with next, from its state file.
+QString storedParameters(const QString &stateFile)
+{
+    const QString state = QString::fromUtf8(readFile(stateFile));
+    QStringList values;
+    for (const char *key : {"address=", "mask=", "gateway="}) {
+        const QRegularExpression line(QStringLiteral("^%1(\\S+)$").arg(QLatin1String(key)),
+                                      QRegularExpression::MultilineOption);
+        values << line.match(state).captured(1);
+    }
+    return values.join(QLatin1Char(' '));
+}
+
 struct Ended
 {
     int status = -1;
@@ -90,8 +120,11 @@ private slots:
     void scan();
     void readWrite();
     void interruptedRead();
+    void plan();
+    void badPlan();
 
 private:
+    bool awaitLine(QProcess &cli, QByteArray *seen, const std::function<bool(const QJsonObject &)> &wanted);
     // Starts miralto-cli in a process group of its own, as a terminal starts
     // a command: Ctrl-C there reaches the whole group.
     void start(QProcess &cli, const QStringList &arguments);
@@ -243,7 +276,11 @@ void TestCliLab::readWrite()
     QCOMPARE(written.results,
              QByteArray("00:11:22:33:44:55 192.168.0.10 255.255.255.0 192.168.0.2\n"
                         "00:11:22:33:44:55 192.168.1.20 255.255.255.0 192.168.1.1\n"));
-    QCOMPARE(written.messages, QByteArray("INFO: Reconfiguration succeded - New IP parameters active after reboot\n"));
+    // The write asks for the verification after the reboot, which write does not wait for: verify does.
+    QVERIFY2(written.messages.startsWith("INFO: Reconfiguration succeded - New IP parameters active after reboot\n"),
+             written.messages.constData());
+    QVERIFY(written.messages.contains("INFO: The new parameters of 00:11:22:33:44:55 are not verified"));
+    QVERIFY(!written.messages.contains("ERROR"));
     const QString log = simulatorLog();
     QVERIFY2(QRegularExpression(QStringLiteral("request from 192\\.168\\.0\\.17:\\d+ .* function 16 address 0xFA10 "
                                                "quantity 6: stored pending 192\\.168\\.1\\.20 255\\.255\\.255\\.0 "
@@ -281,8 +318,37 @@ void TestCliLab::readWrite()
     QCOMPARE(simulatorLog().count(QLatin1String("stored pending")), 1);
     QCOMPARE(pcAddresses(veth), pcAddressOnly);
 
-    // After its reboot the device answers with what was written.
+    // verify waits for the reboot, or tells that none came in time.
+    const QStringList verifyWritten {QStringLiteral("verify"),
+                                     QStringLiteral("--interface"),
+                                     veth,
+                                     QStringLiteral("--mac"),
+                                     firstMac,
+                                     QStringLiteral("--ip"),
+                                     QStringLiteral("192.168.1.20"),
+                                     QStringLiteral("--mask"),
+                                     QStringLiteral("255.255.255.0"),
+                                     QStringLiteral("--gateway"),
+                                     QStringLiteral("192.168.1.1")};
+    const Ended late = run(verifyWritten + QStringList {QStringLiteral("--timeout"), QStringLiteral("1")});
+    QCOMPARE(late.status, 1);
+    QVERIFY(late.messages.contains("ERROR: The device 00:11:22:33:44:55 did not announce itself within 1 s"));
+    QProcess verify;
+    start(verify,
+          verifyWritten + QStringList {QStringLiteral("--json"), QStringLiteral("--timeout"), QStringLiteral("60")});
+    const QString captureProgram = workFolder + QLatin1String("/WinDump.exe");
+    QVERIFY(QTest::qWaitFor([&captureProgram] { return !processesOf(captureProgram).isEmpty(); }, announcementWaitMs));
     QVERIFY(lab({QStringLiteral("reboot-device"), QStringLiteral("1")}));
+    const Ended verified = waitForEnd(verify);
+    qInfo().noquote() << verified.results << verified.messages;
+    QCOMPARE(verified.status, 0);
+    QCOMPARE(verified.results,
+             QByteArray(R"({"detail":"","event":"verified","mac":"00:11:22:33:44:55","matches":true})"
+                        "\n"));
+    QVERIFY(processesOf(captureProgram).isEmpty());
+    QCOMPARE(pcAddresses(veth), pcAddressOnly);
+
+    // After its reboot the device answers with what was written.
     const Ended after = run(QStringList {QStringLiteral("read")} + device(firstMac, QStringLiteral("192.168.1.20")));
     QCOMPARE(after.status, 0);
     QCOMPARE(after.results, QByteArray("00:11:22:33:44:55 192.168.1.20 255.255.255.0 192.168.1.1\n"));
@@ -304,6 +370,90 @@ void TestCliLab::interruptedRead()
     QCOMPARE(pcAddresses(veth), pcAddressOnly);
     QVERIFY(!QFile::exists(QStringLiteral("restore.txt")));
     QVERIFY(QFile::exists(QStringLiteral("restore.done")));
+}
+
+// Reads miralto-cli's JSON lines until one satisfies wanted; false after the wait.
+bool TestCliLab::awaitLine(QProcess &cli, QByteArray *seen, const std::function<bool(const QJsonObject &)> &wanted)
+{
+    return QTest::qWaitFor(
+            [&] {
+                *seen += cli.readAllStandardOutput();
+                const QList<QByteArray> lines = seen->split('\n');
+                for (const QByteArray &line : lines) {
+                    if (wanted(QJsonDocument::fromJson(line).object()))
+                        return true;
+                }
+                return false;
+            },
+            commandWaitMs);
+}
+
+// A plan of three rows, one without a MAC, commissioned unattended: each
+// device is powered on in turn (the first is rebooted), read, written and,
+// after the reboot the test gives it once the program has written it,
+// verified; the third ignores writes and comes back with its old address,
+// a mismatch. The report holds each device with what the simulators store.
+void TestCliLab::plan()
+{
+    QVERIFY(writeFile(QStringLiteral("plan.csv"),
+                      "MAC;IP;mask;gateway;name\r\n"
+                      "00:11:22:33:44:55;192.168.1.21;255.255.255.0;192.168.1.1;first\r\n"
+                      ";192.168.1.22;255.255.255.0;192.168.1.1;second\r\n"
+                      "00:11:22:33:44:77;192.168.1.23;255.255.255.0;192.168.1.1;third\r\n"));
+    QProcess cli;
+    start(cli,
+          {QStringLiteral("plan"), QStringLiteral("--interface"), veth, QStringLiteral("plan.csv"),
+           QStringLiteral("--report"), QStringLiteral("report.csv"), QStringLiteral("--json")});
+    const QString captureProgram = workFolder + QLatin1String("/WinDump.exe");
+    QVERIFY(QTest::qWaitFor([&captureProgram] { return !processesOf(captureProgram).isEmpty(); }, announcementWaitMs));
+
+    QByteArray seen;
+    const QStringList macs {firstMac, secondMac, thirdMac};
+    for (int device = 1; device <= 3; ++device) {
+        const QString mac = macs.at(device - 1);
+        const QString number = QString::number(device);
+        // The first device runs since the start; the others arrive now.
+        QVERIFY(lab({device == 1 ? QStringLiteral("reboot-device") : QStringLiteral("power-on"), number}));
+        QVERIFY2(awaitLine(cli, &seen, outputEvent(QStringLiteral("written"), mac)), seen.constData());
+        QVERIFY(lab({QStringLiteral("reboot-device"), number}));
+        QVERIFY2(awaitLine(cli, &seen, outputEvent(QStringLiteral("verified"), mac)), seen.constData());
+    }
+    Ended ended = waitForEnd(cli);
+    ended.results.prepend(seen);
+    qInfo().noquote() << ended.results << ended.messages;
+    QCOMPARE(ended.status, 3);
+
+    QCOMPARE(pcAddresses(veth), pcAddressOnly);
+    const QString state = environment("MIRALTO_LAB_STATE_DIR");
+    QCOMPARE(storedParameters(state + QLatin1String("/device-state")),
+             QStringLiteral("192.168.1.21 255.255.255.0 192.168.1.1"));
+    QCOMPARE(storedParameters(state + QLatin1String("/device-state2")),
+             QStringLiteral("192.168.1.22 255.255.255.0 192.168.1.1"));
+    const QList<QByteArray> report = readFile(QStringLiteral("report.csv")).trimmed().split('\n');
+    qInfo().noquote() << report;
+    QCOMPARE(report.size(), 4);
+    QVERIFY(report.at(1).contains("00:11:22:33:44:55,first,192.168.1.20,255.255.255.0,192.168.1.1,192.168.1.21,"
+                                  "255.255.255.0,192.168.1.1,verified"));
+    QVERIFY(report.at(2).contains("00:11:22:33:44:66,second,192.168.0.10,255.255.255.0,192.168.0.2,192.168.1.22,"
+                                  "255.255.255.0,192.168.1.1,verified"));
+    QVERIFY(report.at(3).contains("00:11:22:33:44:77,third,192.168.0.10,255.255.255.0,192.168.0.2,192.168.1.23,"
+                                  "255.255.255.0,192.168.1.1,"));
+    QVERIFY(report.at(3).endsWith(",mismatch: the device announced 192.168.0.10,"));
+}
+
+// A plan with a bad row is refused with its line, and nothing is touched.
+void TestCliLab::badPlan()
+{
+    QVERIFY(writeFile(QStringLiteral("bad.csv"),
+                      "MAC,IP,mask,gateway\n"
+                      "00:11:22:33:44:55,192.168.1.31,255.255.255.0,192.168.1.1\n"
+                      "00:11:22:33:44:66,192.168.1.32,255.0.255.0,192.168.1.1\n"));
+    const Ended ended = run({QStringLiteral("plan"), QStringLiteral("--interface"), veth, QStringLiteral("bad.csv")});
+    QCOMPARE(ended.status, 2);
+    QVERIFY2(ended.messages.startsWith("WARNING: Cannot load the plan bad.csv: Line 3: The subnet mask 255.0.255.0 is "
+                                       "not valid"),
+             ended.messages.constData());
+    QVERIFY(!QFile::exists(QStringLiteral("report.csv.bad")));
 }
 
 QTEST_GUILESS_MAIN(TestCliLab)
