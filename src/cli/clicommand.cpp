@@ -11,6 +11,13 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+namespace {
+
+// How long a capture's reason may come after its end.
+constexpr int reasonWaitMs = 1000;
+
+} // namespace
+
 CliCommand::CliCommand(const CliRequest &request, CliOutput *output, QObject *parent)
     : QObject(parent)
     , request(request)
@@ -18,8 +25,13 @@ CliCommand::CliCommand(const CliRequest &request, CliOutput *output, QObject *pa
     , controller(std::make_unique<Controller>())
 {
     connect(controller.get(), &Controller::sigMessageToUpperLayer, output, &CliOutput::messageFromLowerLayer);
-    connect(controller.get(), &Controller::sigMessageToUpperLayer, this,
-            [this](int, const QString &text) { toldMessages << text; });
+    connect(controller.get(), &Controller::sigMessageToUpperLayer, this, [this](int level, const QString &text) {
+        toldMessages << text;
+        // The reason of a capture that ended comes just after its end: now the command may end.
+        if (captureEnded && level != MessageInfo)
+            QMetaObject::invokeMethod(
+                    this, [this] { stopScan(CliFailed); }, Qt::QueuedConnection);
+    });
 }
 
 // The Controller stops a running capture and ends its threads as it goes.
@@ -276,8 +288,12 @@ void CliCommand::deviceDone(const QString &mac, int status)
 void CliCommand::scanItem(Controller::itemId item, const QString &entry)
 {
     if (item == Controller::ITEM_SCAN_STOPPED) {
-        // The capture ended by itself, or never started; the reason was told.
-        stopScan(CliFailed);
+        // The capture ended by itself, or never started: the command ends
+        // once the reason is told, which follows at once (at most a second).
+        if (scanning && !captureEnded) {
+            captureEnded = true;
+            QTimer::singleShot(reasonWaitMs, this, [this] { stopScan(CliFailed); });
+        }
         return;
     }
     if (item != Controller::ITEM_NEW_DEVICE && item != Controller::ITEM_UPDATED_DEVICE &&

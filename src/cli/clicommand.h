@@ -80,6 +80,8 @@ private:
     QHash<QString, int> outcomes;
     bool commissioning = false;
     bool scanning = false;
+    // The capture ended by itself; its reason is awaited.
+    bool captureEnded = false;
     bool interrupted = false;
     bool done = false;
 };
