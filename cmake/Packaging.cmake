@@ -9,14 +9,15 @@
 #   makensis is found.
 # - Linux: the program and its stand-ins go into a private folder,
 #   lib/miralto, never onto the PATH; bin/miralto starts the program in a
-#   working folder of the user's own (packaging/linux/miralto). cpack makes a
+#   working folder of the user's own (packaging/linux/miralto), and
+#   bin/miralto-cli, a link to the same launcher, the command line there. cpack makes a
 #   DEB whose postinst gives the two stand-ins that need one their single
 #   capability, so that no one needs root to use Miralto.
 
 set(MIRALTO_QM_FILE "${MIRALTO_RUN_DIR}/translations/de.qm")
 
 if(WIN32)
-    install(TARGETS miralto RUNTIME DESTINATION .)
+    install(TARGETS miralto miralto-cli RUNTIME DESTINATION .)
     install(FILES src/config.xml src/resources/Icons/Icon.ico DESTINATION .)
     if(Qt5LinguistTools_FOUND)
         install(FILES "${MIRALTO_QM_FILE}" DESTINATION translations)
@@ -26,6 +27,8 @@ if(WIN32)
     get_target_property(qmake_location Qt5::qmake IMPORTED_LOCATION)
     get_filename_component(qt_bin_dir "${qmake_location}" DIRECTORY)
     find_program(MIRALTO_WINDEPLOYQT windeployqt HINTS "${qt_bin_dir}" NO_DEFAULT_PATH)
+    # miralto-cli runs Qt without a window, on the offscreen platform.
+    install(FILES $<TARGET_FILE:Qt5::QOffscreenIntegrationPlugin> DESTINATION platforms)
     if(MIRALTO_WINDEPLOYQT)
         # MinGW's run-time libraries come with windeployqt; MSVC's from CMake's own list.
         if(MSVC)
@@ -58,12 +61,16 @@ if(WIN32)
     set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\\\$START_MENU\\\\Miralto.lnk'")
 else()
     set(private_dir lib/miralto)
-    install(TARGETS miralto cmd_standin netsh_standin windump_standin RUNTIME DESTINATION ${private_dir})
+    install(TARGETS miralto miralto-cli cmd_standin netsh_standin windump_standin RUNTIME DESTINATION ${private_dir})
     install(FILES src/config.xml DESTINATION ${private_dir})
     if(Qt5LinguistTools_FOUND)
         install(FILES "${MIRALTO_QM_FILE}" DESTINATION ${private_dir}/translations)
     endif()
     install(PROGRAMS packaging/linux/miralto DESTINATION bin)
+    # The command line through the same launcher, by a link named after it.
+    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/packaging")
+    file(CREATE_LINK miralto "${CMAKE_BINARY_DIR}/packaging/miralto-cli" SYMBOLIC)
+    install(FILES "${CMAKE_BINARY_DIR}/packaging/miralto-cli" DESTINATION bin)
     install(FILES packaging/linux/miralto.desktop DESTINATION share/applications)
     install(FILES src/resources/sources/icon.svg DESTINATION share/icons/hicolor/scalable/apps RENAME miralto.svg)
 

@@ -21,6 +21,210 @@
     </message>
 </context>
 <context>
+    <name>CliArguments</name>
+    <message>
+        <source>Lists the PC&apos;s network interfaces as Miralto&apos;s interface box shows them.</source>
+        <translation>Listet die Netzwerkschnittstellen des PCs so auf, wie das Schnittstellenfeld von Miralto sie zeigt.</translation>
+    </message>
+    <message>
+        <source>Captures the announcements of booting devices on the interface and prints each device as it is found: its MAC and IP address. Reboot the devices while it runs.</source>
+        <translation>Zeichnet die Meldungen startender Geräte an der Schnittstelle auf und gibt jedes Gerät aus, sobald es gefunden ist: seine MAC- und IP-Adresse. Starten Sie die Geräte neu, während der Befehl läuft.</translation>
+    </message>
+    <message>
+        <source>Reads the IP address, subnet mask and gateway of the device as CONFIGURE DEVICE does, through a temporary address of the PC when the device lies outside the PC&apos;s subnet, and records them in its log file.</source>
+        <translation>Liest IP-Adresse, Subnetzmaske und Gateway des Geräts wie CONFIGURE DEVICE, über eine vorübergehende Adresse des PCs, wenn das Gerät außerhalb des Subnetzes des PCs liegt, und hält sie in seiner Protokolldatei fest.</translation>
+    </message>
+    <message>
+        <source>Reads the device, then writes new parameters to it as Apply does, without asking. The device takes them at its next boot.</source>
+        <translation>Liest das Gerät und schreibt dann neue Parameter hinein wie Apply, ohne nachzufragen. Das Gerät übernimmt sie beim nächsten Start.</translation>
+    </message>
+    <message>
+        <source>The PC&apos;s network interface, as &quot;miralto-cli interfaces&quot; lists it.</source>
+        <translation>Die Netzwerkschnittstelle des PCs, wie &quot;miralto-cli interfaces&quot; sie auflistet.</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Scan for N seconds (1 to %1); without it the scan runs until Ctrl-C.</source>
+        <translation>N Sekunden lang suchen (1 bis %1); ohne diese Option läuft die Suche bis Strg+C.</translation>
+    </message>
+    <message>
+        <source>The device&apos;s MAC address, for example 00:11:22:33:44:55.</source>
+        <translation>Die MAC-Adresse des Geräts, zum Beispiel 00:11:22:33:44:55.</translation>
+    </message>
+    <message>
+        <source>The IP address the device announced (its present address).</source>
+        <translation>Die IP-Adresse, die das Gerät gemeldet hat (seine jetzige Adresse).</translation>
+    </message>
+    <message>
+        <source>address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>The device&apos;s new IP address.</source>
+        <translation>Die neue IP-Adresse des Geräts.</translation>
+    </message>
+    <message>
+        <source>The device&apos;s new subnet mask.</source>
+        <translation>Die neue Subnetzmaske des Geräts.</translation>
+    </message>
+    <message>
+        <source>mask</source>
+        <translation>Maske</translation>
+    </message>
+    <message>
+        <source>The device&apos;s new gateway (0.0.0.0 for none).</source>
+        <translation>Das neue Gateway des Geräts (0.0.0.0 für keines).</translation>
+    </message>
+    <message>
+        <source>Give the PC no temporary address in the device&apos;s subnet (&quot;Configure local address automatically&quot; off): the PC must have an address there already.</source>
+        <translation>Dem PC keine vorübergehende Adresse im Subnetz des Geräts geben (&quot;Configure local address automatically&quot; aus): Der PC muss dort schon eine Adresse haben.</translation>
+    </message>
+    <message>
+        <source>Print one JSON object per line, results and messages alike.</source>
+        <translation>Je Zeile ein JSON-Objekt ausgeben, für Ergebnisse wie für Meldungen.</translation>
+    </message>
+    <message>
+        <source>Print the program&apos;s diagnostics on standard error.</source>
+        <translation>Die Diagnosemeldungen des Programms auf der Standardfehlerausgabe ausgeben.</translation>
+    </message>
+    <message>
+        <source>&quot;miralto-cli --help&quot; lists the commands.</source>
+        <translation>&quot;miralto-cli --help&quot; listet die Befehle auf.</translation>
+    </message>
+    <message>
+        <source>&quot;miralto-cli %1 --help&quot; shows its options.</source>
+        <translation>&quot;miralto-cli %1 --help&quot; zeigt seine Optionen.</translation>
+    </message>
+    <message>
+        <source>Usage: miralto-cli COMMAND [options]
+Finds network sensor devices on the PC&apos;s Ethernet segment and reads and writes their IP parameters, as Miralto does, without a window.
+
+Commands:
+</source>
+        <translation>Aufruf: miralto-cli BEFEHL [Optionen]
+Findet Netzwerk-Sensorgeräte im Ethernet-Segment des PCs und liest und schreibt ihre IP-Parameter wie Miralto, ohne Fenster.
+
+Befehle:
+</translation>
+    </message>
+    <message>
+        <source>&quot;miralto-cli COMMAND --help&quot; shows a command&apos;s options.</source>
+        <translation>&quot;miralto-cli BEFEHL --help&quot; zeigt die Optionen eines Befehls.</translation>
+    </message>
+    <message>
+        <source>No command given.</source>
+        <translation>Kein Befehl angegeben.</translation>
+    </message>
+    <message>
+        <source>Unknown command &quot;%1&quot;.</source>
+        <translation>Unbekannter Befehl &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Shows this help.</source>
+        <translation>Zeigt diese Hilfe.</translation>
+    </message>
+    <message>
+        <source>Usage: miralto-cli %1 [options]</source>
+        <translation>Aufruf: miralto-cli %1 [Optionen]</translation>
+    </message>
+    <message>
+        <source>Unexpected argument &quot;%1&quot;.</source>
+        <translation>Unerwartetes Argument &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>The command %1 needs the option --%2.</source>
+        <translation>Der Befehl %1 braucht die Option --%2.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no address a device can announce: four numbers from 0 to 255 joined by dots, and no loopback, link-local, multicast or broadcast address.</source>
+        <translation>&quot;%1&quot; ist keine Adresse, die ein Gerät melden kann: vier durch Punkte verbundene Zahlen von 0 bis 255, und keine Loopback-, Link-Local-, Multicast- oder Broadcast-Adresse.</translation>
+    </message>
+    <message>
+        <source>Waits for the device&apos;s announcement after its reboot, then reads its parameters back as Miralto does after Apply and compares them with those written: verified, or a mismatch with what the device reports.</source>
+        <translation>Wartet auf die Meldung des Geräts nach seinem Neustart, liest dann seine Parameter zurück wie Miralto nach Apply und vergleicht sie mit den geschriebenen: bestätigt, oder eine Abweichung mit dem, was das Gerät meldet.</translation>
+    </message>
+    <message>
+        <source>Commissions the devices of a plan (CSV: MAC, IP, mask, gateway, name) unattended: each device that announces itself and has a row is read, written and, after its reboot, verified. Ends when every row is verified or failed, or on Ctrl-C.</source>
+        <translation>Nimmt die Geräte eines Plans (CSV: MAC, IP, Maske, Gateway, Name) unbeaufsichtigt in Betrieb: Jedes Gerät, das sich meldet und eine Zeile hat, wird gelesen, beschrieben und nach seinem Neustart geprüft. Endet, wenn jede Zeile bestätigt oder fehlgeschlagen ist, oder mit Strg+C.</translation>
+    </message>
+    <message>
+        <source>The IP address written to the device, which it announces after its reboot.</source>
+        <translation>Die in das Gerät geschriebene IP-Adresse, die es nach seinem Neustart meldet.</translation>
+    </message>
+    <message>
+        <source>The subnet mask written to the device.</source>
+        <translation>Die in das Gerät geschriebene Subnetzmaske.</translation>
+    </message>
+    <message>
+        <source>The gateway written to the device.</source>
+        <translation>Das in das Gerät geschriebene Gateway.</translation>
+    </message>
+    <message>
+        <source>Wait at most S seconds (1 to %1) for the device&apos;s announcement; without it the wait lasts until Ctrl-C.</source>
+        <translation>Höchstens S Sekunden (1 bis %1) auf die Meldung des Geräts warten; ohne diese Option dauert das Warten bis Strg+C.</translation>
+    </message>
+    <message>
+        <source>Write the report (CSV: what was read, written and verified) to this file at the end.</source>
+        <translation>Am Ende den Bericht (CSV: was gelesen, geschrieben und geprüft wurde) in diese Datei schreiben.</translation>
+    </message>
+    <message>
+        <source>file</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Output: results on standard output, one line each; messages (ERROR:, WARNING:, INFO:) on standard error. With --json both are one JSON object per line.
+
+Exit status: 0 when everything asked succeeded; 1 when something failed (standard error says why); 2 when the command line or the plan is wrong; 3 when a device did not show the written parameters after its reboot (verify, plan); 130 when Ctrl-C ended a command before it was done. A scan ended by Ctrl-C ends with 0: that is how a scan without --seconds ends. Ctrl-C stops a running capture and takes the PC&apos;s temporary address away again before the program ends.
+
+Working folder: like Miralto, miralto-cli works in the folder it is started in. It reads config.xml there, runs the capture program WinDump.exe from there, keeps restore.txt, tmp.txt and the device log files there, and changes the PC&apos;s address with netsh through the same command interpreter as Miralto. Start it in Miralto&apos;s working folder.
+</source>
+        <translation>Ausgabe: Ergebnisse auf der Standardausgabe, je eines in einer Zeile; Meldungen (FEHLER:, WARNUNG:, INFO:) auf der Standardfehlerausgabe. Mit --json ist jede Zeile beider ein JSON-Objekt.
+
+Exit-Status: 0, wenn alles Verlangte gelungen ist; 1, wenn etwas fehlgeschlagen ist (die Standardfehlerausgabe sagt, warum); 2, wenn die Befehlszeile oder der Plan falsch ist; 3, wenn ein Gerät nach seinem Neustart nicht die geschriebenen Parameter zeigte (verify, plan); 130, wenn Strg+C einen Befehl beendet hat, bevor er fertig war. Eine mit Strg+C beendete Suche endet mit 0: So endet eine Suche ohne --seconds. Strg+C hält eine laufende Aufzeichnung an und nimmt die vorübergehende Adresse des PCs wieder weg, bevor das Programm endet.
+
+Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestartet wird. Es liest dort config.xml, startet von dort das Aufzeichnungsprogramm WinDump.exe, legt dort restore.txt, tmp.txt und die Protokolldateien der Geräte ab und ändert die Adresse des PCs mit netsh über denselben Befehlsinterpreter wie Miralto. Starten Sie es im Arbeitsordner von Miralto.
+</translation>
+    </message>
+    <message>
+        <source>The plan file.</source>
+        <translation>Die Plandatei.</translation>
+    </message>
+    <message>
+        <source>The command %1 needs the argument %2.</source>
+        <translation>Der Befehl %1 braucht das Argument %2.</translation>
+    </message>
+    <message>
+        <source>--%1 takes a whole number of seconds from 1 to %2, not &quot;%3&quot;.</source>
+        <translation>--%1 nimmt eine ganze Zahl von Sekunden von 1 bis %2, nicht &quot;%3&quot;.</translation>
+    </message>
+</context>
+<context>
+    <name>CliCommand</name>
+    <message>
+        <source>The PC has no network interface &quot;%1&quot;: &quot;miralto-cli interfaces&quot; lists them.</source>
+        <translation>Der PC hat keine Netzwerkschnittstelle &quot;%1&quot;: &quot;miralto-cli interfaces&quot; listet sie auf.</translation>
+    </message>
+    <message>
+        <source>The capture program does not list the interface &quot;%1&quot;, so Miralto cannot use it.</source>
+        <translation>Das Aufzeichnungsprogramm führt die Schnittstelle &quot;%1&quot; nicht auf, daher kann Miralto sie nicht verwenden.</translation>
+    </message>
+    <message>
+        <source>The device %1 at %2 could not be listed.</source>
+        <translation>Das Gerät %1 unter %2 konnte nicht aufgelistet werden.</translation>
+    </message>
+    <message>
+        <source>The device %1 could not be read.</source>
+        <translation>Das Gerät %1 konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The device %1 did not announce itself within %2 s, so it was not verified.</source>
+        <translation>Das Gerät %1 hat sich nicht innerhalb von %2 s gemeldet, daher wurde es nicht geprüft.</translation>
+    </message>
+</context>
+<context>
     <name>CommissioningPlan</name>
     <message>
         <source>A quoted cell is not closed on its line.</source>
@@ -217,34 +421,6 @@ Von Hand entfernen: %4</translation>
         <translation> - Adresse auch von Eintrag %1 verwendet</translation>
     </message>
     <message>
-        <source>Cannot load the plan: the file %1 cannot be read.</source>
-        <translation>Plan kann nicht geladen werden: Die Datei %1 kann nicht gelesen werden.</translation>
-    </message>
-    <message>
-        <source>Cannot load the plan %1: %2</source>
-        <translation>Plan %1 kann nicht geladen werden: %2</translation>
-    </message>
-    <message>
-        <source>Plan loaded: 1 device</source>
-        <translation>Plan geladen: 1 Gerät</translation>
-    </message>
-    <message>
-        <source>Plan loaded: %1 devices</source>
-        <translation>Plan geladen: %1 Geräte</translation>
-    </message>
-    <message>
-        <source>Nothing was written, since the device&apos;s parameters could not be read: %1</source>
-        <translation>Es wurde nichts geschrieben, da die Parameter des Geräts nicht gelesen werden konnten: %1</translation>
-    </message>
-    <message>
-        <source> - plan: %1</source>
-        <translation> - Plan: %1</translation>
-    </message>
-    <message>
-        <source> - plan: %1 -&gt; %2</source>
-        <translation> - Plan: %1 -&gt; %2</translation>
-    </message>
-    <message>
         <source>the scan was stopped</source>
         <translation>die Suche wurde angehalten</translation>
     </message>
@@ -307,6 +483,34 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The new parameters of %1 are not verified: %2 before the device announced itself after its reboot.</source>
         <translation>Die neuen Parameter von %1 sind nicht geprüft: %2, bevor sich das Gerät nach seinem Neustart meldete.</translation>
+    </message>
+    <message>
+        <source>Cannot load the plan: the file %1 cannot be read.</source>
+        <translation>Plan kann nicht geladen werden: Die Datei %1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Cannot load the plan %1: %2</source>
+        <translation>Plan %1 kann nicht geladen werden: %2</translation>
+    </message>
+    <message>
+        <source>Plan loaded: 1 device</source>
+        <translation>Plan geladen: 1 Gerät</translation>
+    </message>
+    <message>
+        <source>Plan loaded: %1 devices</source>
+        <translation>Plan geladen: %1 Geräte</translation>
+    </message>
+    <message>
+        <source>Nothing was written, since the device&apos;s parameters could not be read: %1</source>
+        <translation>Es wurde nichts geschrieben, da die Parameter des Geräts nicht gelesen werden konnten: %1</translation>
+    </message>
+    <message>
+        <source> - plan: %1</source>
+        <translation> - Plan: %1</translation>
+    </message>
+    <message>
+        <source> - plan: %1 -&gt; %2</source>
+        <translation> - Plan: %1 -&gt; %2</translation>
     </message>
     <message>
         <source>mismatch: %1</source>

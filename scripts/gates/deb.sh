@@ -20,7 +20,7 @@ if dpkg-query -W -f='${Status}' miralto 2>/dev/null | grep -q "installed"; then
 fi
 
 configure_normal
-cmake --build "$BUILD_DIR" -j"$JOBS" --target miralto miralto_translations cmd_standin netsh_standin windump_standin
+cmake --build "$BUILD_DIR" -j"$JOBS" --target miralto miralto-cli miralto_translations cmd_standin netsh_standin windump_standin
 
 out="$(absolute "$GATES_PREFIX")deb"
 rm -rf "$out"
@@ -60,10 +60,11 @@ check() {
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package" >/dev/null
 
 private=/usr/lib/miralto
-for file in miralto WinDump.exe cmd netsh config.xml translations/de.qm; do
+for file in miralto miralto-cli WinDump.exe cmd netsh config.xml translations/de.qm; do
     check "[ -f $private/$file ]" "$private/$file installed"
 done
 check "[ \"\$(command -v miralto)\" = /usr/bin/miralto ]" "the launcher is on the PATH"
+check "[ \"\$(readlink -f /usr/bin/miralto-cli)\" = /usr/bin/miralto ]" "miralto-cli starts through the launcher"
 for standin in WinDump.exe cmd netsh; do
     check "! command -v $standin | grep -q miralto" "$standin is not on the PATH"
 done
@@ -72,6 +73,10 @@ check "[ -f /usr/share/icons/hicolor/scalable/apps/miralto.svg ]" "icon installe
 check "getcap $private/WinDump.exe | grep -q 'cap_net_raw=ep'" "WinDump.exe has cap_net_raw"
 check "getcap $private/netsh | grep -q 'cap_net_admin,cap_net_raw=ep'" "netsh has cap_net_admin and cap_net_raw"
 check "[ -z \"\$(getcap $private/miralto $private/cmd)\" ]" "the program and cmd have no capabilities"
+
+# The command line, as nobody, without a display: it lists the interfaces.
+check "env -i HOME=\"$home\" PATH=/usr/bin:/bin LANG=C.UTF-8 setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    miralto-cli interfaces | grep -qx lo" "miralto-cli lists the interfaces as nobody"
 
 # A display of our own; -displayfd names the free one it took.
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
@@ -105,7 +110,7 @@ app_pid=""
 
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq miralto >/dev/null
 check "! dpkg-query -W miralto >/dev/null 2>&1 || ! dpkg-query -W -f='\${Status}' miralto | grep -q installed" "package purged"
-check "[ ! -e $private ] && [ ! -e /usr/bin/miralto ]" "nothing of it left"
+check "[ ! -e $private ] && [ ! -e /usr/bin/miralto ] && [ ! -L /usr/bin/miralto-cli ]" "nothing of it left"
 
 if [ $failures -ne 0 ]; then
     echo "---- miralto's output"

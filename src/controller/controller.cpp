@@ -98,6 +98,21 @@ void Controller::selectInterface(const QString &name)
     }
 }
 
+bool Controller::chooseInterface(const QString &name)
+{
+    // The capture thread sets the same folder when it starts; the listing is
+    // needed now, whether it has started or not.
+    if (!windump->setPath(QDir::currentPath()))
+        return false;
+    selectInterface(name);
+    return windump->isReady() && interfaceName == name;
+}
+
+bool Controller::listDevice(const QString &mac, const QString &ip)
+{
+    return updateSensorList(mac, ip);
+}
+
 void Controller::startScan()
 {
     if (!windump->isReady()) {

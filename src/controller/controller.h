@@ -85,6 +85,14 @@ public:
     // Writes new parameters to the device as Apply does, without asking:
     // callers read the device first. True when the device took them.
     bool writeDevice(Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway);
+    // Chooses the interface on which scans capture and through which listed
+    // devices are reached, as the window's interface box does; true when the
+    // capture program in the working folder lists it.
+    bool chooseInterface(const QString &name);
+    // Lists a device as if it had announced itself on the chosen interface
+    // (the command line names it); false when the MAC text or the address
+    // is none a device can have.
+    bool listDevice(const QString &mac, const QString &ip);
     // File > Load Plan: reads a commissioning plan and gives every listed
     // device its row; a plan with a bad row is refused (with a message naming
     // its line) and the one loaded before stays.

@@ -259,6 +259,11 @@ bool Sensor::configuresLocalAddressAutomatically() const
     return !ui || ui->checkBox_autoconfig->isChecked();
 }
 
+void Sensor::setConfiguresLocalAddressAutomatically(bool automatic)
+{
+    form()->checkBox_autoconfig->setChecked(automatic);
+}
+
 // Parameters from discovery or a file: the address is the one the device
 // announced; mask and gateway are not the device's until a read confirms them.
 bool Sensor::setIpParameters(const QString &ip, const QString &mask, const QString &gateway)

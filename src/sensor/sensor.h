@@ -62,6 +62,7 @@ public:
     void setNeighbourLookup(const NeighbourLookup &lookup) { neighbourLookup = lookup; }
     // The state of "Configure local address automatically (recommended)".
     bool configuresLocalAddressAutomatically() const;
+    void setConfiguresLocalAddressAutomatically(bool automatic);
 
     // Device IP parameters over Modbus TCP.
     bool getConfigFromSensor(bool update);

@@ -154,6 +154,9 @@ private slots:
     void scanEndingByItself();
     void interfaceChangedWhileScanning();
     void unfinishedLineOfOneScanJoinsNothing();
+    void chooseInterface_data();
+    void chooseInterface();
+    void listDeviceNamedByCommandLine();
 
 private:
     // A Controller whose capture wrapper has its folder and the interface lo
@@ -1133,6 +1136,63 @@ void TestDeviceList::unfinishedLineOfOneScanJoinsNothing()
     controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
     QTRY_COMPARE(recorder.items.size(), 1);
     QCOMPARE(recorder.items.constFirst(), Item(Controller::ITEM_NEW_DEVICE, entry(0, numberedMac(7), "10.0.0.7")));
+}
+
+// The command line chooses its interface before the capture thread runs: the
+// capture program's listing in the working folder decides.
+void TestDeviceList::chooseInterface_data()
+{
+    QTest::addColumn<bool>("program");
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("chosen");
+
+    QTest::newRow("listed") << true << QByteArray("2.lo (Loopback)\n") << "lo" << true;
+    QTest::newRow("not in the listing") << true << QByteArray("1.eth7\n") << "lo" << false;
+    QTest::newRow("no such interface") << true << QByteArray("2.lo (Loopback)\n") << "no-such-interface" << false;
+    QTest::newRow("no capture program") << false << QByteArray("2.lo (Loopback)\n") << "lo" << false;
+}
+
+void TestDeviceList::chooseInterface()
+{
+    QFETCH(bool, program);
+    QFETCH(QByteArray, listing);
+    QFETCH(QString, name);
+    QFETCH(bool, chosen);
+    if (program)
+        QVERIFY(QFile::link(QStringLiteral(CAPTURE_DOUBLE), QStringLiteral("WinDump.exe")));
+    QVERIFY(writeFile(QStringLiteral("listing.txt"), listing));
+    Controller controller;
+    MessageReceiver receiver;
+    connect(&controller, &Controller::sigMessageToUpperLayer, &receiver, &MessageReceiver::messageFromLowerLayer);
+
+    QCOMPARE(controller.chooseInterface(name), chosen);
+    if (chosen)
+        QCOMPARE(controller.interfaceName, name);
+    if (!program)
+        QCOMPARE(receiver.messages,
+                 QList<MessageReceiver::Message> {
+                         MessageReceiver::Message(0, "Windump not found at " + QDir::currentPath())});
+}
+
+// A device named on the command line is listed as its announcement would list
+// it, reached through the chosen interface; texts no device has are refused.
+void TestDeviceList::listDeviceNamedByCommandLine()
+{
+    QVERIFY(QFile::link(QStringLiteral(CAPTURE_DOUBLE), QStringLiteral("WinDump.exe")));
+    QVERIFY(writeFile(QStringLiteral("listing.txt"), "2.lo (Loopback)\n"));
+    Controller controller;
+    ItemRecorder recorder(&controller);
+    QVERIFY(controller.chooseInterface(QStringLiteral("lo")));
+
+    QVERIFY(!controller.listDevice(QStringLiteral("00:11:22:33:44"), QStringLiteral("192.168.0.10")));
+    QVERIFY(!controller.listDevice(deviceMac, QStringLiteral("127.0.0.1")));
+    QVERIFY(controller.listDevice(deviceMac, QStringLiteral("192.168.0.10")));
+    QCOMPARE(recorder.items, QList<Item> {Item(Controller::ITEM_NEW_DEVICE, entry(0, deviceMac, "192.168.0.10"))});
+    Sensor *sensor = controller.deviceAt(controller.positionOf(deviceMac));
+    QVERIFY(sensor);
+    QCOMPARE(sensor->getIp(), QStringLiteral("192.168.0.10"));
+    QCOMPARE(sensor->getCaptureInterface(), QStringLiteral("lo"));
 }
 
 QTEST_MAIN(TestDeviceList)

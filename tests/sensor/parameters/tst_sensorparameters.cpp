@@ -48,10 +48,12 @@ QByteArray modbusFrame(const QByteArray &payload)
     return frame + payload;
 }
 
+// The command line turns the window's check box off without showing the window.
 void setAutoConfiguration(Sensor *sensor, bool on)
 {
-    sensor->ensureWindow();
-    sensor->findChild<QCheckBox *>(QStringLiteral("checkBox_autoconfig"))->setChecked(on);
+    sensor->setConfiguresLocalAddressAutomatically(on);
+    QCOMPARE(sensor->findChild<QCheckBox *>(QStringLiteral("checkBox_autoconfig"))->isChecked(), on);
+    QCOMPARE(sensor->configuresLocalAddressAutomatically(), on);
 }
 
 } // namespace
@@ -153,7 +155,10 @@ void TestSensorParameters::readBlock()
     QCOMPARE(fields(sensor), shown);
     QCOMPARE(sensor.getIp(), currentIp);
     QCOMPARE(sensor.parametersRead(), update);
+    if (update)
+        QCOMPARE((QStringList {sensor.getIp(), sensor.getMask(), sensor.getGateway()}), shown);
     QCOMPARE(readNote(sensor), QString());
+    QCOMPARE(sensor.readProblemText(), QString());
     QCOMPARE(server.recordedRequests(), QList<QByteArray> {QByteArray::fromHex("000000000006ff03fa100006")});
 }
 
@@ -258,6 +263,7 @@ void TestSensorParameters::readFromUnreachableDevice()
     // Mask and gateway from discovery are no reading: the fields say "not read".
     QCOMPARE(fields(sensor), (QStringList {deadAddress, "", ""}));
     QCOMPARE(readNote(sensor), "Subnet mask and gateway not read: " + noAnswer.arg(deadAddress));
+    QCOMPARE(sensor.readProblemText(), noAnswer.arg(deadAddress));
     QCOMPARE(controller.events, QStringList());
 }
 

@@ -1,0 +1,100 @@
+#include "clioutput.h"
+
+#include "messages.h"
+
+#include <QCoreApplication>
+#include <QFileDevice>
+#include <QIODevice>
+#include <QJsonDocument>
+
+CliOutput::CliOutput(bool json, QIODevice *results, QIODevice *messages, QObject *parent)
+    : QObject(parent)
+    , json(json)
+    , results(results)
+    , messages(messages)
+{ }
+
+void CliOutput::interfaceName(const QString &name)
+{
+    result({{QStringLiteral("event"), QStringLiteral("interface")}, {QStringLiteral("name"), name}}, name);
+}
+
+void CliOutput::device(const QString &mac, const QString &ip)
+{
+    result({{QStringLiteral("event"), QStringLiteral("device")},
+            {QStringLiteral("mac"), mac},
+            {QStringLiteral("ip"), ip}},
+           mac + QLatin1Char(' ') + ip);
+}
+
+void CliOutput::parameters(const QString &event, const QString &mac, const QString &ip, const QString &mask,
+                           const QString &gateway)
+{
+    result({{QStringLiteral("event"), event},
+            {QStringLiteral("mac"), mac},
+            {QStringLiteral("ip"), ip},
+            {QStringLiteral("mask"), mask},
+            {QStringLiteral("gateway"), gateway}},
+           QStringList {mac, ip, mask, gateway}.join(QLatin1Char(' ')));
+}
+
+void CliOutput::verification(const QString &mac, bool matches, const QString &detail)
+{
+    result({{QStringLiteral("event"), QStringLiteral("verified")},
+            {QStringLiteral("mac"), mac},
+            {QStringLiteral("matches"), matches},
+            {QStringLiteral("detail"), detail}},
+           matches ? mac + QLatin1String(" verified") : mac + QLatin1String(" mismatch: ") + detail);
+}
+
+void CliOutput::failure(const QString &mac, const QString &reason)
+{
+    result({{QStringLiteral("event"), QStringLiteral("failed")},
+            {QStringLiteral("mac"), mac},
+            {QStringLiteral("reason"), reason}},
+           mac + QLatin1String(" failed: ") + reason);
+}
+
+// The window's prefixes and their translations, so that a message reads as in
+// the window's box.
+void CliOutput::messageFromLowerLayer(int level, const QString &text)
+{
+    QString name;
+    QString prefix;
+    switch (level) {
+    case MessageError:
+        ++errors;
+        name = QStringLiteral("error");
+        prefix = QCoreApplication::translate("MainWindow", "ERROR: ", "Text on ERROR pop ups");
+        break;
+    case MessageWarning:
+        name = QStringLiteral("warning");
+        prefix = QCoreApplication::translate("MainWindow", "WARNING: ", "Text on WARNING pop ups");
+        break;
+    default:
+        name = QStringLiteral("info");
+        prefix = QCoreApplication::translate("MainWindow", "INFO: ", "Text on INFO pop ups");
+        break;
+    }
+    if (json) {
+        const QJsonObject object {{QStringLiteral("event"), QStringLiteral("message")},
+                                  {QStringLiteral("level"), name},
+                                  {QStringLiteral("text"), text}};
+        writeLine(messages, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    } else {
+        writeLine(messages, (prefix + text).toLocal8Bit());
+    }
+}
+
+void CliOutput::result(const QJsonObject &object, const QString &text)
+{
+    writeLine(results, json ? QJsonDocument(object).toJson(QJsonDocument::Compact) : text.toLocal8Bit());
+}
+
+void CliOutput::writeLine(QIODevice *device, const QByteArray &line)
+{
+    device->write(line + '\n');
+    // A file device on standard output or error buffers until told.
+    if (auto *file = qobject_cast<QFileDevice *>(device))
+        file->flush();
+}

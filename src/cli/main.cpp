@@ -1,0 +1,44 @@
+#include "cliprogram.h"
+#include "interruption.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QTranslator>
+
+#include <algorithm>
+
+int main(int argc, char *argv[])
+{
+    // Before any thread starts, so that every thread and every program started
+    // later leaves Ctrl-C to the program's event loop.
+    Interruption::prepare();
+    // A device's record is a widget, so the program needs a QApplication; it
+    // shows no window, and needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The libraries' diagnostics would bury the results: --verbose (or
+    // QT_LOGGING_RULES, which comes after these rules) brings them back.
+    if (!std::any_of(argv, argv + argc, [](const char *argument) { return qstrcmp(argument, "--verbose") == 0; }))
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIRALTO_VERSION));
+
+    // Qt's own texts (the option parser's), then Miralto's from its working folder, as the window does.
+    QTranslator qtTranslator;
+    (void)qtTranslator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    application.installTranslator(&qtTranslator);
+    QTranslator translator;
+    (void)translator.load(QLocale::system().name(), QDir::currentPath() + QLatin1String("/translations"));
+    application.installTranslator(&translator);
+
+    QFile results;
+    QFile messages;
+    if (!results.open(stdout, QIODevice::WriteOnly) || !messages.open(stderr, QIODevice::WriteOnly))
+        return 1;
+    return CliProgram::run(QCoreApplication::arguments(), &results, &messages);
+}

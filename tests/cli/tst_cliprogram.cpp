@@ -1,0 +1,252 @@
+// miralto-cli as a whole, from its arguments to its exit status, without a
+// network of its own: the interface list, the checks before any capture, and
+// scans through the real capture wrapper with the scripted capture program on
+// lo, ended by their time, by Ctrl-C (SIGINT) and by the capture program.
+#include "cliprogram.h"
+#include "interruption.h"
+#include "netsh.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray announcement(const QString &mac, const QString &ip)
+{
+    return QStringLiteral("write 08:54:25.767362 %1 > ff:ff:ff:ff:ff:ff, ethertype ARP (0x0806), length 42: arp "
+                          "who-has %2 tell %2\\n\n")
+            .arg(mac, ip)
+            .toUtf8();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The signals a process blocks, from its status in /proc.
+quint64 blockedSignals(qint64 pid)
+{
+    const QList<QByteArray> lines = readFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("SigBlk:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16);
+    }
+    return 0;
+}
+
+quint64 signalBit(int number)
+{
+    return quint64(1) << (number - 1);
+}
+
+struct Run
+{
+    int status = -1;
+    QByteArray results;
+    QByteArray messages;
+};
+
+} // namespace
+
+class TestCliProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void interfaces();
+    void helpAndUsage();
+    void unknownInterface();
+    void noCaptureProgram();
+    void scanForSeconds();
+    void scanEndedByCtrlC();
+    void captureProgramEnds();
+
+private:
+    // Runs the program; whenever results are written, onResults may act.
+    Run run(const QStringList &arguments, const std::function<void(const QByteArray &)> &onResults = {});
+    void provideCaptureProgram(const QByteArray &script);
+
+    std::unique_ptr<QTemporaryDir> folder;
+    QString previousFolder;
+};
+
+void TestCliProgram::initTestCase()
+{
+    previousFolder = QDir::currentPath();
+    Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
+}
+
+void TestCliProgram::init()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    QVERIFY(QDir::setCurrent(folder->path()));
+}
+
+void TestCliProgram::cleanup()
+{
+    QDir::setCurrent(previousFolder);
+    folder.reset();
+}
+
+Run TestCliProgram::run(const QStringList &arguments, const std::function<void(const QByteArray &)> &onResults)
+{
+    QBuffer results;
+    QBuffer messages;
+    results.open(QIODevice::WriteOnly);
+    messages.open(QIODevice::WriteOnly);
+    if (onResults)
+        connect(&results, &QBuffer::bytesWritten, this, [&results, &onResults] { onResults(results.data()); });
+    Run ended;
+    ended.status = CliProgram::run(QStringList {QStringLiteral("miralto-cli")} + arguments, &results, &messages);
+    ended.results = results.data();
+    ended.messages = messages.data();
+    return ended;
+}
+
+void TestCliProgram::provideCaptureProgram(const QByteArray &script)
+{
+    QVERIFY(QFile::link(QStringLiteral(CAPTURE_DOUBLE), QStringLiteral("WinDump.exe")));
+    QVERIFY(writeFile(QStringLiteral("listing.txt"), "1.lo (Loopback)\n"));
+    QVERIFY(writeFile(QStringLiteral("script.txt"), script));
+}
+
+// The interfaces as the window's box lists them; lo is in every namespace.
+void TestCliProgram::interfaces()
+{
+    const Run plain = run({QStringLiteral("interfaces")});
+    QCOMPARE(plain.status, 0);
+    QVERIFY2(plain.results.split('\n').contains("lo"), plain.results.constData());
+    QCOMPARE(plain.messages, QByteArray());
+
+    const Run json = run({QStringLiteral("interfaces"), QStringLiteral("--json")});
+    QCOMPARE(json.status, 0);
+    QVERIFY(json.results.split('\n').contains(R"({"event":"interface","name":"lo"})"));
+}
+
+void TestCliProgram::helpAndUsage()
+{
+    const Run help = run({QStringLiteral("scan"), QStringLiteral("--help")});
+    QCOMPARE(help.status, 0);
+    QVERIFY(help.results.contains("--seconds"));
+    QCOMPARE(help.messages, QByteArray());
+
+    const Run usage = run({QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("2")});
+    QCOMPARE(usage.status, 2);
+    QCOMPARE(usage.results, QByteArray());
+    QVERIFY(usage.messages.startsWith("The command scan needs the option --interface.\n"));
+}
+
+// An interface the PC does not have is a wrong command line, told before
+// anything is started.
+void TestCliProgram::unknownInterface()
+{
+    provideCaptureProgram(QByteArray());
+    const Run ended = run({QStringLiteral("read"), QStringLiteral("--interface"), QStringLiteral("no-such-if"),
+                           QStringLiteral("--mac"), QStringLiteral("00:11:22:33:44:55"), QStringLiteral("--ip"),
+                           QStringLiteral("192.168.0.10")});
+    QCOMPARE(ended.status, 2);
+    QCOMPARE(ended.messages,
+             QByteArray("ERROR: The PC has no network interface \"no-such-if\": \"miralto-cli "
+                        "interfaces\" lists them.\n"));
+    QVERIFY(!QFile::exists(QStringLiteral("script.txt.args")));
+}
+
+// Without the capture program in the working folder the window's own message tells it.
+void TestCliProgram::noCaptureProgram()
+{
+    const Run ended = run({QStringLiteral("scan"), QStringLiteral("--interface"), QStringLiteral("lo")});
+    QCOMPARE(ended.status, 1);
+    QCOMPARE(ended.messages, "ERROR: Windump not found at " + QDir::currentPath().toLocal8Bit() + '\n');
+    QCOMPARE(ended.results, QByteArray());
+}
+
+// Each device is printed when found and again when it announces another
+// address; the scan ends after its time with 0.
+void TestCliProgram::scanForSeconds()
+{
+    provideCaptureProgram(
+            announcement("00:11:22:33:44:55", "192.168.0.10") + announcement("00:11:22:33:44:66", "192.168.0.10") +
+            announcement("00:11:22:33:44:55", "192.168.0.10") + announcement("00:11:22:33:44:55", "192.168.1.20"));
+    const Run ended = run({QStringLiteral("scan"), QStringLiteral("--interface"), QStringLiteral("lo"),
+                           QStringLiteral("--seconds"), QStringLiteral("1")});
+    QCOMPARE(ended.status, 0);
+    QCOMPARE(ended.results,
+             QByteArray("00:11:22:33:44:55 192.168.0.10\n"
+                        "00:11:22:33:44:66 192.168.0.10\n"
+                        "00:11:22:33:44:55 192.168.1.20\n"));
+    QCOMPARE(ended.messages, QByteArray("INFO: Scanning started, please reboot the device\n"));
+    QCOMPARE(readFile(QStringLiteral("script.txt.args")).split('\n').mid(0, 4),
+             (QList<QByteArray> {"-e", "-vv", "-n", "-i 1"}));
+}
+
+// Ctrl-C ends a scan: the capture program is ended too, and until then it
+// never saw the signal, which reaches a terminal's whole process group.
+void TestCliProgram::scanEndedByCtrlC()
+{
+    provideCaptureProgram(announcement("00:11:22:33:44:55", "192.168.0.10"));
+    qint64 capturePid = 0;
+    quint64 captureBlocked = 0;
+    bool sent = false;
+    const Run ended =
+            run({QStringLiteral("scan"), QStringLiteral("--interface"), QStringLiteral("lo"), QStringLiteral("--json")},
+                [&](const QByteArray &results) {
+                    if (sent || !results.contains("00:11:22:33:44:55"))
+                        return;
+                    sent = true;
+                    capturePid = readFile(QStringLiteral("script.txt.pid")).trimmed().toLongLong();
+                    captureBlocked = blockedSignals(capturePid);
+                    ::kill(::getpid(), SIGINT);
+                });
+    QVERIFY(sent);
+    QCOMPARE(ended.status, 0);
+    QCOMPARE(ended.results,
+             QByteArray(R"({"event":"device","ip":"192.168.0.10","mac":"00:11:22:33:44:55"})"
+                        "\n"));
+    QVERIFY(capturePid > 0);
+    QCOMPARE(captureBlocked & (signalBit(SIGINT) | signalBit(SIGTERM)), signalBit(SIGINT) | signalBit(SIGTERM));
+    QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(capturePid)));
+}
+
+// A capture program that ends by itself ends the scan with 1 and its reason.
+void TestCliProgram::captureProgramEnds()
+{
+    provideCaptureProgram("error WinDump.exe: can't parse filter expression: syntax error\\n\nexit 1\n");
+    const Run ended = run({QStringLiteral("scan"), QStringLiteral("--interface"), QStringLiteral("lo")});
+    QCOMPARE(ended.status, 1);
+    QVERIFY2(ended.messages.endsWith(
+                     "ERROR: The capture program ended: WinDump.exe: can't parse filter expression: syntax error\n"),
+             ended.messages.constData());
+}
+
+int main(int argc, char *argv[])
+{
+    // As miralto-cli's main() does, before any thread starts.
+    Interruption::prepare();
+    QApplication application(argc, argv);
+    TestCliProgram test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_cliprogram.moc"
