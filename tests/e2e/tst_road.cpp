@@ -4,7 +4,8 @@
 // stand-in on the lab's veth, the command interpreter and netsh stand-ins changing
 // the pc namespace's addresses, and Modbus to the simulated device. The case
 // "twins" has two devices at the same address on the lab's one segment; in the
-// case "ignored" the device answers the write but keeps its old parameters.
+// case "ignored" the device answers the write but keeps its old parameters; the
+// case "cabinet" commissions three devices from a plan with Configure all planned.
 //
 // run_road.sh brings the lab up, copies the staged working folder and runs one case
 // of this test inside the lab's pc namespace; the case is the test function's name.
@@ -693,6 +694,24 @@ void TestRoad::cabinet()
             QCOMPARE(list->item(device - 1)->text(),
                      entry(device - 1, QStringLiteral("192.168.0.10")) +
                              QStringLiteral(" - address also used by entry %1 - waiting for reboot").arg(device));
+            if (device == 1) {
+                // Configure all planned now: the new device is refused with its reason,
+                // before any contact; the one that waits for its reboot is left alone.
+                const int before = road.closer.texts().size();
+                emit road.child<QMenu>("menuFile")->aboutToShow();
+                configure->trigger();
+                const QStringList refusal = road.closer.texts().mid(before);
+                QCOMPARE(refusal.size(), 2);
+                QCOMPARE(refusal.at(0).section(QLatin1Char('\n'), 0, 1),
+                         QStringLiteral("Write the planned parameters to 1 listed device?\n%1").arg(macs.at(1)));
+                QVERIFY2(refusal.at(1).startsWith(QLatin1String(
+                                 "WARNING: 0 of 1 planned devices took their parameters; each takes them when it "
+                                 "next boots.\nAnother listed device (entry 0) announced the same address "
+                                 "192.168.0.10")),
+                         qPrintable(refusal.at(1)));
+                QVERIFY(!simulatorLog(QStringLiteral("sensor-sim2.log")).contains(QLatin1String("connection from")));
+                QVERIFY(list->item(0)->text().endsWith(QLatin1String(" - waiting for reboot")));
+            }
             // The one before reboots to its planned address: the marks clear.
             rebootDevice(device);
             QTRY_COMPARE_WITH_TIMEOUT(list->item(device - 1)->text(),
@@ -741,7 +760,13 @@ void TestRoad::cabinet()
     QCOMPARE(rows.takeFirst(),
              QStringLiteral("Time,MAC,Name,IP before,Mask before,Gateway before,IP written,Mask "
                             "written,Gateway written,Verification,Failure"));
-    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.size(), 4);
+    // The refused run is in it too, with its reason, between the writes.
+    const QString refused = rows.takeAt(1);
+    QCOMPARE(refused.section(QLatin1Char(','), 1, 9),
+             QStringLiteral("%1,Valve,,,,192.168.0.22,255.255.255.0,192.168.0.1,").arg(macs.at(1)));
+    QVERIFY2(refused.contains(QLatin1String("Another listed device (entry 0) announced the same address 192.168.0.10")),
+             qPrintable(refused));
     const QStringList simulatorLogs {QStringLiteral("sensor-sim.log"), QStringLiteral("sensor-sim2.log"),
                                      QStringLiteral("sensor-sim3.log")};
     for (int device = 0; device < 3; ++device) {
