@@ -2,6 +2,7 @@
 
 #include "commissioningreport.h"
 #include "deviceentry.h"
+#include "ipparameters.h"
 #include "messages.h"
 #include "netconfig.h"
 #include "netsh.h"
@@ -281,10 +282,32 @@ QStringList Controller::plannedDevices() const
     QStringList macs;
     for (int index = 0; index < commissioningPlan.devices().size(); ++index) {
         const QString mac = commissioningPlan.holderOf(index);
-        if (!mac.isEmpty() && sensorIndex.contains(mac))
+        const int position = positionOf(mac);
+        if (position >= 0 && !tookPlannedRow(position, commissioningPlan.devices().at(index)))
             macs << mac;
     }
     return macs;
+}
+
+// A device that took its row and has not been found to differ since (it waits
+// for its reboot, or was verified) is done: devices of a cabinet arrive one
+// after another, and each run of the plan writes only those not done yet.
+bool Controller::tookPlannedRow(int position, const PlannedDevice &row) const
+{
+    switch (listedDevices.at(position).mark) {
+    case Mark::ScanRequired:
+    case Mark::WaitingForReboot:
+    case Mark::Verifying:
+    case Mark::Verified:
+        break;
+    case Mark::None:
+    case Mark::Mismatch:
+    case Mark::NotVerified:
+        return false;
+    }
+    const IpParameters written = sensorList.at(position)->writtenParameters();
+    return written.ip == QHostAddress(row.ip) && written.mask == QHostAddress(row.mask) &&
+            written.gateway == QHostAddress(row.gateway);
 }
 
 int Controller::configurePlannedDevices()

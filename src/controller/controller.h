@@ -98,8 +98,9 @@ public:
     // its line) and the one loaded before stays.
     bool loadPlan(const QString &path);
     const CommissioningPlan &plan() const { return commissioningPlan; }
-    // The MAC texts of the listed devices that have a row of the plan, in the
-    // plan's order.
+    // The MAC texts of the listed devices that have a row of the plan and have
+    // not taken it yet, in the plan's order: a device that waits for its reboot
+    // after taking its row, or was verified with it, is left out.
     QStringList plannedDevices() const;
     // Configure all planned: reads each of plannedDevices() and writes its
     // planned parameters, going on with the next after a failure; returns how
@@ -212,6 +213,7 @@ private:
     void showSharing(int position, const QVector<int> &others);
     // Gives the listed device at position its row of the plan, if any.
     void givePlannedRow(int position);
+    bool tookPlannedRow(int position, const PlannedDevice &row) const;
     void recordWrite(const Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway,
                      const QString &failure);
     QString entryText(int position) const;

@@ -7,7 +7,9 @@
 # Cases: outside (device outside the PC's subnet, verified after its reboot), inside
 # (device in it), gone (device stopped before Apply), twins (two devices at one
 # address on the segment), ignored (a device that answers the write but keeps its
-# old parameters: a mismatch after its reboot). Without cases, all five run.
+# old parameters: a mismatch after its reboot), cabinet (three devices powered on one
+# after another, commissioned from a plan; the third ignores the write). Without cases,
+# all six run.
 set -euo pipefail
 
 SKIP=77
@@ -16,7 +18,7 @@ TEST=$1
 BUILD_DIR=$(cd "$2" && pwd)
 shift 2
 CASES=("$@")
-[ ${#CASES[@]} -gt 0 ] || CASES=(outside inside gone twins ignored)
+[ ${#CASES[@]} -gt 0 ] || CASES=(outside inside gone twins ignored cabinet)
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: the road runs in network namespaces, which only root can create"
@@ -41,7 +43,7 @@ trap cleanup EXIT
 pc_address() {
     case $1 in
     inside) echo 192.168.0.5/24 ;;
-    outside | gone | twins | ignored) echo 192.168.7.5/24 ;;
+    outside | gone | twins | ignored | cabinet) echo 192.168.7.5/24 ;;
     *)
         echo "unknown case $1" >&2
         exit 2
@@ -56,8 +58,10 @@ for case in "${CASES[@]}"; do
     LAB_PC_ADDR=$(pc_address "$case")
     export LAB_DEVICES=1
     [ "$case" != twins ] || LAB_DEVICES=2
-    export LAB_SIM_OPTIONS=
+    [ "$case" != cabinet ] || LAB_DEVICES=3
+    export LAB_SIM_OPTIONS= LAB_SIM_OPTIONS_3=
     [ "$case" != ignored ] || LAB_SIM_OPTIONS=--ignore-writes
+    [ "$case" != cabinet ] || LAB_SIM_OPTIONS_3=--ignore-writes
     "$MIRALTO_LAB" up >/dev/null
     folder=$WORK/$case
     mkdir -p "$folder"

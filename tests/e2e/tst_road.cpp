@@ -4,11 +4,13 @@
 // stand-in on the lab's veth, the command interpreter and netsh stand-ins changing
 // the pc namespace's addresses, and Modbus to the simulated device. The case
 // "twins" has two devices at the same address on the lab's one segment; in the
-// case "ignored" the device answers the write but keeps its old parameters.
+// case "ignored" the device answers the write but keeps its old parameters; the
+// case "cabinet" commissions three devices from a plan with Configure all planned.
 //
 // run_road.sh brings the lab up, copies the staged working folder and runs one case
 // of this test inside the lab's pc namespace; the case is the test function's name.
 
+#include "commissioningreport.h"
 #include "controller.h"
 #include "logcapture.h"
 #include "mainwindow.h"
@@ -16,6 +18,7 @@
 #include "netsh.h"
 #include "sensor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,10 +26,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLoggingCategory>
+#include <QMenu>
+#include <QMessageBox>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QPushButton>
@@ -95,6 +101,7 @@ private slots:
     void gone();
     void twins();
     void ignored();
+    void cabinet();
 
 private:
     struct Road;
@@ -246,8 +253,9 @@ void TestRoad::startScan(Road &road)
              "the capture program's device listing gave the veth no number");
 
     // 3. SCAN.
+    const int messagesBefore = road.closer.texts().size();
     QTest::mouseClick(road.child<QPushButton>("pushButton_Scan"), Qt::LeftButton);
-    QCOMPARE(road.closer.texts(), QStringList("INFO: Scanning started, please reboot the device"));
+    QCOMPARE(road.closer.texts().mid(messagesBefore), QStringList("INFO: Scanning started, please reboot the device"));
     QVERIFY(road.child<QLabel>("label_capturing")->text().contains(QLatin1String("Scanning")));
 }
 
@@ -585,6 +593,197 @@ void TestRoad::twins()
     QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
     QVERIFY(simulatorLog().contains(QLatin1String("connection from 192.168.0.17:")));
     QVERIFY(!simulatorLog(QStringLiteral("sensor-sim2.log")).contains(QLatin1String("connection from")));
+}
+
+namespace {
+
+// Answers a file dialog with path and a question with Yes; other boxes are closed.
+void answer(QWidget *dialog, const QString &path)
+{
+    if (auto *fileDialog = qobject_cast<QFileDialog *>(dialog)) {
+        fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        static_cast<QDialog *>(fileDialog)->accept();
+    } else if (auto *box = qobject_cast<QMessageBox *>(dialog); box && box->button(QMessageBox::Yes)) {
+        box->button(QMessageBox::Yes)->click();
+    }
+}
+
+void writeFile(const QString &name, const QByteArray &content)
+{
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// The parameters a simulated device runs with since its last boot, from its log.
+QString currentParameters(const QString &log)
+{
+    static const QRegularExpression boot(QStringLiteral("boot \\d+: parameters ([^;]*);"));
+    QString parameters;
+    for (QRegularExpressionMatchIterator match = boot.globalMatch(log); match.hasNext();)
+        parameters = match.next().captured(1);
+    return parameters;
+}
+
+} // namespace
+
+// A cabinet of three new devices, all at the factory address, powered on one after
+// another and commissioned from a plan with Configure all planned: each one is
+// written while it is the only device at the factory address, verified after its
+// reboot, and the report holds a row per device. The third device ignores the
+// write: a mismatch.
+void TestRoad::cabinet()
+{
+    const QStringList macs {deviceMac, secondDeviceMac, QStringLiteral("00:11:22:33:44:77")};
+    const QStringList names {QStringLiteral("Pump"), QStringLiteral("Valve"), QStringLiteral("Fan")};
+    const QStringList planned {QStringLiteral("192.168.0.21"), QStringLiteral("192.168.0.22"),
+                               QStringLiteral("192.168.0.23")};
+    // The lab boots every device with "up": the cabinet starts without power.
+    for (int device = 1; device <= 3; ++device)
+        QVERIFY2(lab({QStringLiteral("power-off"), QString::number(device)}), "the lab could not power a device off");
+
+    Road road;
+    QString answerPath;
+    road.onMessage = [&] { answer(QApplication::activeModalWidget(), answerPath); };
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    // A plan with a bad row is refused with its line; nothing is loaded.
+    answerPath = QDir::current().filePath(QStringLiteral("bad-plan.csv"));
+    writeFile(answerPath,
+              "MAC;IP;Mask;Gateway;Name\n00:11:22:33:44:55;192.168.0.21;255.255.255.0;192.168.0.1;Pump\n"
+              ";192.168.0.300;255.255.255.0;192.168.0.1;Valve\n");
+    road.child<QAction>("actionLoadPlan")->trigger();
+    QCOMPARE(road.closer.texts().size(), 1);
+    QVERIFY2(road.closer.texts().constFirst().startsWith(QLatin1String("WARNING: Cannot load the plan ")) &&
+                     road.closer.texts().constFirst().contains(QLatin1String(": Line 3: ")),
+             qPrintable(road.closer.texts().constFirst()));
+    QVERIFY(road.controller.plan().isEmpty());
+
+    // The plan: two devices by MAC, the second device as the next new one. The
+    // planned addresses lie in the factory subnet, outside the PC's.
+    answerPath = QDir::current().filePath(QStringLiteral("plan.csv"));
+    QByteArray plan("MAC;IP;Mask;Gateway;Name\n");
+    for (int device = 0; device < 3; ++device)
+        plan += (device == 1 ? QString() : macs.at(device)).toLatin1() + ';' + planned.at(device).toLatin1() +
+                ";255.255.255.0;192.168.0.1;" + names.at(device).toLatin1() + '\n';
+    writeFile(answerPath, plan);
+    road.child<QAction>("actionLoadPlan")->trigger();
+    QCOMPARE(road.closer.texts().constLast(), QStringLiteral("INFO: Plan loaded: 3 devices"));
+
+    startScan(road);
+    if (QTest::currentTestFailed())
+        return;
+    QListWidget *list = road.list();
+    QAction *configure = road.child<QAction>("actionConfigurePlanned");
+    const auto entry = [&](int device, const QString &ip) {
+        return QStringLiteral("%1 - MAC %2 - IP %3 - plan: %4 -> %5")
+                .arg(QString::number(device), macs.at(device), ip, names.at(device), planned.at(device));
+    };
+
+    for (int device = 0; device < 3; ++device) {
+        // Powered on, the device announces the factory address. The one before it
+        // still waits for its reboot at the same address: both are marked.
+        QVERIFY2(lab({QStringLiteral("power-on"), QString::number(device + 1)}), "the lab could not power a device on");
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), device + 1, announcementWaitMs);
+        if (device > 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(list->item(device)->text(),
+                                      entry(device, QStringLiteral("192.168.0.10")) +
+                                              QStringLiteral(" - address also used by entry %1").arg(device - 1),
+                                      announcementWaitMs);
+            QCOMPARE(list->item(device - 1)->text(),
+                     entry(device - 1, QStringLiteral("192.168.0.10")) +
+                             QStringLiteral(" - address also used by entry %1 - waiting for reboot").arg(device));
+            if (device == 1) {
+                // Configure all planned now: the new device is refused with its reason,
+                // before any contact; the one that waits for its reboot is left alone.
+                const int before = road.closer.texts().size();
+                emit road.child<QMenu>("menuFile")->aboutToShow();
+                configure->trigger();
+                const QStringList refusal = road.closer.texts().mid(before);
+                QCOMPARE(refusal.size(), 2);
+                QCOMPARE(refusal.at(0).section(QLatin1Char('\n'), 0, 1),
+                         QStringLiteral("Write the planned parameters to 1 listed device?\n%1").arg(macs.at(1)));
+                QVERIFY2(refusal.at(1).startsWith(QLatin1String(
+                                 "WARNING: 0 of 1 planned devices took their parameters; each takes them when it "
+                                 "next boots.\nAnother listed device (entry 0) announced the same address "
+                                 "192.168.0.10")),
+                         qPrintable(refusal.at(1)));
+                QVERIFY(!simulatorLog(QStringLiteral("sensor-sim2.log")).contains(QLatin1String("connection from")));
+                QVERIFY(list->item(0)->text().endsWith(QLatin1String(" - waiting for reboot")));
+            }
+            // The one before reboots to its planned address: the marks clear.
+            rebootDevice(device);
+            QTRY_COMPARE_WITH_TIMEOUT(list->item(device - 1)->text(),
+                                      entry(device - 1, planned.at(device - 1)) + QStringLiteral(" - verified"),
+                                      announcementWaitMs);
+            QCOMPARE(list->item(device - 1)->foreground().color(), QColor(0x00, 0x80, 0x00));
+            QCOMPARE(list->item(device)->text(), entry(device, QStringLiteral("192.168.0.10")));
+        } else {
+            QCOMPARE(list->item(0)->text(), entry(0, QStringLiteral("192.168.0.10")));
+        }
+
+        // Configure all planned asks once and writes the one device that is not done yet.
+        const int messages = road.closer.texts().size();
+        emit road.child<QMenu>("menuFile")->aboutToShow();
+        QVERIFY(configure->isEnabled());
+        configure->trigger();
+        const QStringList texts = road.closer.texts().mid(messages);
+        QVERIFY2(texts.size() >= 2, qPrintable(texts.join(QLatin1String(" | "))));
+        QCOMPARE(texts.at(0).section(QLatin1Char('\n'), 0, 1),
+                 QStringLiteral("Write the planned parameters to 1 listed device?\n%1").arg(macs.at(device)));
+        QVERIFY2(texts.contains(QStringLiteral(
+                         "INFO: 1 of 1 planned devices took their parameters; each takes them when it next "
+                         "boots.\nFile > Export Report saves what was done to each device.")),
+                 qPrintable(texts.join(QLatin1String(" | "))));
+        QTRY_COMPARE_WITH_TIMEOUT(list->item(device)->text(),
+                                  entry(device, QStringLiteral("192.168.0.10")) +
+                                          QStringLiteral(" - waiting for reboot"),
+                                  announcementWaitMs);
+    }
+
+    // The third device ignores the write: it comes back at the factory address.
+    rebootDevice(3);
+    QTRY_COMPARE_WITH_TIMEOUT(list->item(2)->text(),
+                              entry(2, QStringLiteral("192.168.0.10")) +
+                                      QStringLiteral(" - mismatch: the device announced 192.168.0.10"),
+                              announcementWaitMs);
+    QCOMPARE(list->item(2)->foreground().color(), QColor(Qt::red));
+    QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
+
+    // File > Export Report: a row per device, checked against what each simulator runs with.
+    answerPath = QDir::current().filePath(QStringLiteral("report.csv"));
+    road.child<QAction>("actionExportReport")->trigger();
+    QCOMPARE(road.closer.texts().constLast(),
+             QStringLiteral("INFO: The report was saved to %1.").arg(QDir::toNativeSeparators(answerPath)));
+    QStringList rows = readFile(answerPath).split(QLatin1String("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(rows.takeFirst(),
+             QStringLiteral("Time,MAC,Name,IP before,Mask before,Gateway before,IP written,Mask "
+                            "written,Gateway written,Verification,Failure"));
+    QCOMPARE(rows.size(), 4);
+    // The refused run is in it too, with its reason, between the writes.
+    const QString refused = rows.takeAt(1);
+    QCOMPARE(refused.section(QLatin1Char(','), 1, 9),
+             QStringLiteral("%1,Valve,,,,192.168.0.22,255.255.255.0,192.168.0.1,").arg(macs.at(1)));
+    QVERIFY2(refused.contains(QLatin1String("Another listed device (entry 0) announced the same address 192.168.0.10")),
+             qPrintable(refused));
+    const QStringList simulatorLogs {QStringLiteral("sensor-sim.log"), QStringLiteral("sensor-sim2.log"),
+                                     QStringLiteral("sensor-sim3.log")};
+    for (int device = 0; device < 3; ++device) {
+        const QStringList cells = rows.at(device).split(QLatin1Char(','));
+        QCOMPARE(cells.size(), 11);
+        QCOMPARE(cells.mid(1, 9),
+                 QStringList({macs.at(device), names.at(device), "192.168.0.10", "255.255.255.0", "192.168.0.2",
+                              planned.at(device), "255.255.255.0", "192.168.0.1",
+                              device == 2 ? QStringLiteral("mismatch: the device announced 192.168.0.10")
+                                          : QStringLiteral("verified")}));
+        QCOMPARE(cells.at(10), QString());
+        // The device runs with what the report says it took, or with what it had.
+        const QString running = currentParameters(simulatorLog(simulatorLogs.at(device)));
+        QCOMPARE(running,
+                 device == 2 ? cells.mid(3, 3).join(QLatin1Char(' ')) : cells.mid(6, 3).join(QLatin1Char(' ')));
+    }
+    report(QStringLiteral("cabinet of three devices commissioned in %1 ms").arg(elapsed.elapsed()));
 }
 
 QTEST_MAIN(TestRoad)

@@ -323,6 +323,17 @@ void TestControllerPlan::configureAllPlannedGoesOnAfterFailure()
     for (const QByteArray &request : server.recordedRequests())
         writes += request.size() > 7 && request.at(7) == 0x10 ? 1 : 0;
     QCOMPARE(writes, 1);
+
+    // Run again, the plan leaves the device that took its row alone and tries
+    // the other once more.
+    QCOMPARE(controller.plannedDevices(), QStringList {macB});
+    QCOMPARE(controller.configurePlannedDevices(), 0);
+    QCOMPARE(controller.report()->rows().size(), 3);
+    QCOMPARE(controller.report()->rows().at(2).mac, macB);
+    writes = 0;
+    for (const QByteArray &request : server.recordedRequests())
+        writes += request.size() > 7 && request.at(7) == 0x10 ? 1 : 0;
+    QCOMPARE(writes, 1);
 }
 
 // Each way a verification ends reaches the report: verified, a mismatch
