@@ -59,7 +59,7 @@ for case in "${CASES[@]}"; do
     export LAB_DEVICES=1
     [ "$case" != twins ] || LAB_DEVICES=2
     [ "$case" != cabinet ] || LAB_DEVICES=3
-    export LAB_SIM_OPTIONS= LAB_SIM_OPTIONS_3=
+    export LAB_SIM_OPTIONS='' LAB_SIM_OPTIONS_3=''
     [ "$case" != ignored ] || LAB_SIM_OPTIONS=--ignore-writes
     [ "$case" != cabinet ] || LAB_SIM_OPTIONS_3=--ignore-writes
     "$MIRALTO_LAB" up >/dev/null
