@@ -172,6 +172,8 @@ struct TestRoad::Road
 
 void TestRoad::initTestCase()
 {
+    // The window's pictures, as the program has them.
+    Q_INIT_RESOURCE(images);
     workFolder = environment("MIRALTO_E2E_WORKDIR");
     veth = environment("LAB_PC_IFACE");
     if (workFolder.isEmpty() || veth.isEmpty() || environment("MIRALTO_LAB").isEmpty())
@@ -750,6 +752,11 @@ void TestRoad::cabinet()
                               announcementWaitMs);
     QCOMPARE(list->item(2)->foreground().color(), QColor(Qt::red));
     QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
+    // The README's picture of a commissioned cabinet, when one is asked for.
+    if (const QString pictures = environment("MIRALTO_SCREENSHOT_DIR"); !pictures.isEmpty()) {
+        road.window.resize(1120, 560);
+        QVERIFY(road.window.grab().save(QDir(pictures).filePath(QStringLiteral("lab-7-cabinet.png"))));
+    }
 
     // File > Export Report: a row per device, checked against what each simulator runs with.
     answerPath = QDir::current().filePath(QStringLiteral("report.csv"));
