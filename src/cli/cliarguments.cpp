@@ -216,7 +216,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments, CliReque
     const CommandSpec *spec = findCommand(first);
     if (!spec)
         return usage(text, tr("Unknown command \"%1\".").arg(first), QString());
-    const QString command = first;
+    const QString &command = first;
 
     QCommandLineParser parser;
     parser.setApplicationDescription(tr(spec->summary));

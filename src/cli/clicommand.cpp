@@ -29,8 +29,7 @@ CliCommand::CliCommand(const CliRequest &request, CliOutput *output, QObject *pa
         toldMessages << text;
         // The reason of a capture that ended comes just after its end: now the command may end.
         if (captureEnded && level != MessageInfo)
-            QMetaObject::invokeMethod(
-                    this, [this] { stopScan(CliFailed); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, "endAsFailed", Qt::QueuedConnection);
     });
 }
 
@@ -136,7 +135,7 @@ bool CliCommand::startScan()
     controller->start(QThread::InheritPriority);
     controller->mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
     if (scanning && request.seconds > 0)
-        QTimer::singleShot(request.seconds * 1000, this, [this] { stopScan(outcome(true)); });
+        QTimer::singleShot(request.seconds * 1000, this, SLOT(endScanTime()));
     return scanning;
 }
 
@@ -163,16 +162,23 @@ void CliCommand::startVerify()
         return;
     controller->expectVerification(request.mac, request.ip, request.mask, request.gateway);
     if (request.timeoutSeconds > 0)
-        QTimer::singleShot(request.timeoutSeconds * 1000, this, [this] {
-            if (!scanning)
-                return;
-            output->messageFromLowerLayer(MessageError,
-                                          tr("The device %1 did not announce itself within %2 s, so it was not "
-                                             "verified.")
-                                                  .arg(request.mac)
-                                                  .arg(request.timeoutSeconds));
-            stopScan(CliFailed);
-        });
+        QTimer::singleShot(request.timeoutSeconds * 1000, this, SLOT(endVerifyWait()));
+}
+
+void CliCommand::endScanTime()
+{
+    stopScan(outcome(true));
+}
+
+void CliCommand::endVerifyWait()
+{
+    if (!scanning)
+        return;
+    output->messageFromLowerLayer(MessageError,
+                                  tr("The device %1 did not announce itself within %2 s, so it was not verified.")
+                                          .arg(request.mac)
+                                          .arg(request.timeoutSeconds));
+    stopScan(CliFailed);
 }
 
 void CliCommand::startPlan()
@@ -283,6 +289,11 @@ void CliCommand::deviceDone(const QString &mac, int status)
     stopScan(planStatus == CliSucceeded ? outcome(true) : planStatus);
 }
 
+void CliCommand::endAsFailed()
+{
+    stopScan(CliFailed);
+}
+
 // A device is printed when it is first found and whenever it announces
 // another address; the marks of its entry do not matter here.
 void CliCommand::scanItem(Controller::itemId item, const QString &entry)
@@ -292,7 +303,7 @@ void CliCommand::scanItem(Controller::itemId item, const QString &entry)
         // once the reason is told, which follows at once (at most a second).
         if (scanning && !captureEnded) {
             captureEnded = true;
-            QTimer::singleShot(reasonWaitMs, this, [this] { stopScan(CliFailed); });
+            QTimer::singleShot(reasonWaitMs, this, SLOT(endAsFailed()));
         }
         return;
     }

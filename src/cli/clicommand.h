@@ -49,6 +49,11 @@ private:
     bool startScan();
     // Stops the capture and ends the command with status; a plan's report is written first.
     void stopScan(int status);
+    // The ends of a scan that timers and queued calls reach by name: a capture
+    // that ended (once its reason is told), scan --seconds, verify --timeout.
+    Q_SLOT void endAsFailed();
+    Q_SLOT void endScanTime();
+    Q_SLOT void endVerifyWait();
     void scanItem(Controller::itemId item, const QString &entry);
     void startVerify();
     void startPlan();

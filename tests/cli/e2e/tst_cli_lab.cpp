@@ -171,7 +171,7 @@ Ended TestCliLab::run(const QStringList &arguments)
 {
     QProcess cli;
     start(cli, arguments);
-    const Ended ended = waitForEnd(cli);
+    Ended ended = waitForEnd(cli);
     qInfo().noquote() << "miralto-cli" << arguments.join(QLatin1Char(' ')) << "->" << ended.status << "\n"
                       << ended.results << ended.messages;
     return ended;
@@ -363,7 +363,7 @@ void TestCliLab::interruptedRead()
     start(cli, QStringList {QStringLiteral("read")} + device(firstMac, QStringLiteral("192.168.1.20")));
     QVERIFY(QTest::qWaitFor([this] { return pcAddresses(veth).size() == 2; }, announcementWaitMs));
     interrupt(cli);
-    const Ended ended = waitForEnd(cli);
+    Ended ended = waitForEnd(cli);
     qInfo().noquote() << ended.results << ended.messages;
     QCOMPARE(ended.status, 130);
     QCOMPARE(ended.results, QByteArray());
@@ -410,7 +410,7 @@ void TestCliLab::plan()
     QByteArray seen;
     const QStringList macs {firstMac, secondMac, thirdMac};
     for (int device = 1; device <= 3; ++device) {
-        const QString mac = macs.at(device - 1);
+        const QString &mac = macs.at(device - 1);
         const QString number = QString::number(device);
         // The first device runs since the start; the others arrive now.
         QVERIFY(lab({device == 1 ? QStringLiteral("reboot-device") : QStringLiteral("power-on"), number}));

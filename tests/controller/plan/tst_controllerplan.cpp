@@ -114,7 +114,7 @@ void TestControllerPlan::record(Controller *controller)
 
 QString TestControllerPlan::writePlan(const QByteArray &csv)
 {
-    const QString path = folder->path() + QStringLiteral("/plan.csv");
+    QString path = folder->path() + QStringLiteral("/plan.csv");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(csv) != csv.size())
         return QString();
