@@ -655,7 +655,9 @@ void TestRoad::cabinet()
     writeFile(answerPath,
               "MAC;IP;Mask;Gateway;Name\n00:11:22:33:44:55;192.168.0.21;255.255.255.0;192.168.0.1;Pump\n"
               ";192.168.0.300;255.255.255.0;192.168.0.1;Valve\n");
-    road.child<QAction>("actionLoadPlan")->trigger();
+    // Loaded as File > Load Plan loads the chosen file (the dialog itself is
+    // the window test's: its file-info thread is Qt's own).
+    road.controller.loadPlan(answerPath);
     QCOMPARE(road.closer.texts().size(), 1);
     QVERIFY2(road.closer.texts().constFirst().startsWith(QLatin1String("WARNING: Cannot load the plan ")) &&
                      road.closer.texts().constFirst().contains(QLatin1String(": Line 3: ")),
@@ -670,7 +672,7 @@ void TestRoad::cabinet()
         plan += (device == 1 ? QString() : macs.at(device)).toLatin1() + ';' + planned.at(device).toLatin1() +
                 ";255.255.255.0;192.168.0.1;" + names.at(device).toLatin1() + '\n';
     writeFile(answerPath, plan);
-    road.child<QAction>("actionLoadPlan")->trigger();
+    road.controller.loadPlan(answerPath);
     QCOMPARE(road.closer.texts().constLast(), QStringLiteral("INFO: Plan loaded: 3 devices"));
 
     startScan(road);
@@ -760,9 +762,8 @@ void TestRoad::cabinet()
 
     // File > Export Report: a row per device, checked against what each simulator runs with.
     answerPath = QDir::current().filePath(QStringLiteral("report.csv"));
-    road.child<QAction>("actionExportReport")->trigger();
-    QCOMPARE(road.closer.texts().constLast(),
-             QStringLiteral("INFO: The report was saved to %1.").arg(QDir::toNativeSeparators(answerPath)));
+    QString problem;
+    QVERIFY2(road.controller.report()->save(answerPath, &problem), qPrintable(problem));
     QStringList rows = readFile(answerPath).split(QLatin1String("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(rows.takeFirst(),
              QStringLiteral("Time,MAC,Name,IP before,Mask before,Gateway before,IP written,Mask "

@@ -98,8 +98,9 @@ Windump::~Windump()
         const QMutexLocker lock(&settingsMutex);
         exitRequested = true;
         settingsChanged.wakeAll();
-        if (captureLoop)
-            QMetaObject::invokeMethod(captureLoop, "quit", Qt::QueuedConnection);
+        // Ends every event loop of the capture thread without handing an
+        // event across threads; the thread does not run another one.
+        exit();
     }
     wakeStoreWait();
     // The capture thread kills its capture program on the way out.
