@@ -11,7 +11,7 @@
 
 namespace {
 
-struct CommandSpec
+struct CommandDefinition
 {
     const char *name;
     CliRequest::Command command;
@@ -36,9 +36,9 @@ const QString reportOption = QStringLiteral("report");
 const QString jsonOption = QStringLiteral("json");
 const QString verboseOption = QStringLiteral("verbose");
 
-const QVector<CommandSpec> &commands()
+const QVector<CommandDefinition> &commands()
 {
-    static const QVector<CommandSpec> specs {
+    static const QVector<CommandDefinition> definitions {
             {"interfaces",
              CliRequest::Interfaces,
              QT_TRANSLATE_NOOP("CliArguments",
@@ -85,14 +85,14 @@ const QVector<CommandSpec> &commands()
              1,
              "FILE"},
     };
-    return specs;
+    return definitions;
 }
 
-const CommandSpec *findCommand(const QString &name)
+const CommandDefinition *findCommand(const QString &name)
 {
-    for (const CommandSpec &spec : commands()) {
-        if (name == QLatin1String(spec.name))
-            return &spec;
+    for (const CommandDefinition &definition : commands()) {
+        if (name == QLatin1String(definition.name))
+            return &definition;
     }
     return nullptr;
 }
@@ -190,8 +190,8 @@ QString CliArguments::generalHelp()
                       "parameters, as Miralto does, without a window.\n"
                       "\n"
                       "Commands:\n");
-    for (const CommandSpec &spec : commands())
-        text += QStringLiteral("  %1 %2\n").arg(QLatin1String(spec.name), -12).arg(tr(spec.summary));
+    for (const CommandDefinition &definition : commands())
+        text += QStringLiteral("  %1 %2\n").arg(QLatin1String(definition.name), -12).arg(tr(definition.summary));
     text += QLatin1Char('\n') + tr("\"miralto-cli COMMAND --help\" shows a command's options.") + QLatin1Char('\n');
     return text + epilog();
 }
@@ -213,21 +213,21 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments, CliReque
         *text = QStringLiteral("miralto-cli %1\n").arg(QCoreApplication::applicationVersion());
         return Version;
     }
-    const CommandSpec *spec = findCommand(first);
-    if (!spec)
+    const CommandDefinition *definition = findCommand(first);
+    if (!definition)
         return usage(text, tr("Unknown command \"%1\".").arg(first), QString());
     const QString &command = first;
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(tr(spec->summary));
+    parser.setApplicationDescription(tr(definition->summary));
     // Not Qt's help option, which also offers Qt's own options.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, tr("Shows this help."));
     parser.addOption(help);
-    const QStringList options = spec->options + QStringList {jsonOption, verboseOption};
+    const QStringList options = definition->options + QStringList {jsonOption, verboseOption};
     for (const QString &name : options)
-        parser.addOption(option(name, spec->command));
-    if (spec->argument)
-        parser.addPositionalArgument(QLatin1String(spec->argument), tr("The plan file."));
+        parser.addOption(option(name, definition->command));
+    if (definition->argument)
+        parser.addPositionalArgument(QLatin1String(definition->argument), tr("The plan file."));
     // The command word is the first positional argument.
     if (!parser.parse(arguments))
         return usage(text, parser.errorText(), command);
@@ -235,28 +235,30 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments, CliReque
         // Qt's usage line names neither the program as it is called nor the command.
         const QString qtHelp = parser.helpText();
         QString usageLine = tr("Usage: miralto-cli %1 [options]").arg(command);
-        if (spec->argument)
-            usageLine += QLatin1Char(' ') + QLatin1String(spec->argument);
+        if (definition->argument)
+            usageLine += QLatin1Char(' ') + QLatin1String(definition->argument);
         *text = usageLine + qtHelp.mid(qtHelp.indexOf(QLatin1Char('\n'))) + epilog();
         return Help;
     }
     const QStringList positional = parser.positionalArguments();
-    const int wanted = spec->argument ? 2 : 1;
+    const int wanted = definition->argument ? 2 : 1;
     if (positional.size() > wanted)
         return usage(text, tr("Unexpected argument \"%1\".").arg(positional.at(wanted)), command);
     if (positional.size() < wanted)
-        return usage(text, tr("The command %1 needs the argument %2.").arg(command, QLatin1String(spec->argument)),
+        return usage(text,
+                     tr("The command %1 needs the argument %2.").arg(command, QLatin1String(definition->argument)),
                      command);
-    for (int i = 0; i < spec->required; ++i) {
-        if (!parser.isSet(spec->options.at(i)))
-            return usage(text, tr("The command %1 needs the option --%2.").arg(command, spec->options.at(i)), command);
+    for (int i = 0; i < definition->required; ++i) {
+        if (!parser.isSet(definition->options.at(i)))
+            return usage(text, tr("The command %1 needs the option --%2.").arg(command, definition->options.at(i)),
+                         command);
     }
     const auto isSet = [&options, &parser](const QString &name) {
         return options.contains(name) && parser.isSet(name);
     };
 
     CliRequest parsed;
-    parsed.command = spec->command;
+    parsed.command = definition->command;
     parsed.json = isSet(jsonOption);
     parsed.verbose = isSet(verboseOption);
     if (isSet(interfaceOption))
@@ -276,7 +278,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments, CliReque
                                  .arg(parser.value(name).left(40)),
                          command);
     }
-    if (spec->argument)
+    if (definition->argument)
         parsed.planFile = positional.at(1);
     if (isSet(reportOption))
         parsed.reportFile = parser.value(reportOption);
