@@ -133,7 +133,6 @@ bool Controller::appendDevice(const QString &mac, const QString &ip)
     sensorList.append(sensor);
     sensorIndex.insert(mac, position);
     listedDevices.append(ListedDevice {ip, -1, Mark::None, QString()});
-    connect(sensor, &Sensor::sigSensorWriteEnded, this, &Controller::sensorEventWriteEnded);
     if (!commissioningPlan.isEmpty())
         givePlannedRow(position);
     const QVector<int> others = addAddressUser(ip, position);

@@ -157,22 +157,32 @@ DeviceExchange talkToDevice(const QString &address, const QString &mac, const QS
 Sensor::Sensor(const QString &deviceMac, QObject *controller, QWidget *parent)
     : QWidget(parent)
     , mac(deviceMac)
-    , hasController(controller != nullptr)
+    , controller(controller)
     , neighbourLookup(pcNeighbourMac)
 {
     qDebug() << "[SENSOR] New sensor:" << mac;
-
-    if (hasController) {
-        connect(this, SIGNAL(sigSensorRequestNetworkChange(QString, QString)), controller,
-                SLOT(sensorEventRequestNetworkChange(QString, QString)));
-        connect(this, SIGNAL(sigSensorRequestNetworkRestore()), controller, SLOT(sensorEventRequestNetworkRestore()));
-        connect(this, SIGNAL(sigSensorConfigChanged(QString)), controller, SLOT(sensorEventConfigChanged(QString)));
-        connect(controller, SIGNAL(sigControllerNetworkReady(bool)), this, SLOT(controllerEventNetworkReady(bool)));
-    }
-    forwardMessagesTo(this, controller);
-
     // A device window is a tool window: closing it never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+// The connections to the Controller are made when the device is first worked
+// with, not when it is listed: they are most of what a listed device would
+// cost in memory, and every network answer would reach every listed device.
+void Sensor::joinController()
+{
+    if (joined)
+        return;
+    joined = true;
+    if (!controller)
+        return;
+    connect(this, SIGNAL(sigSensorRequestNetworkChange(QString, QString)), controller,
+            SLOT(sensorEventRequestNetworkChange(QString, QString)));
+    connect(this, SIGNAL(sigSensorRequestNetworkRestore()), controller, SLOT(sensorEventRequestNetworkRestore()));
+    connect(this, SIGNAL(sigSensorConfigChanged(QString)), controller, SLOT(sensorEventConfigChanged(QString)));
+    connect(this, SIGNAL(sigSensorWriteEnded(QString, QString, QString, QString, QString)), controller,
+            SLOT(sensorEventWriteEnded(QString, QString, QString, QString, QString)));
+    connect(controller, SIGNAL(sigControllerNetworkReady(bool)), this, SLOT(controllerEventNetworkReady(bool)));
+    forwardMessagesTo(this, controller);
 }
 
 Sensor::~Sensor()
@@ -185,6 +195,7 @@ void Sensor::ensureWindow()
 {
     if (ui)
         return;
+    joinController();
     ui = new Ui::Sensor;
     ui->setupUi(this);
     setWindowTitle(tr("Configuration", "Device configuration window title") + QLatin1String(" - ") + mac);
@@ -200,6 +211,13 @@ void Sensor::setVisible(bool visible)
     if (visible)
         ensureWindow();
     QWidget::setVisible(visible);
+}
+
+Sensor::Change &Sensor::change()
+{
+    if (!changeParameters)
+        changeParameters = std::make_unique<Change>();
+    return *changeParameters;
 }
 
 Ui::Sensor *Sensor::form()
@@ -286,7 +304,8 @@ void Sensor::setPlannedParameters(const QString &ip, const QString &mask, const 
 
 bool Sensor::setNewIpParameters(const QString &ip, const QString &mask, const QString &gateway)
 {
-    return parseRecordTriple(ip, mask, gateway, &newIp, &newMask, &newGateway);
+    IpParameters &next = change().next;
+    return parseRecordTriple(ip, mask, gateway, &next.ip, &next.mask, &next.gateway);
 }
 
 QString Sensor::getMac() const
@@ -323,7 +342,7 @@ QString Sensor::refusalBeforeContact() const
                   "device would answer: nothing was read or written. Power one device at a time (then CLEAR the list "
                   "and scan again), or give the other device another address first.")
                 .arg(addressSharedWith, currentIp.toString());
-    if (hasController && !configuresLocalAddressAutomatically() && !captureInterface.isEmpty()) {
+    if (controller && !configuresLocalAddressAutomatically() && !captureInterface.isEmpty()) {
         NetConfig netConfig;
         const QList<QNetworkAddressEntry> entries =
                 netConfig.ipv4Entries(netConfig.getInterfaceIndex(captureInterface));
@@ -441,6 +460,7 @@ bool Sensor::readFailed(const QString &reason, bool update)
 
 bool Sensor::getConfigFromSensor(bool update)
 {
+    joinController();
     if (currentIp.isNull())
         return false;
     const QString refusal = refusalBeforeContact();
@@ -491,6 +511,7 @@ bool Sensor::getConfigFromSensor(bool update)
 
 bool Sensor::setConfigToSensor(const QString &ip, const QString &mask, const QString &gateway)
 {
+    joinController();
     if (currentIp.isNull())
         return endReconfiguration(ip, mask, gateway, tr("The device's address is not known."));
     // Nothing reaches the device or the files before the input is known to be good.
@@ -498,20 +519,18 @@ bool Sensor::setConfigToSensor(const QString &ip, const QString &mask, const QSt
     const QString problem = problemBeforeChange(ip, mask, gateway, &entered);
     if (!problem.isEmpty())
         return endReconfiguration(ip, mask, gateway, problem);
-    newIp = entered.ip;
-    newMask = entered.mask;
-    newGateway = entered.gateway;
+    change().next = entered;
     logCurrentConfig();
 
     QByteArray block;
-    appendAddress(&block, newIp);
-    appendAddress(&block, newMask);
-    appendAddress(&block, newGateway);
+    appendAddress(&block, entered.ip);
+    appendAddress(&block, entered.mask);
+    appendAddress(&block, entered.gateway);
     const DeviceExchange exchange = exchangeWithDevice(tr("Writing the new parameters to %1 ...").arg(mac), block);
     if (exchange.outcome != DeviceExchange::Done)
         return endReconfiguration(ip, mask, gateway, exchangeFailure(exchange));
     logNewConfig();
-    written = entered;
+    change().written = entered;
     return endReconfiguration(ip, mask, gateway);
 }
 
@@ -521,7 +540,7 @@ bool Sensor::endReconfiguration(const QString &ip, const QString &mask, const QS
     QGuiApplication::restoreOverrideCursor();
     hide();
     // The PC's temporary address is gone before the technician reads the outcome.
-    if (hasController && configuresLocalAddressAutomatically())
+    if (controller && configuresLocalAddressAutomatically())
         emit sigSensorRequestNetworkRestore();
     emit sigSensorWriteEnded(mac, ip, mask, gateway, reason);
     if (success) {
@@ -592,7 +611,8 @@ void Sensor::logNewConfig()
             return;
         }
     }
-    writeRecord(fileName, newIp, newMask, newGateway);
+    const IpParameters &next = change().next;
+    writeRecord(fileName, next.ip, next.mask, next.gateway);
 }
 
 bool Sensor::readLoggedConfig(const QString &extension)
@@ -612,9 +632,7 @@ bool Sensor::readLoggedConfig(const QString &extension)
     if (parts.size() <= 3 || parts.at(0) != mac ||
         !IpParameters::parse(parts.at(1), parts.at(2), parts.at(3), {}, &logged).isEmpty())
         return false;
-    newIp = logged.ip;
-    newMask = logged.mask;
-    newGateway = logged.gateway;
+    change().next = logged;
     return true;
 }
 
@@ -633,6 +651,7 @@ bool Sensor::logVerification(const QString &outcome, const QString &details)
 
 void Sensor::messageFromLowerLayer(int level, const QString &error)
 {
+    joinController();
     emit sigMessageToUpperLayer(level, error);
 }
 
@@ -687,7 +706,7 @@ void Sensor::on_pushButton_apply_clicked()
         return;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (hasController && fields->checkBox_autoconfig->isChecked()) {
+    if (controller && fields->checkBox_autoconfig->isChecked()) {
         // The PC must reach the device where it is now, not where it will be.
         awaitingNetwork = true;
         emit sigSensorRequestNetworkChange(currentIp.toString(), currentMask.toString());
@@ -700,7 +719,8 @@ void Sensor::on_pushButton_Undo_clicked()
 {
     if (!readLoggedConfig(logExtension))
         return;
-    fillAddressFields(newIp.toString(), newMask.toString(), newGateway.toString());
+    const IpParameters &next = change().next;
+    fillAddressFields(next.ip.toString(), next.mask.toString(), next.gateway.toString());
 }
 
 void Sensor::on_pushButton_Done_clicked()

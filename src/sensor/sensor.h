@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace Ui {
 class Sensor;
@@ -69,7 +70,7 @@ public:
     bool setConfigToSensor(const QString &ip, const QString &mask, const QString &gateway);
     // The parameters the last successful write sent to the device (null
     // addresses before any).
-    IpParameters writtenParameters() const { return written; }
+    IpParameters writtenParameters() const { return changeParameters ? changeParameters->written : IpParameters(); }
 
     // Why a write ended before it began when the PC could not be given an
     // address in the device's subnet.
@@ -114,6 +115,7 @@ public slots:
 
 private:
     Ui::Sensor *form();
+    void joinController();
     void showParameters();
     void fillAddressFields(const QString &ip, const QString &mask, const QString &gateway);
     // Name of the device log file with this extension, or an empty text when
@@ -147,14 +149,21 @@ private:
     QHostAddress currentIp;
     QHostAddress currentMask;
     QHostAddress currentGateway;
-    QHostAddress newIp;
-    QHostAddress newMask;
-    QHostAddress newGateway;
-    IpParameters written;
+    // The parameters of a change: the ones to be written (or taken from the
+    // record for Undo) and the last ones written. Made at the first change:
+    // most listed devices are never changed, and each address costs memory.
+    struct Change
+    {
+        IpParameters next;
+        IpParameters written;
+    };
+    Change &change();
+    std::unique_ptr<Change> changeParameters;
     bool readFromDevice = false;
     // Why the last read failed, shown in the window; empty after a good read.
     QString readProblem;
-    bool hasController = false;
+    QObject *controller;
+    bool joined = false;
     // Set while this window's own network change request is unanswered: the
     // answer reaches every device window, and only the asking one acts on it.
     bool awaitingNetwork = false;

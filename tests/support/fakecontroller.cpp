@@ -25,6 +25,12 @@ void FakeController::sensorEventConfigChanged(const QString &mac)
     events << QStringLiteral("changed %1").arg(mac);
 }
 
+void FakeController::sensorEventWriteEnded(const QString &mac, const QString &ip, const QString &mask,
+                                           const QString &gateway, const QString &failure)
+{
+    writeEnds << QStringLiteral("%1 %2 %3 %4 [%5]").arg(mac, ip, mask, gateway, failure);
+}
+
 void FakeController::messageFromLowerLayer(int level, const QString &error)
 {
     const auto *window = qobject_cast<const QWidget *>(sender());

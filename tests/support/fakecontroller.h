@@ -20,6 +20,8 @@ public:
     // "message LEVEL TEXT [visible|hidden, cursor|no cursor]", the bracket
     // telling how the sending window and the override cursor stood.
     QStringList events;
+    // Every write's end, "MAC IP MASK GATEWAY [FAILURE]", apart from the events.
+    QStringList writeEnds;
     Answer answer;
 
 signals:
@@ -29,6 +31,8 @@ public slots:
     void sensorEventRequestNetworkChange(const QString &ip, const QString &mask);
     void sensorEventRequestNetworkRestore();
     void sensorEventConfigChanged(const QString &mac);
+    void sensorEventWriteEnded(const QString &mac, const QString &ip, const QString &mask, const QString &gateway,
+                               const QString &failure);
     void messageFromLowerLayer(int level, const QString &error);
 };
 

@@ -432,6 +432,7 @@ void TestSensorWindow::automaticApplyWritesFields()
     QCOMPARE(server.recordedRequests(), QList<QByteArray> {newParametersWrite});
     QCOMPARE(controller.events,
              (QStringList {"change 127.0.0.12 255.0.0.0", "restore", message(2, succeeded), "changed " + mac}));
+    QCOMPARE(controller.writeEnds, QStringList {mac + ' ' + newParameters.join(' ') + " []"});
     QVERIFY(!sensor.isVisible());
     QVERIFY(!QApplication::overrideCursor());
 }
