@@ -324,7 +324,7 @@ void MainWindow::addDeviceEntry(const QString &name)
     list->addItem(name);
     int number = 0;
     if (deviceEntryNumber(name, &number))
-        entryRows.insert(number, QPersistentModelIndex(list->model()->index(list->count() - 1, 0)));
+        entryRows.insert(number, list->count() - 1);
 }
 
 // Every entry whose leading number equals the item's is replaced; an item
@@ -335,9 +335,10 @@ void MainWindow::replaceDeviceEntries(const QString &name, const QColor &colour)
     if (!deviceEntryNumber(name, &number))
         return;
     for (auto row = entryRows.find(number); row != entryRows.end() && row.key() == number; ++row) {
-        if (!row.value().isValid())
+        QListWidgetItem *entry = ui->listWidget_ScanResults->item(row.value());
+        int shownNumber = -1;
+        if (!entry || !deviceEntryNumber(entry->text(), &shownNumber) || shownNumber != number)
             continue;
-        QListWidgetItem *entry = ui->listWidget_ScanResults->item(row.value().row());
         entry->setText(name);
         entry->setForeground(colour);
     }

@@ -5,7 +5,6 @@
 
 #include <QMainWindow>
 #include <QMultiHash>
-#include <QPersistentModelIndex>
 
 class QColor;
 class QListWidgetItem;
@@ -62,9 +61,9 @@ private:
     Ui::MainWindow *ui;
     Controller *controller;
     // Entry number to its row(s) in the device list, so that an update finds
-    // its entry at once however long the list is. Rows removed from the list
-    // leave invalid indexes behind, which are skipped.
-    QMultiHash<int, QPersistentModelIndex> entryRows;
+    // its entry at once however long the list is. Rows are only ever appended
+    // or all cleared; a row that no longer holds its entry is skipped.
+    QMultiHash<int, int> entryRows;
     // While Configure all planned runs, the warnings and errors it raises are
     // kept here and shown once at its end, so that the run never waits for a
     // click in between.
