@@ -1,8 +1,11 @@
 #include "deviceentry.h"
 
+#include <QStringBuilder>
+
 QString deviceEntryText(int number, const QString &mac, const QString &ip)
 {
-    return QString::number(number) + QLatin1String(" - MAC ") + mac + QLatin1String(" - IP ") + ip;
+    // Built in one allocation: an entry is made for every announcement.
+    return QString::number(number) % QLatin1String(" - MAC ") % mac % QLatin1String(" - IP ") % ip;
 }
 
 bool deviceEntryNumber(const QString &text, int *number)

@@ -3,6 +3,7 @@
 
 #include "messages.h"
 
+#include "addresstext.h"
 #include "backgroundwork.h"
 #include "logger.h"
 #include "modbustcp.h"
@@ -63,15 +64,17 @@ enum Stage { Contacting, Writing, CancelledBeforeWrite };
 bool parseRecordTriple(const QString &ip, const QString &mask, const QString &gateway, QHostAddress *ipAddress,
                        QHostAddress *maskAddress, QHostAddress *gatewayAddress)
 {
-    QHostAddress parsedIp;
-    QHostAddress parsedMask;
-    QHostAddress parsedGateway(QHostAddress::AnyIPv4);
-    if (!IpParameters::parseAddress(ip, &parsedIp) || !IpParameters::parseAddress(mask, &parsedMask) ||
-        (!gateway.isEmpty() && !IpParameters::parseAddress(gateway, &parsedGateway)))
+    // Parsed as numbers and set in place: a device's announcement passes here,
+    // and new addresses would each cost an allocation.
+    quint32 ipValue = 0;
+    quint32 maskValue = 0;
+    quint32 gatewayValue = 0;
+    if (!AddressText::parseDottedQuad(ip, &ipValue) || !AddressText::parseDottedQuad(mask, &maskValue) ||
+        (!gateway.isEmpty() && !AddressText::parseDottedQuad(gateway, &gatewayValue)))
         return false;
-    *ipAddress = parsedIp;
-    *maskAddress = parsedMask;
-    *gatewayAddress = parsedGateway;
+    ipAddress->setAddress(ipValue);
+    maskAddress->setAddress(maskValue);
+    gatewayAddress->setAddress(gatewayValue);
     return true;
 }
 

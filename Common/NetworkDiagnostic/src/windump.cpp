@@ -398,7 +398,10 @@ void Windump::readErrorOutput()
 
 int Windump::readLines()
 {
-    const QByteArray chunk = process->readAllStandardOutput();
+    // Exactly what is waiting: readAll would first reserve a large buffer,
+    // which costs more than the line itself.
+    process->setReadChannel(QProcess::StandardOutput);
+    const QByteArray chunk = process->read(process->bytesAvailable());
     qCDebug(captureLines) << "[WINDUMP] ReadLines" << chunk.size();
     if (chunk.isEmpty())
         return 0;
@@ -417,6 +420,15 @@ void Windump::storeLines(const QByteArray &chunk)
     while (start < chunk.size()) {
         const int feed = chunk.indexOf('\n', start);
         const int end = feed < 0 ? chunk.size() : feed;
+        if (!droppingLongLine && unfinishedLine.isEmpty() && feed >= 0 && end - start <= maxLineLength &&
+            (end == start || chunk.at(end - 1) != '\r')) {
+            // A whole line is kept as it came: without a copy when the chunk
+            // holds just that line, as it mostly does.
+            complete.append(chunk.mid(start, feed + 1 - start));
+            qCDebug(captureLines) << "[WINDUMP] Line" << complete.constLast();
+            start = feed + 1;
+            continue;
+        }
         if (!droppingLongLine) {
             if (unfinishedLine.size() + (end - start) > maxLineLength) {
                 droppingLongLine = true;
