@@ -7,7 +7,9 @@
 //   bench_capture_latency [ANNOUNCEMENTS] [--quiet]
 //
 // ANNOUNCEMENTS (default 40) go out 100 ms apart, each for another address,
-// so that each one changes the device's entry.
+// so that each one changes the device's entry. They are sent by one shell in
+// the device's namespace, and the peer reads its lines only after the frames:
+// neither takes CPU from the program while a frame travels.
 #include "benchsupport.h"
 #include "controller.h"
 #include "netnspair.h"
@@ -15,6 +17,7 @@
 #include "testnetwork.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,14 +28,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <QWaitCondition>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -94,7 +95,9 @@ void printFigures(const QString &what, std::vector<qint64> microseconds)
 }
 
 // The peer: tcpdump --immediate-mode on the same interface, its output read
-// by this thread alone, blocking; notes when each announcement's line arrived.
+// by this thread alone, blocking; notes when each line arrived and leaves
+// reading the lines for later, so that it takes no CPU from the program under
+// test while the frames come.
 class PeerReader : public QThread
 {
 public:
@@ -122,15 +125,32 @@ public:
         return state > 0;
     }
 
-    bool saw(const QString &address) const
+    bool saw(const QString &address)
     {
         const QMutexLocker lock(&mutex);
+        readArrivals();
         return sightings.contains(address);
     }
 
-    Sighting sighting(const QString &address) const
+    // Waits until every address was seen, at most limitMs; whether it was.
+    bool waitForSightings(const QStringList &addresses, int limitMs)
+    {
+        QDeadlineTimer deadline(limitMs);
+        const QMutexLocker lock(&mutex);
+        for (;;) {
+            readArrivals();
+            if (std::all_of(addresses.cbegin(), addresses.cend(),
+                            [this](const QString &address) { return sightings.contains(address); }))
+                return true;
+            if (!arrived.wait(&mutex, deadline))
+                return false;
+        }
+    }
+
+    Sighting sighting(const QString &address)
     {
         const QMutexLocker lock(&mutex);
+        readArrivals();
         return sightings.value(address);
     }
 
@@ -147,31 +167,40 @@ protected:
             state = running ? 1 : -1;
             changed.wakeAll();
         }
-        static const QRegularExpression request(QStringLiteral("who-has ([0-9.]+)(?: \\([^)]*\\))? tell ([0-9.]+)"));
         while (running && !stopping) {
             if (!tcpdump.waitForReadyRead(200))
                 continue;
             const qint64 now = timeOfDayNow();
-            while (tcpdump.canReadLine()) {
-                const QString line = QString::fromUtf8(tcpdump.readLine());
-                const QRegularExpressionMatch match = request.match(line);
-                if (!match.hasMatch() || match.captured(1) != match.captured(2))
-                    continue;
-                const QMutexLocker lock(&mutex);
-                if (!sightings.contains(match.captured(1)))
-                    sightings.insert(match.captured(1), Sighting {timeOfDayOf(line), now});
-            }
+            const QMutexLocker lock(&mutex);
+            while (tcpdump.canReadLine())
+                arrivals.push_back({now, tcpdump.readLine()});
+            arrived.wakeAll();
         }
         tcpdump.kill();
         tcpdump.waitForFinished();
     }
 
 private:
+    // The first sighting of each announcement among the lines read so far.
+    void readArrivals()
+    {
+        static const QRegularExpression request(QStringLiteral("who-has ([0-9.]+)(?: \\([^)]*\\))? tell ([0-9.]+)"));
+        for (const auto &arrival : arrivals) {
+            const QString line = QString::fromUtf8(arrival.second);
+            const QRegularExpressionMatch match = request.match(line);
+            if (match.hasMatch() && match.captured(1) == match.captured(2) && !sightings.contains(match.captured(1)))
+                sightings.insert(match.captured(1), Sighting {timeOfDayOf(line), arrival.first});
+        }
+        arrivals.clear();
+    }
+
     const QString interfaceName;
     std::atomic<bool> stopping {false};
-    mutable QMutex mutex;
+    QMutex mutex;
     QWaitCondition changed;
+    QWaitCondition arrived;
     int state = 0;
+    std::vector<std::pair<qint64, QByteArray>> arrivals;
     QHash<QString, Sighting> sightings;
 };
 
@@ -241,29 +270,33 @@ int main(int argc, char *argv[])
         }
     }
 
-    std::vector<std::unique_ptr<QProcess>> senders;
-    QTimer pace;
-    int sent = 0;
-    QObject::connect(&pace, &QTimer::timeout, [&] {
-        auto sender = std::make_unique<QProcess>();
-        sender->start(QStringLiteral("ip"), NetnsPair::announceCommand(announcedAddress(sent), 1));
-        senders.push_back(std::move(sender));
-        if (++sent == rounds)
-            pace.stop();
-    });
-    pace.start(spacingMs);
+    // One shell in the device's namespace sends the announcements, so that
+    // no sender process of this program starts or ends while frames come.
+    QStringList sendAll = NetnsPair::announceCommand(QStringLiteral("$address"), 1).mid(3);
+    sendAll.replace(sendAll.size() - 1, QStringLiteral("\"$address\""));
+    const QStringList senderArguments {QStringLiteral("netns"),
+                                       QStringLiteral("exec"),
+                                       NetnsPair::deviceNamespace(),
+                                       QStringLiteral("sh"),
+                                       QStringLiteral("-c"),
+                                       QStringLiteral("for address; do %1 & sleep %2; done; wait")
+                                               .arg(sendAll.join(QLatin1Char(' ')))
+                                               .arg(spacingMs / 1000.0),
+                                       QStringLiteral("sh")};
+    QStringList addresses;
+    for (int round = 0; round < rounds; ++round)
+        addresses << announcedAddress(round);
+    QProcess sender;
+    sender.start(QStringLiteral("ip"), senderArguments + addresses);
     bench::waitFor(
             [&] {
-                for (int round = 0; round < rounds; ++round) {
-                    if (!listedAt.contains(announcedAddress(round)) || !reader.saw(announcedAddress(round)))
-                        return false;
-                }
-                return true;
+                return std::all_of(addresses.cbegin(), addresses.cend(),
+                                   [&](const QString &address) { return listedAt.contains(address); });
             },
             waitLimitMs);
+    reader.waitForSightings(addresses, waitLimitMs);
     controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
-    for (const std::unique_ptr<QProcess> &sender : senders)
-        sender->waitForFinished();
+    sender.waitForFinished();
 
     std::vector<qint64> toEntry;
     std::vector<qint64> toLine;
