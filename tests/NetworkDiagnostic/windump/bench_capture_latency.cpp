@@ -28,6 +28,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWaitCondition>
 
 #include <algorithm>
@@ -74,7 +75,8 @@ qint64 since(qint64 stamp, qint64 now)
     return difference < 0 ? difference + microsecondsADay : difference;
 }
 
-void printFigures(const QString &what, std::vector<qint64> microseconds)
+void printFigures(const QString &what, std::vector<qint64> microseconds,
+                  const QString &counted = QStringLiteral("frames"))
 {
     if (microseconds.empty()) {
         bench::print(stdout, QStringLiteral("%1 no figures").arg(what, -46));
@@ -86,12 +88,13 @@ void printFigures(const QString &what, std::vector<qint64> microseconds)
         return static_cast<double>(microseconds.at(index)) / 1000.0;
     };
     bench::print(stdout,
-                 QStringLiteral("%1 median %2 ms, p90 %3 ms, max %4 ms (%5 frames)")
+                 QStringLiteral("%1 median %2 ms, p90 %3 ms, max %4 ms (%5 %6)")
                          .arg(what, -46)
                          .arg(at(0.5), 7, 'f', 2)
                          .arg(at(0.9), 7, 'f', 2)
                          .arg(at(1.0), 7, 'f', 2)
-                         .arg(microseconds.size()));
+                         .arg(microseconds.size())
+                         .arg(counted));
 }
 
 // The peer: tcpdump --immediate-mode on the same interface, its output read
@@ -203,6 +206,30 @@ private:
     std::vector<std::pair<qint64, QByteArray>> arrivals;
     QHash<QString, Sighting> sightings;
 };
+
+// What the capture thread's hand-off costs by itself on this machine: a
+// queued call from an idle thread to the idle GUI thread, every 20 ms.
+std::vector<qint64> handOffTimes(int count)
+{
+    std::vector<qint64> times;
+    QObject receiver;
+    QThread senderThread;
+    QTimer pace;
+    pace.setInterval(20);
+    pace.moveToThread(&senderThread);
+    QObject::connect(&pace, &QTimer::timeout, [&receiver, &times] {
+        const qint64 sent = timeOfDayNow();
+        QMetaObject::invokeMethod(
+                &receiver, [&times, sent] { times.push_back(since(sent, timeOfDayNow())); }, Qt::QueuedConnection);
+    });
+    QObject::connect(&senderThread, &QThread::started, &pace, QOverload<>::of(&QTimer::start));
+    senderThread.start();
+    bench::waitFor([&] { return times.size() >= static_cast<std::size_t>(count); }, waitLimitMs);
+    QMetaObject::invokeMethod(&pace, &QTimer::stop, Qt::BlockingQueuedConnection);
+    senderThread.quit();
+    senderThread.wait();
+    return times;
+}
 
 QString announcedAddress(int round)
 {
@@ -316,6 +343,8 @@ int main(int argc, char *argv[])
                          .arg(NetnsPair::pcNamespace(), NetnsPair::deviceNamespace()));
     printFigures(QStringLiteral("wire -> line read from tcpdump --immediate-mode"), toLine);
     printFigures(QStringLiteral("wire -> entry in the device list"), toEntry);
+    printFigures(QStringLiteral("a queued call between idle threads (one step)"), handOffTimes(rounds),
+                 QStringLiteral("calls"));
     if (QStandardPaths::findExecutable(QStringLiteral("netdiscover")).isEmpty())
         bench::print(stdout, QStringLiteral("netdiscover is not installed: no figure of it"));
     const auto medianMs = [](const std::vector<qint64> &microseconds) {
