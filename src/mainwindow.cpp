@@ -253,23 +253,28 @@ void MainWindow::on_actionConfigurePlanned_triggered()
     const QString question = (count == 1 ? tr("Write the planned parameters to 1 listed device?")
                                          : tr("Write the planned parameters to %1 listed devices?").arg(count)) +
             QLatin1Char('\n') + planned.join(QLatin1String(", ")) + QLatin1Char('\n') +
-            tr("Each device is read first; a device that fails is left as it is and the next one follows.");
+            tr("Each device is read first; a device that fails is left as it is and the next one follows. Cancel "
+               "ends the run.");
     if (QMessageBox::question(this, tr("Configure all planned"), question, QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No) != QMessageBox::Yes)
         return;
 
     collectingMessages = true;
     collectedMessages.clear();
-    const int configured = controller->configurePlannedDevices();
+    const Controller::PlannedRun run = controller->configurePlannedDevices();
     collectingMessages = false;
     QString summary = tr("%1 of %2 planned devices took their parameters; each takes them when it next boots.")
-                              .arg(configured)
+                              .arg(run.configured)
                               .arg(count);
+    if (!run.notReached.isEmpty())
+        summary += QLatin1Char('\n') +
+                tr("Configure all planned was cancelled; these devices were not touched: %1")
+                        .arg(run.notReached.join(QLatin1String(", ")));
     if (!collectedMessages.isEmpty())
         summary += QLatin1Char('\n') + collectedMessages.join(QLatin1Char('\n'));
     summary += QLatin1Char('\n') + tr("File > Export Report saves what was done to each device.");
     collectedMessages.clear();
-    showMessage(configured == count ? MessageInfo : MessageWarning, summary);
+    showMessage(run.configured == count ? MessageInfo : MessageWarning, summary);
 }
 
 void MainWindow::on_actionExportReport_triggered()

@@ -715,10 +715,6 @@ Von Hand entfernen: %4</translation>
         <translation>Die geplanten Parameter auf %1 aufgelistete Geräte schreiben?</translation>
     </message>
     <message>
-        <source>Each device is read first; a device that fails is left as it is and the next one follows.</source>
-        <translation>Jedes Gerät wird zuerst gelesen; ein Gerät, bei dem etwas fehlschlägt, bleibt wie es ist, und das nächste folgt.</translation>
-    </message>
-    <message>
         <source>%1 of %2 planned devices took their parameters; each takes them when it next boots.</source>
         <translation>%1 von %2 geplanten Geräten haben ihre Parameter übernommen; jedes aktiviert sie beim nächsten Neustart.</translation>
     </message>
@@ -741,6 +737,14 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The report was saved to %1.</source>
         <translation>Der Bericht wurde nach %1 gespeichert.</translation>
+    </message>
+    <message>
+        <source>Each device is read first; a device that fails is left as it is and the next one follows. Cancel ends the run.</source>
+        <translation>Jedes Gerät wird zuerst gelesen; ein Gerät, bei dem etwas fehlschlägt, bleibt wie es ist, und das nächste folgt. Abbrechen beendet den Durchlauf.</translation>
+    </message>
+    <message>
+        <source>Configure all planned was cancelled; these devices were not touched: %1</source>
+        <translation>„Alle geplanten einrichten“ wurde abgebrochen; diese Geräte blieben unberührt: %1</translation>
     </message>
 </context>
 <context>

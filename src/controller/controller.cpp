@@ -186,9 +186,12 @@ static bool changesNetworkFor(const Sensor *sensor)
 bool Controller::readDevice(Sensor *sensor)
 {
     const bool automatic = changesNetworkFor(sensor);
-    if (automatic)
-        requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask());
-    // After a failed change the read tells why the device cannot be reached.
+    // A cancelled change ends the read; after a failed one the read tells why
+    // the device cannot be reached.
+    if (automatic && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask()) && networkChangeCancelled) {
+        sensor->noteReadCancelled();
+        return false;
+    }
     const bool read = sensor->getConfigFromSensor(true);
     if (automatic)
         sensorEventRequestNetworkRestore();
@@ -201,7 +204,8 @@ bool Controller::writeDevice(Sensor *sensor, const QString &ip, const QString &m
     // The PC must reach the device where it is now, not where it will be.
     if (changesNetworkFor(sensor) && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask())) {
         sensorEventRequestNetworkRestore();
-        recordWrite(sensor, ip, mask, gateway, Sensor::subnetUnreachableText());
+        recordWrite(sensor, ip, mask, gateway,
+                    networkChangeCancelled ? Sensor::cancelledText() : Sensor::subnetUnreachableText());
         return false;
     }
     // The Sensor asks for the restore itself once the write has ended.
@@ -310,11 +314,12 @@ bool Controller::tookPlannedRow(int position, const PlannedDevice &row) const
             written.gateway == QHostAddress(row.gateway);
 }
 
-int Controller::configurePlannedDevices()
+Controller::PlannedRun Controller::configurePlannedDevices()
 {
-    int configured = 0;
+    PlannedRun run;
     const QStringList macs = plannedDevices();
-    for (const QString &mac : macs) {
+    for (int next = 0; next < macs.size(); ++next) {
+        const QString &mac = macs.at(next);
         Sensor *sensor = deviceAt(positionOf(mac));
         const PlannedDevice *row = commissioningPlan.rowOf(mac);
         if (!sensor || !row)
@@ -322,14 +327,19 @@ int Controller::configurePlannedDevices()
         // A copy: the rows are the plan's, which a plan loaded meanwhile replaces.
         const PlannedDevice planned = *row;
         qDebug() << "[CONTROLLER] Configuring planned device :" << mac << planned.ip;
-        if (!readDevice(sensor)) {
+        networkChangeCancelled = false;
+        if (!readDevice(sensor))
             recordWrite(sensor, planned.ip, planned.mask, planned.gateway,
                         tr("Nothing was written, since the device's parameters could not be read: %1")
                                 .arg(sensor->readProblemText()));
-            continue;
+        else if (writeDevice(sensor, planned.ip, planned.mask, planned.gateway))
+            ++run.configured;
+        // Cancel ends the run: the technician wants the waiting over, not the next device's.
+        if (networkChangeCancelled || sensor->wasCancelled()) {
+            run.notReached = macs.mid(next + 1);
+            qDebug() << "[CONTROLLER] Configure all planned cancelled; not reached :" << run.notReached;
+            break;
         }
-        if (writeDevice(sensor, planned.ip, planned.mask, planned.gateway))
-            ++configured;
     }
-    return configured;
+    return run;
 }

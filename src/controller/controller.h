@@ -102,10 +102,17 @@ public:
     // not taken it yet, in the plan's order: a device that waits for its reboot
     // after taking its row, or was verified with it, is left out.
     QStringList plannedDevices() const;
+    // What Configure all planned did: how many devices took their parameters,
+    // and the devices it never reached because the technician cancelled.
+    struct PlannedRun
+    {
+        int configured = 0;
+        QStringList notReached;
+    };
     // Configure all planned: reads each of plannedDevices() and writes its
-    // planned parameters, going on with the next after a failure; returns how
-    // many took them. Each write, failed or not, lands in the report.
-    int configurePlannedDevices();
+    // planned parameters, going on with the next after a failure and ending
+    // at a Cancel. Each write, failed or not, lands in the report.
+    PlannedRun configurePlannedDevices();
     // Every write since the start, and every verification told to it.
     CommissioningReport *report() const { return commissioningReport; }
     // Arms the verification of a device that was just written with these
@@ -222,6 +229,8 @@ private:
 
     QString interfaceName;
     QFile *restoreFile = nullptr;
+    // Whether the technician cancelled the last change of the PC's address.
+    bool networkChangeCancelled = false;
     // The address the pending restore removes, and its interface.
     QString temporaryAddress;
     QString temporaryInterface;

@@ -129,6 +129,7 @@ bool Controller::requestNetworkChange(QWidget *window, const QString &ip, const 
 {
     const QString deviceInterface = interfaceOfDevice(ip);
     bool reachable = false;
+    networkChangeCancelled = false;
     if (deviceInterface.isEmpty()) {
         emit sigMessageToUpperLayer(MessageWarning, tr("Please select one interface"));
     } else if (!cfgMutex.tryLock()) {
@@ -207,6 +208,7 @@ bool Controller::changeNetwork(QWidget *window, const QString &interfaceToChange
                                   [change]() { return change.result(); });
 
     if (!outcome) {
+        networkChangeCancelled = true;
         cancelled->store(true);
         qDebug() << "[CONTROLLER] Network change cancelled";
         if (runRestore(window, &reason))

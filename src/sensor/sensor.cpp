@@ -389,6 +389,7 @@ DeviceExchange Sensor::exchangeWithDevice(const QString &label, const QByteArray
             });
     if (finished)
         return *finished;
+    cancelled = true;
     // The worker ends by itself within its wait limits; it writes nothing once
     // it sees the cancel, unless the write was already on its way.
     DeviceExchange cancelled;
@@ -418,7 +419,7 @@ QString Sensor::exchangeFailure(const DeviceExchange &exchange) const
                   "segment, not behind a router, and try again.")
                 .arg(address, mac);
     case DeviceExchange::Cancelled:
-        return tr("Cancelled: nothing was written to the device.");
+        return cancelledText();
     case DeviceExchange::CancelledWhileWriting:
         return tr("Cancelled while the new parameters were being sent: the device may have taken them. Check it "
                   "after its next reboot.");
@@ -461,9 +462,16 @@ bool Sensor::readFailed(const QString &reason, bool update)
     return false;
 }
 
+void Sensor::noteReadCancelled()
+{
+    cancelled = true;
+    readFailed(cancelledText(), true);
+}
+
 bool Sensor::getConfigFromSensor(bool update)
 {
     joinController();
+    cancelled = false;
     if (currentIp.isNull())
         return false;
     const QString refusal = refusalBeforeContact();
@@ -515,6 +523,7 @@ bool Sensor::getConfigFromSensor(bool update)
 bool Sensor::setConfigToSensor(const QString &ip, const QString &mask, const QString &gateway)
 {
     joinController();
+    cancelled = false;
     if (currentIp.isNull())
         return endReconfiguration(ip, mask, gateway, tr("The device's address is not known."));
     // Nothing reaches the device or the files before the input is known to be good.
@@ -673,6 +682,11 @@ void Sensor::controllerEventNetworkReady(bool success)
     if (!success)
         emit sigSensorWriteEnded(mac, ui->lineEdit_ip->text(), ui->lineEdit_mask->text(), ui->lineEdit_gw->text(),
                                  subnetUnreachableText());
+}
+
+QString Sensor::cancelledText()
+{
+    return tr("Cancelled: nothing was written to the device.");
 }
 
 QString Sensor::subnetUnreachableText()

@@ -68,6 +68,11 @@ public:
     // Device IP parameters over Modbus TCP.
     bool getConfigFromSensor(bool update);
     bool setConfigToSensor(const QString &ip, const QString &mask, const QString &gateway);
+    // Whether the technician cancelled the last read or write.
+    bool wasCancelled() const { return cancelled; }
+    // A read the technician cancelled before the device was contacted (while
+    // the PC was given an address in its subnet).
+    void noteReadCancelled();
     // The parameters the last successful write sent to the device (null
     // addresses before any).
     IpParameters writtenParameters() const { return changeParameters ? changeParameters->written : IpParameters(); }
@@ -75,6 +80,8 @@ public:
     // Why a write ended before it began when the PC could not be given an
     // address in the device's subnet.
     static QString subnetUnreachableText();
+    // Why a read or write ended when the technician cancelled it before the write was sent.
+    static QString cancelledText();
 
     // Device log file.
     void logCurrentConfig();
@@ -160,6 +167,7 @@ private:
     Change &change();
     std::unique_ptr<Change> changeParameters;
     bool readFromDevice = false;
+    bool cancelled = false;
     // Why the last read failed, shown in the window; empty after a good read.
     QString readProblem;
     QObject *controller;

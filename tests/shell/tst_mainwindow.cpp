@@ -653,7 +653,7 @@ void TestMainWindow::configureAllPlannedAsksOnceThenSummarises()
     QCOMPARE(texts.at(0),
              QStringLiteral("Write the planned parameters to 2 listed devices?\n00:11:22:00:00:01, "
                             "00:11:22:00:00:02\nEach device is read first; a device that fails is left "
-                            "as it is and the next one follows."));
+                            "as it is and the next one follows. Cancel ends the run."));
     QVERIFY2(texts.at(1).startsWith("WARNING: 0 of 2 planned devices took their parameters; each takes them when it "
                                     "next boots.\nAnother listed device (entry 1) announced the same address"),
              qPrintable(texts.at(1)));

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 
 ModalCloser::ModalCloser(Inspector inspect, int pollMs)
     : inspect(std::move(inspect))
@@ -39,4 +40,17 @@ void ModalCloser::closeActiveModal()
         return; // ends with its work; closing it would cancel that work
     else if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible())
         dialog->reject();
+}
+
+ModalCloser::Inspector cancellingProgress(const QString &labelStart, bool *cancelled)
+{
+    return [labelStart, cancelled](QWidget *dialog) {
+        auto *progress = qobject_cast<QProgressDialog *>(dialog);
+        if (progress && progress->labelText().startsWith(labelStart)) {
+            if (auto *cancel = progress->findChild<QPushButton *>()) {
+                *cancelled = true;
+                cancel->click();
+            }
+        }
+    };
 }

@@ -41,4 +41,8 @@ private:
     int closed = 0;
 };
 
+// What the technician does when a progress dialog whose label begins with
+// labelStart shows: presses its Cancel button. Notes that it was pressed.
+ModalCloser::Inspector cancellingProgress(const QString &labelStart, bool *cancelled);
+
 #endif // MODALCLOSER_H

@@ -98,6 +98,7 @@ private slots:
     void duplicateAddressIsAFailedChange();
     void failedRestoreIsToldAndKept();
     void cancelUndoesTheChange();
+    void cancelledChangeEndsTheRead();
     void killedBetweenChangeAndRestore();
     void earlierRestoreFile_data();
     void earlierRestoreFile();
@@ -121,6 +122,8 @@ private:
     void requestChange(Controller *controller, const QString &ip, QList<bool> *answers,
                        const QString &mask = QStringLiteral("255.255.255.0"));
     QString writeRecorder(const QString &name, const QString &runner);
+    // An interpreter that takes its time, so that the progress dialog shows.
+    bool useSlowInterpreter();
 
     QTemporaryDir interpreterFolder;
     QString interpreterLog;
@@ -185,6 +188,15 @@ QStringList TestControllerNetwork::interpreterRuns() const
     QStringList runs = QString::fromUtf8(log.readAll()).split(QStringLiteral("=== run\n"));
     runs.removeFirst();
     return runs;
+}
+
+bool TestControllerNetwork::useSlowInterpreter()
+{
+    const QString slow = writeRecorder("cmd-slow", "sh -c 'sleep 1; exec \"$0\"' ");
+    if (slow.isEmpty())
+        return false;
+    Netsh::setInterpreterProgram(slow);
+    return true;
 }
 
 void TestControllerNetwork::requestChange(Controller *controller, const QString &ip, QList<bool> *answers,
@@ -534,25 +546,12 @@ void TestControllerNetwork::failedRestoreIsToldAndKept()
 // and the change is undone once netsh has finished.
 void TestControllerNetwork::cancelUndoesTheChange()
 {
-    // An interpreter that takes its time, so that the progress dialog shows.
-    const QString slow = writeRecorder("cmd-slow", "sh -c 'sleep 1; exec \"$0\"' ");
-    QVERIFY(!slow.isEmpty());
-    Netsh::setInterpreterProgram(slow);
+    QVERIFY(useSlowInterpreter());
     Controller controller;
     controller.interfaceName = pcInterface;
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     bool cancelled = false;
-    ModalCloser closer([&cancelled](QWidget *dialog) {
-        if (auto *progress = qobject_cast<QProgressDialog *>(dialog)) {
-            if (progress->labelText().startsWith("Giving the PC")) {
-                // What the technician does: the dialog's Cancel button.
-                if (auto *cancel = progress->findChild<QPushButton *>()) {
-                    cancelled = true;
-                    cancel->click();
-                }
-            }
-        }
-    });
+    ModalCloser closer(cancellingProgress(QStringLiteral("Giving the PC"), &cancelled));
     QList<bool> answers;
     requestChange(&controller, farDevice, &answers);
     QVERIFY(cancelled);
@@ -561,6 +560,25 @@ void TestControllerNetwork::cancelUndoesTheChange()
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.at(0), (QVariantList {1, "The change of the PC's address was cancelled and undone."}));
     QVERIFY(!controller.restoreFile);
+}
+
+// A read whose address change was cancelled ends there: the device is not
+// contacted, and the read tells why.
+void TestControllerNetwork::cancelledChangeEndsTheRead()
+{
+    QVERIFY(useSlowInterpreter());
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QVERIFY(controller.updateSensorList(mac, farDevice));
+    Sensor *sensor = controller.deviceAt(0);
+    bool cancelled = false;
+    ModalCloser closer(cancellingProgress(QStringLiteral("Giving the PC"), &cancelled));
+
+    QVERIFY(!controller.readDevice(sensor));
+    QVERIFY(cancelled);
+    QVERIFY(sensor->wasCancelled());
+    QCOMPARE(sensor->readProblemText(), Sensor::cancelledText());
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
 }
 
 int TestControllerNetwork::changeAndWait()

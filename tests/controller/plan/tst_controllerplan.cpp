@@ -4,6 +4,7 @@
 // server on loopback addresses; nothing else is contacted.
 #include "commissioningreport.h"
 #include "controller.h"
+#include "modalcloser.h"
 #include "modbusserverprocess.h"
 #include "processstate.h"
 #include "sensor.h"
@@ -13,6 +14,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -27,6 +30,7 @@ const QString macD = QStringLiteral("00:11:22:00:00:0d");
 const QString serverAddress = QStringLiteral("127.0.0.61");
 // Nothing listens here: a connection is refused at once.
 const QString deadAddress = QStringLiteral("127.0.0.62");
+const QString secondServerAddress = QStringLiteral("127.0.0.63");
 
 const QByteArray threeRows("MAC;IP;Mask;Gateway;Name\n"
                            "00:11:22:00:00:0A;10.1.0.5;255.255.0.0;10.1.0.1;Pump 1\n"
@@ -49,6 +53,15 @@ QString rowText(const CommissioningReport::Row &row)
     return QStringList {row.mac,       row.name,        row.ipBefore,       row.maskBefore,   row.gatewayBefore,
                         row.ipWritten, row.maskWritten, row.gatewayWritten, row.verification, row.failure}
             .join(QLatin1Char('|'));
+}
+
+// How many writes (Modbus function 16) the server was sent.
+int writeRequests(const ModbusServerProcess &server)
+{
+    int writes = 0;
+    for (const QByteArray &request : server.recordedRequests())
+        writes += request.size() > 7 && request.at(7) == 0x10 ? 1 : 0;
+    return writes;
 }
 
 QStringList reportTexts(const Controller &controller)
@@ -79,6 +92,7 @@ private slots:
     void failedWriteRecordsReason();
     void writeRecordsParametersRead();
     void configureAllPlannedGoesOnAfterFailure();
+    void cancelEndsConfigureAllPlanned();
     void verificationsCompleteTheirWrites();
 
 private:
@@ -309,7 +323,7 @@ void TestControllerPlan::configureAllPlannedGoesOnAfterFailure()
     QVERIFY(listOnLoopback(&controller, macA, serverAddress));
     record(&controller);
 
-    QCOMPARE(controller.configurePlannedDevices(), 1);
+    QCOMPARE(controller.configurePlannedDevices().configured, 1);
 
     QCOMPARE(reportTexts(controller),
              (QStringList {"00:11:22:00:00:0a|Pump 1|127.0.0.61|255.0.0.0|127.0.0.1|10.1.0.5|255.255.0.0|10.1.0.1||",
@@ -319,21 +333,53 @@ void TestControllerPlan::configureAllPlannedGoesOnAfterFailure()
     QVERIFY(events.contains(
             "item 3 1 - MAC 00:11:22:00:00:0a - IP 127.0.0.61 - plan: Pump 1 -> 10.1.0.5 - scan required"));
     // Function 16 only once, to the device that was read.
-    int writes = 0;
-    for (const QByteArray &request : server.recordedRequests())
-        writes += request.size() > 7 && request.at(7) == 0x10 ? 1 : 0;
-    QCOMPARE(writes, 1);
+    QCOMPARE(writeRequests(server), 1);
 
     // Run again, the plan leaves the device that took its row alone and tries
     // the other once more.
     QCOMPARE(controller.plannedDevices(), QStringList {macB});
-    QCOMPARE(controller.configurePlannedDevices(), 0);
+    QCOMPARE(controller.configurePlannedDevices().configured, 0);
     QCOMPARE(controller.report()->rows().size(), 3);
     QCOMPARE(controller.report()->rows().at(2).mac, macB);
-    writes = 0;
-    for (const QByteArray &request : server.recordedRequests())
-        writes += request.size() > 7 && request.at(7) == 0x10 ? 1 : 0;
-    QCOMPARE(writes, 1);
+    QCOMPARE(writeRequests(server), 1);
+}
+
+// Cancel ends Configure all planned: the device whose wait was cancelled is
+// recorded as such, and the devices after it are not touched.
+void TestControllerPlan::cancelEndsConfigureAllPlanned()
+{
+    if (!runningAsRoot())
+        QSKIP("the test server listens on port 502, which needs root");
+    ModbusServerProcess first(serverAddress, ownBlock(serverAddress));
+    ModbusServerProcess second(secondServerAddress, ownBlock(secondServerAddress));
+    QVERIFY2(first.start(), qPrintable(first.errorText()));
+    QVERIFY2(second.start(), qPrintable(second.errorText()));
+    Controller controller;
+    QVERIFY(controller.loadPlan(writePlan(threeRows)));
+    Sensor *held = listOnLoopback(&controller, macA, serverAddress);
+    QVERIFY(held);
+    QVERIFY(listOnLoopback(&controller, macB, secondServerAddress));
+    // The first device's read waits until the test lets it go, long after the Cancel.
+    auto release = std::make_shared<QSemaphore>();
+    held->setNeighbourLookup([release](const QString &, const QString &) {
+        release->acquire();
+        return macA;
+    });
+    bool cancelled = false;
+    ModalCloser closer(cancellingProgress(QStringLiteral("Reading the parameters"), &cancelled));
+
+    const Controller::PlannedRun run = controller.configurePlannedDevices();
+    release->release();
+    QThreadPool::globalInstance()->waitForDone();
+
+    QVERIFY(cancelled);
+    QCOMPARE(run.configured, 0);
+    QCOMPARE(run.notReached, QStringList {macB});
+    QCOMPARE(reportTexts(controller),
+             QStringList {"00:11:22:00:00:0a|Pump 1||||10.1.0.5|255.255.0.0|10.1.0.1||Nothing was written, since the "
+                          "device's parameters could not be read: Cancelled: nothing was written to the device."});
+    QCOMPARE(writeRequests(first), 0);
+    QCOMPARE(second.recordedRequests(), QList<QByteArray>());
 }
 
 // Each way a verification ends reaches the report: verified, a mismatch
