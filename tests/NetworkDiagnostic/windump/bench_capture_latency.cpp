@@ -212,20 +212,21 @@ private:
 std::vector<qint64> handOffTimes(int count)
 {
     std::vector<qint64> times;
+    std::atomic<qint64> sentAt {0};
     QObject receiver;
     QThread senderThread;
     QTimer pace;
     pace.setInterval(20);
     pace.moveToThread(&senderThread);
-    QObject::connect(&pace, &QTimer::timeout, [&receiver, &times] {
-        const qint64 sent = timeOfDayNow();
-        QMetaObject::invokeMethod(
-                &receiver, [&times, sent] { times.push_back(since(sent, timeOfDayNow())); }, Qt::QueuedConnection);
-    });
+    // The timer fires in the sender thread: the first connection notes the
+    // time there, the second is queued to the receiver in the GUI thread.
+    QObject::connect(&pace, &QTimer::timeout, [&sentAt] { sentAt = timeOfDayNow(); });
+    QObject::connect(&pace, &QTimer::timeout, &receiver,
+                     [&times, &sentAt] { times.push_back(since(sentAt, timeOfDayNow())); });
     QObject::connect(&senderThread, &QThread::started, &pace, QOverload<>::of(&QTimer::start));
     senderThread.start();
     bench::waitFor([&] { return times.size() >= static_cast<std::size_t>(count); }, waitLimitMs);
-    QMetaObject::invokeMethod(&pace, &QTimer::stop, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(&pace, "stop", Qt::BlockingQueuedConnection);
     senderThread.quit();
     senderThread.wait();
     return times;
