@@ -2,11 +2,11 @@
 
 #include "clioutput.h"
 #include "commissioningreport.h"
+#include "deviceentry.h"
 #include "messages.h"
 #include "sensor.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QProgressDialog>
 #include <QTimer>
@@ -42,26 +42,27 @@ void CliCommand::start()
         finish(CliInterrupted);
         return;
     }
+    if (request.command == CliRequest::Interfaces) {
+        listInterfaces();
+        return;
+    }
+    if (!prepareInterface())
+        return;
     switch (request.command) {
     case CliRequest::Interfaces:
-        listInterfaces();
         break;
     case CliRequest::Scan:
-        if (prepareInterface())
-            startScan();
+        startScan();
         break;
     case CliRequest::Read:
     case CliRequest::Write:
-        if (prepareInterface())
-            readOrWrite();
+        readOrWrite();
         break;
     case CliRequest::Verify:
-        if (prepareInterface())
-            startVerify();
+        startVerify();
         break;
     case CliRequest::Plan:
-        if (prepareInterface())
-            startPlan();
+        startPlan();
         break;
     }
 }
@@ -244,20 +245,7 @@ void CliCommand::commission(const QString &mac)
     if (!scanning || interrupted)
         return;
     if (!read) {
-        const QString reason =
-                QCoreApplication::translate("Controller",
-                                            "Nothing was written, since the device's parameters could not be read: %1")
-                        .arg(sensor->readProblemText());
-        CommissioningReport::Row failed;
-        failed.time = QDateTime::currentDateTime();
-        failed.mac = mac;
-        failed.name = planned.name;
-        failed.ipWritten = planned.ip;
-        failed.maskWritten = planned.mask;
-        failed.gatewayWritten = planned.gateway;
-        failed.failure = reason;
-        controller->report()->addRow(failed);
-        output->failure(mac, reason);
+        output->failure(mac, controller->recordUnreadDevice(sensor, planned));
         deviceDone(mac, CliFailed);
         return;
     }
@@ -310,9 +298,8 @@ void CliCommand::scanItem(Controller::itemId item, const QString &entry)
     if (item != Controller::ITEM_NEW_DEVICE && item != Controller::ITEM_UPDATED_DEVICE &&
         item != Controller::ITEM_CHANGED_DEVICE)
         return;
-    bool numbered = false;
-    const int position = entry.section(QLatin1Char(' '), 0, 0).toInt(&numbered, 10);
-    const Sensor *sensor = numbered ? controller->deviceAt(position) : nullptr;
+    int position = -1;
+    const Sensor *sensor = deviceEntryNumber(entry, &position) ? controller->deviceAt(position) : nullptr;
     if (!sensor)
         return;
     const QString mac = sensor->getMac();
@@ -369,10 +356,6 @@ void CliCommand::readOrWrite()
         return;
     if (request.command == CliRequest::Read) {
         finish(outcome(true));
-        return;
-    }
-    if (interrupted) {
-        finish(CliInterrupted);
         return;
     }
     // Sensor tells the outcome ("Reconfiguration succeded ..." or why it failed).

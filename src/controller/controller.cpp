@@ -329,9 +329,7 @@ Controller::PlannedRun Controller::configurePlannedDevices()
         qDebug() << "[CONTROLLER] Configuring planned device :" << mac << planned.ip;
         networkChangeCancelled = false;
         if (!readDevice(sensor))
-            recordWrite(sensor, planned.ip, planned.mask, planned.gateway,
-                        tr("Nothing was written, since the device's parameters could not be read: %1")
-                                .arg(sensor->readProblemText()));
+            recordUnreadDevice(sensor, planned);
         else if (writeDevice(sensor, planned.ip, planned.mask, planned.gateway))
             ++run.configured;
         // Cancel ends the run: the technician wants the waiting over, not the next device's.
@@ -342,4 +340,12 @@ Controller::PlannedRun Controller::configurePlannedDevices()
         }
     }
     return run;
+}
+
+QString Controller::recordUnreadDevice(const Sensor *sensor, const PlannedDevice &planned)
+{
+    QString failure = tr("Nothing was written, since the device's parameters could not be read: %1")
+                              .arg(sensor->readProblemText());
+    recordWrite(sensor, planned.ip, planned.mask, planned.gateway, failure);
+    return failure;
 }

@@ -113,6 +113,9 @@ public:
     // planned parameters, going on with the next after a failure and ending
     // at a Cancel. Each write, failed or not, lands in the report.
     PlannedRun configurePlannedDevices();
+    // Records in the report that a planned device was left alone because it
+    // could not be read; returns that failure as recorded.
+    QString recordUnreadDevice(const Sensor *sensor, const PlannedDevice &planned);
     // Every write since the start, and every verification told to it.
     CommissioningReport *report() const { return commissioningReport; }
     // Arms the verification of a device that was just written with these

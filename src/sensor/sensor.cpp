@@ -389,7 +389,7 @@ DeviceExchange Sensor::exchangeWithDevice(const QString &label, const QByteArray
             });
     if (finished)
         return *finished;
-    cancelled = true;
+    cancelledByTechnician = true;
     // The worker ends by itself within its wait limits; it writes nothing once
     // it sees the cancel, unless the write was already on its way.
     DeviceExchange cancelled;
@@ -464,14 +464,14 @@ bool Sensor::readFailed(const QString &reason, bool update)
 
 void Sensor::noteReadCancelled()
 {
-    cancelled = true;
+    cancelledByTechnician = true;
     readFailed(cancelledText(), true);
 }
 
 bool Sensor::getConfigFromSensor(bool update)
 {
     joinController();
-    cancelled = false;
+    cancelledByTechnician = false;
     if (currentIp.isNull())
         return false;
     const QString refusal = refusalBeforeContact();
@@ -523,7 +523,7 @@ bool Sensor::getConfigFromSensor(bool update)
 bool Sensor::setConfigToSensor(const QString &ip, const QString &mask, const QString &gateway)
 {
     joinController();
-    cancelled = false;
+    cancelledByTechnician = false;
     if (currentIp.isNull())
         return endReconfiguration(ip, mask, gateway, tr("The device's address is not known."));
     // Nothing reaches the device or the files before the input is known to be good.

@@ -69,7 +69,7 @@ public:
     bool getConfigFromSensor(bool update);
     bool setConfigToSensor(const QString &ip, const QString &mask, const QString &gateway);
     // Whether the technician cancelled the last read or write.
-    bool wasCancelled() const { return cancelled; }
+    bool wasCancelled() const { return cancelledByTechnician; }
     // A read the technician cancelled before the device was contacted (while
     // the PC was given an address in its subnet).
     void noteReadCancelled();
@@ -167,7 +167,7 @@ private:
     Change &change();
     std::unique_ptr<Change> changeParameters;
     bool readFromDevice = false;
-    bool cancelled = false;
+    bool cancelledByTechnician = false;
     // Why the last read failed, shown in the window; empty after a good read.
     QString readProblem;
     QObject *controller;
