@@ -302,18 +302,14 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments, CliReque
                                  .arg(parsed.ip.left(40)),
                          command);
     }
-    if (parsed.command == CliRequest::Verify) {
+    // write checks the parameters it is to write, verify those the device is to show.
+    if (parsed.command == CliRequest::Write || parsed.command == CliRequest::Verify) {
+        if (parsed.command == CliRequest::Write)
+            parsed.newIp = parser.value(newIpOption);
         parsed.mask = parser.value(maskOption);
         parsed.gateway = parser.value(gatewayOption);
-        const QString problem = IpParameters::parse(parsed.ip, parsed.mask, parsed.gateway, {}, nullptr);
-        if (!problem.isEmpty())
-            return usage(text, problem, command);
-    }
-    if (parsed.command == CliRequest::Write) {
-        parsed.newIp = parser.value(newIpOption);
-        parsed.mask = parser.value(maskOption);
-        parsed.gateway = parser.value(gatewayOption);
-        const QString problem = IpParameters::parse(parsed.newIp, parsed.mask, parsed.gateway, {}, nullptr);
+        const QString &address = parsed.command == CliRequest::Write ? parsed.newIp : parsed.ip;
+        const QString problem = IpParameters::parse(address, parsed.mask, parsed.gateway, {}, nullptr);
         if (!problem.isEmpty())
             return usage(text, problem, command);
     }

@@ -254,9 +254,7 @@ void CliCommand::commission(const QString &mac)
     if (!scanning || interrupted)
         return;
     if (!written) {
-        // The Controller recorded the failed write; the report row holds why.
-        const QVector<CommissioningReport::Row> &rows = controller->report()->rows();
-        output->failure(mac, rows.isEmpty() || rows.constLast().mac != mac ? QString() : rows.constLast().failure);
+        output->failure(mac, controller->report()->latestFailureOf(mac));
         deviceDone(mac, CliFailed);
         return;
     }

@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // The header names the columns for scripts as well as people, so it stays
@@ -36,6 +38,13 @@ CommissioningReport::CommissioningReport(QObject *parent)
 void CommissioningReport::addRow(const Row &row)
 {
     reportRows.append(row);
+}
+
+QString CommissioningReport::latestFailureOf(const QString &mac) const
+{
+    const auto newest = std::find_if(reportRows.crbegin(), reportRows.crend(),
+                                     [&mac](const Row &row) { return row.mac == mac && !row.ipWritten.isEmpty(); });
+    return newest == reportRows.crend() ? QString() : newest->failure;
 }
 
 void CommissioningReport::recordVerification(const QString &mac, bool matches, const QString &detail)

@@ -33,6 +33,9 @@ public:
 
     void addRow(const Row &row);
     const QVector<Row> &rows() const { return reportRows; }
+    // Why the newest write to this device failed; empty when it succeeded or
+    // there was none.
+    QString latestFailureOf(const QString &mac) const;
 
     // The rows as CSV in UTF-8 (RFC 4180: comma, CR LF, quotes where needed)
     // under a header row. A cell that a spreadsheet would run as a formula

@@ -41,7 +41,7 @@ private slots:
     void rowAsCsv();
     void cells_data();
     void cells();
-    void verificationLandsOnNewestWrite();
+    void newestWriteOfEachDevice();
     void saveReplacesFileWhole();
     void saveFailureTellsWhy();
 };
@@ -107,7 +107,8 @@ void TestCommissioningReport::cells()
 
 // A verification completes the newest successful write to its device; one
 // without such a write, or after a failed or verified one, gets a row of its own.
-void TestCommissioningReport::verificationLandsOnNewestWrite()
+// A device's newest write tells why it failed, whatever rows came after it.
+void TestCommissioningReport::newestWriteOfEachDevice()
 {
     const QString other = QStringLiteral("00:11:22:00:00:02");
     CommissioningReport report;
@@ -128,6 +129,9 @@ void TestCommissioningReport::verificationLandsOnNewestWrite()
                      "00:11:22:00:00:01 10.0.0.4 verified", "00:11:22:00:00:02  verified",
                      "00:11:22:00:00:01 10.0.0.5 ", "00:11:22:00:00:01  verified", "00:11:22:00:00:01  mismatch"}));
     QVERIFY(report.rows().at(3).time.isValid());
+    QCOMPARE(report.latestFailureOf(deviceMac), QStringLiteral("No answer"));
+    QCOMPARE(report.latestFailureOf(other), QString());
+    QCOMPARE(report.latestFailureOf(QStringLiteral("00:11:22:00:00:03")), QString());
 }
 
 void TestCommissioningReport::saveReplacesFileWhole()
