@@ -28,12 +28,15 @@ bool parseAnnouncement(const QByteArray &line, Announcement *announcement)
         address.truncate(space);
     if (address.isEmpty() || !AddressText::isDecimalDigit(address.at(0)))
         return false;
-    // The sender must give the address asked for, and not just its beginning.
+    // The sender must give the address asked for whole, not as the beginning
+    // or the end of a longer one (2.0.0.1 is not 12.0.0.1).
     const int senderAt = line.indexOf(address, addressAt + address.size());
     if (senderAt < 0)
         return false;
-    const int afterSender = senderAt + address.size();
-    if (afterSender < line.size() && AddressText::isDecimalDigit(line.at(afterSender)))
+    const auto continuesAddress = [&line](int at) {
+        return at >= 0 && at < line.size() && (AddressText::isDecimalDigit(line.at(at)) || line.at(at) == '.');
+    };
+    if (continuesAddress(senderAt - 1) || continuesAddress(senderAt + address.size()))
         return false;
     // The second blank-separated field is the sender's MAC address.
     const int macAt = line.indexOf(' ') + 1;

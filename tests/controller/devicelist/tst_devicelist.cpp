@@ -271,6 +271,10 @@ void TestDeviceList::parseLine_data()
     QTest::newRow("asked address only begins the sender's")
             << QList<QByteArray> {header + "arp who-has 192.168.0.1 tell 192.168.0.10\n"} << QList<bool> {false}
             << QList<Item> {};
+    // A host at 12.0.0.1 asking for its neighbour 2.0.0.1 is no announcement.
+    QTest::newRow("asked address only ends the sender's")
+            << QList<QByteArray> {header + "arp who-has 2.0.0.1 tell 12.0.0.1\n"} << QList<bool> {false}
+            << QList<Item> {};
     QTest::newRow("asked address not given again")
             << QList<QByteArray> {header + "arp who-has 192.168.0.10 tell 192.168.0.1\n"} << QList<bool> {false}
             << QList<Item> {};
