@@ -186,7 +186,7 @@ private:
     bool armCapture();
     void selectInterface(const QString &name);
     void loadDevice(const QString &path);
-    bool updateSensorList(const QString &mac, const QString &ip);
+    bool updateSensorList(const QString &macText, const QString &ip);
     bool moveDevice(int position, const QString &ip);
     // Verification: armed by a write, taken by the device's announcement,
     // read back one device at a time, outside the handling of capture lines.

@@ -81,10 +81,12 @@ bool Controller::windumpParseLine(const QByteArray &line)
     return true;
 }
 
-bool Controller::updateSensorList(const QString &mac, const QString &ip)
+bool Controller::updateSensorList(const QString &macText, const QString &ip)
 {
-    if (!AddressText::isMacText(mac) || !isDeviceAddress(ip))
+    if (!AddressText::isMacText(macText) || !isDeviceAddress(ip))
         return false;
+    // The capture prints MACs in lower case; a record may hold capitals.
+    const QString mac = macText.toLower();
     const auto found = sensorIndex.constFind(mac);
     return found == sensorIndex.constEnd() ? appendDevice(mac, ip) : moveDevice(found.value(), ip);
 }

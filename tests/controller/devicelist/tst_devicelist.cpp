@@ -801,6 +801,10 @@ void TestDeviceList::loadDevice_data()
                                 << QStringList();
     QTest::newRow("listed with the same address")
             << announcement(deviceMac, "192.168.0.10") << record << QList<Item> {} << QStringList();
+    // The capture prints MACs in lower case; a record in capitals is the same device.
+    QTest::newRow("listed, the record's MAC in capitals")
+            << announcement(deviceMac, "192.168.0.10") << deviceMac.toUpper().toUtf8() + " 192.168.0.10"
+            << QList<Item> {} << QStringList();
     QTest::newRow("listed with another address")
             << announcement(deviceMac, "192.168.0.99") << record
             << QList<Item> {Item(Controller::ITEM_UPDATED_DEVICE, entry(0, deviceMac, "192.168.0.10"))}
