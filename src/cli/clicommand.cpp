@@ -144,6 +144,11 @@ void CliCommand::stopScan(int status)
 {
     if (!scanning)
         return;
+    if (commissioning) {
+        if (!deferredStop)
+            deferredStop = status;
+        return;
+    }
     scanning = false;
     controller->mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
     if (request.command == CliRequest::Plan && !request.reportFile.isEmpty()) {
@@ -225,9 +230,16 @@ void CliCommand::commissionWaiting()
     if (commissioning)
         return;
     commissioning = true;
-    while (!waiting.isEmpty() && scanning && !interrupted)
+    while (!waiting.isEmpty() && !ending())
         commission(waiting.dequeue());
     commissioning = false;
+    if (deferredStop)
+        stopScan(*deferredStop);
+}
+
+bool CliCommand::ending() const
+{
+    return !scanning || interrupted || deferredStop;
 }
 
 // As "Configure all planned" does for one device: read, then write its row;
@@ -242,7 +254,7 @@ void CliCommand::commission(const QString &mac)
     const PlannedDevice planned = *row;
     commissioned.insert(mac);
     const bool read = controller->readDevice(sensor);
-    if (!scanning || interrupted)
+    if (ending())
         return;
     if (!read) {
         output->failure(mac, controller->recordUnreadDevice(sensor, planned));
@@ -250,9 +262,8 @@ void CliCommand::commission(const QString &mac)
         return;
     }
     output->parameters(QStringLiteral("read"), mac, sensor->getIp(), sensor->getMask(), sensor->getGateway());
+    // Whatever else happened meanwhile, the write's outcome is told.
     const bool written = controller->writeDevice(sensor, planned.ip, planned.mask, planned.gateway);
-    if (!scanning || interrupted)
-        return;
     if (!written) {
         output->failure(mac, controller->report()->latestFailureOf(mac));
         deviceDone(mac, CliFailed);

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 class CliOutput;
 class Sensor;
@@ -47,8 +48,12 @@ private:
     bool prepareInterface();
     // Starts the capture; false (and finished) when it could not start.
     bool startScan();
-    // Stops the capture and ends the command with status; a plan's report is written first.
+    // Stops the capture and ends the command with status; a plan's report is
+    // written first. While a planned device is read or written, the stop waits
+    // until that device's outcome is in the report.
     void stopScan(int status);
+    // The command is ending, or will once the device in hand is done.
+    bool ending() const;
     // The ends of a scan that timers and queued calls reach by name: a capture
     // that ended (once its reason is told), scan --seconds, verify --timeout.
     Q_SLOT void endAsFailed();
@@ -84,6 +89,8 @@ private:
     QQueue<QString> waiting;
     QHash<QString, int> outcomes;
     bool commissioning = false;
+    // The status of a stop that waits for the device in hand.
+    std::optional<int> deferredStop;
     bool scanning = false;
     // The capture ended by itself; its reason is awaited.
     bool captureEnded = false;

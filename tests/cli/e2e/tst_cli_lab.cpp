@@ -122,6 +122,7 @@ private slots:
     void interruptedRead();
     void plan();
     void badPlan();
+    void interruptedPlanWrite();
 
 private:
     bool awaitLine(QProcess &cli, QByteArray *seen, const std::function<bool(const QJsonObject &)> &wanted);
@@ -454,6 +455,36 @@ void TestCliLab::badPlan()
                                        "not valid"),
              ended.messages.constData());
     QVERIFY(!QFile::exists(QStringLiteral("report.csv.bad")));
+}
+
+// Ctrl-C while a plan's write is on its way (the device stored it and answers
+// late): whatever the write's outcome, the report names the device and what was
+// sent to it, since the device takes those parameters at its next boot.
+void TestCliLab::interruptedPlanWrite()
+{
+    QVERIFY(writeFile(QStringLiteral("again.csv"),
+                      "MAC;IP;mask;gateway;name\r\n"
+                      "00:11:22:33:44:55;192.168.1.24;255.255.255.0;192.168.1.1;first\r\n"));
+    QFile::remove(QStringLiteral("again-report.csv"));
+    QProcess cli;
+    start(cli,
+          {QStringLiteral("plan"), QStringLiteral("--interface"), veth, QStringLiteral("again.csv"),
+           QStringLiteral("--report"), QStringLiteral("again-report.csv")});
+    const QString captureProgram = workFolder + QLatin1String("/WinDump.exe");
+    QVERIFY(QTest::qWaitFor([&captureProgram] { return !processesOf(captureProgram).isEmpty(); }, announcementWaitMs));
+    QVERIFY(lab({QStringLiteral("reboot-device"), QStringLiteral("1")}));
+    QVERIFY2(QTest::qWaitFor([this] { return simulatorLog().contains(QLatin1String("stored pending 192.168.1.24")); },
+                             commandWaitMs),
+             qPrintable(simulatorLog()));
+    interrupt(cli);
+    const Ended ended = waitForEnd(cli);
+    qInfo().noquote() << ended.status << ended.results << ended.messages;
+    QVERIFY(ended.status >= 0);
+    QCOMPARE(pcAddresses(veth), pcAddressOnly);
+    const QByteArray report = readFile(QStringLiteral("again-report.csv"));
+    QVERIFY2(report.contains("00:11:22:33:44:55,first,192.168.1.21,255.255.255.0,192.168.1.1,192.168.1.24,"
+                             "255.255.255.0,192.168.1.1"),
+             report.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliLab)
