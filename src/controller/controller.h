@@ -33,6 +33,9 @@ class QWidget;
 class Controller : public QThread
 {
     Q_OBJECT
+    // The address the PC holds for the moment in a device's subnet, given back
+    // after the device's read or write; empty when it holds none.
+    Q_PROPERTY(QString temporaryPcAddress READ temporaryPcAddress)
 
 public:
     // A fixed underlying type makes every int a valid value, so that a command
@@ -118,6 +121,7 @@ public:
     QString recordUnreadDevice(const Sensor *sensor, const PlannedDevice &planned);
     // Every write since the start, and every verification told to it.
     CommissioningReport *report() const { return commissioningReport; }
+    QString temporaryPcAddress() const { return restoreFile ? temporaryAddress : QString(); }
     // Arms the verification of a device that was just written with these
     // parameters (a successful write arms it by itself): at the device's next
     // announcement its parameters are read back and compared, and

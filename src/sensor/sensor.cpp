@@ -331,10 +331,15 @@ QList<QHostAddress> Sensor::pcAddresses() const
     QList<QHostAddress> addresses;
     if (captureInterface.isEmpty())
         return addresses;
+    // The address the PC borrows in the device's subnet is given back after
+    // the write, so the device may well be given it.
+    const QHostAddress borrowed(controller ? controller->property("temporaryPcAddress").toString() : QString());
     NetConfig netConfig;
     const QList<QNetworkAddressEntry> entries = netConfig.ipv4Entries(netConfig.getInterfaceIndex(captureInterface));
-    for (const QNetworkAddressEntry &entry : entries)
-        addresses << entry.ip();
+    for (const QNetworkAddressEntry &entry : entries) {
+        if (entry.ip() != borrowed)
+            addresses << entry.ip();
+    }
     return addresses;
 }
 

@@ -138,6 +138,8 @@ private:
     // Why the device must not be contacted now (empty when it may): another
     // entry shares its address, or it lies outside the interface's subnets in manual mode.
     QString refusalBeforeContact() const;
+    // The PC's lasting addresses on the device's interface: not the one it
+    // borrows in the device's subnet (its Controller's "temporaryPcAddress").
     QList<QHostAddress> pcAddresses() const;
     // Why the entered parameters must not be written (empty when they may):
     // invalid input, a refused device, or a working folder that keeps no records.

@@ -112,6 +112,8 @@ private slots:
     void verifiedAfterWrite();
     void readBackOutcomes_data();
     void readBackOutcomes();
+    // Last: once it passes, the far device holds what it wrote.
+    void writeTheTemporaryAddressItself();
 
 public:
     // The child that a test kills between change and restore.
@@ -824,6 +826,26 @@ void TestControllerNetwork::applyOutsideSubnet()
     QVERIFY(!sensor->isVisible());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!controller.restoreFile);
+}
+
+// 192.168.1.17 is a good address for the device in its subnet; that the PC
+// holds it for the moment, as its temporary address for this very write, is
+// no reason to refuse it (a plan may well give a device that address).
+void TestControllerNetwork::writeTheTemporaryAddressItself()
+{
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    QVERIFY(controller.updateSensorList(mac, farDevice));
+    Sensor *sensor = controller.sensorList.at(0);
+    trustNeighbourTable(sensor);
+    const int requests = recordedRequests(farRecordVariable).size();
+
+    const bool written = controller.writeDevice(sensor, "192.168.1.17", "255.255.255.0", "192.168.1.1");
+    QVERIFY2(written, qPrintable(messages.isEmpty() ? QString() : messages.constLast().at(1).toString()));
+    QCOMPARE(recordedRequests(farRecordVariable).mid(requests),
+             QList<QByteArray> {QByteArray::fromHex("000000000013ff10fa1000060cc0a80111ffffff00c0a80101")});
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
 }
 
 // Choosing another interface after the scan does not move the device: the
