@@ -167,8 +167,8 @@ Befehle:
         <translation>Höchstens S Sekunden (1 bis %1) auf die Meldung des Geräts warten; ohne diese Option dauert das Warten bis Strg+C.</translation>
     </message>
     <message>
-        <source>Write the report (CSV: what was read, written and verified) to this file at the end.</source>
-        <translation>Am Ende den Bericht (CSV: was gelesen, geschrieben und geprüft wurde) in diese Datei schreiben.</translation>
+        <source>Write the report (CSV: what was read, written and verified) to this file: its header at the start, so that a file that cannot be written is told at once, its rows at the end.</source>
+        <translation>Den Bericht (CSV: was gelesen, geschrieben und geprüft wurde) in diese Datei schreiben: die Kopfzeile gleich zu Beginn, damit eine Datei, die sich nicht schreiben lässt, sofort gemeldet wird, die Zeilen am Ende.</translation>
     </message>
     <message>
         <source>file</source>

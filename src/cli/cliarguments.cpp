@@ -115,8 +115,9 @@ QCommandLineOption option(const QString &name, CliRequest::Command command)
                 QStringLiteral("S")};
     if (name == reportOption)
         return {name,
-                CliArguments::tr("Write the report (CSV: what was read, written and verified) to this file at the "
-                                 "end."),
+                CliArguments::tr("Write the report (CSV: what was read, written and verified) to this file: "
+                                 "its header at the start, so that a file that cannot be written is told at once, "
+                                 "its rows at the end."),
                 CliArguments::tr("file")};
     if (name == interfaceOption)
         return {name, CliArguments::tr("The PC's network interface, as \"miralto-cli interfaces\" lists it."),

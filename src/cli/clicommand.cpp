@@ -194,6 +194,14 @@ void CliCommand::startPlan()
         finish(CliUsage);
         return;
     }
+    // The report is the record of the whole run: a file that cannot be
+    // written is found out before any device is touched, not after the last.
+    QString problem;
+    if (!request.reportFile.isEmpty() && !controller->report()->save(request.reportFile, &problem)) {
+        output->messageFromLowerLayer(MessageError, problem);
+        finish(CliUsage);
+        return;
+    }
     connect(controller.get(), &Controller::sigDeviceVerified, this, &CliCommand::deviceVerified);
     startScan();
 }

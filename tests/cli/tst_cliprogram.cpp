@@ -81,6 +81,7 @@ private slots:
     void scanForSeconds();
     void scanEndedByCtrlC();
     void captureProgramEnds();
+    void planReportFolderMissing();
 
 private:
     // Runs the program; whenever results are written, onResults may act.
@@ -238,6 +239,22 @@ void TestCliProgram::captureProgramEnds()
     QVERIFY2(ended.messages.endsWith(
                      "ERROR: The capture program ended: WinDump.exe: can't parse filter expression: syntax error\n"),
              ended.messages.constData());
+}
+
+// The report is the one record of a whole cabinet's commissioning: a report
+// file that cannot be written is a wrong command line, told before the first
+// device is touched, not after the last one is verified. (The capture here
+// ends at once, so that no device is ever contacted.)
+void TestCliProgram::planReportFolderMissing()
+{
+    provideCaptureProgram("exit 1\n");
+    QVERIFY(writeFile(QStringLiteral("plan.csv"), "MAC;IP;Mask;Gateway\n;192.168.0.20;255.255.255.0;0.0.0.0\n"));
+    const QString report = QDir::current().filePath(QStringLiteral("no-such-folder/report.csv"));
+    const Run ended = run({QStringLiteral("plan"), QStringLiteral("--interface"), QStringLiteral("lo"),
+                           QStringLiteral("plan.csv"), QStringLiteral("--report"), report});
+    QCOMPARE(ended.status, 2);
+    QVERIFY2(ended.messages.contains(report.toLocal8Bit()), ended.messages.constData());
+    QVERIFY2(!QFile::exists(QStringLiteral("script.txt.args")), "the capture started before the report was checked");
 }
 
 int main(int argc, char *argv[])
