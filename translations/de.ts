@@ -516,6 +516,14 @@ Von Hand entfernen: %4</translation>
         <source>mismatch: %1</source>
         <translation>Abweichung: %1</translation>
     </message>
+    <message>
+        <source>config.xml: these MAC prefix filters were left out: %1. A prefix is one to six pairs of hexadecimal digits separated by colons, such as 00:11:22.</source>
+        <translation>config.xml: Diese MAC-Präfixfilter wurden übergangen: %1. Ein Präfix besteht aus ein bis sechs Paaren hexadezimaler Ziffern, durch Doppelpunkte getrennt, etwa 00:11:22.</translation>
+    </message>
+    <message>
+        <source>No prefix is left, so the scan lists every device that announces itself.</source>
+        <translation>Es bleibt kein Präfix übrig, daher listet die Suche jedes Gerät, das sich meldet.</translation>
+    </message>
 </context>
 <context>
     <name>IpParameters</name>

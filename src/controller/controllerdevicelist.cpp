@@ -351,7 +351,20 @@ bool Controller::windumpGenerateMacFilter(QByteArray *filter)
         qDebug() << "[CONTROLLER] config.xml not found";
         return false;
     }
-    const QByteArray output = macFilterFromConfig(config.readAll());
+    QList<QByteArray> leftOut;
+    const QByteArray output = macFilterFromConfig(config.readAll(), &leftOut);
+    if (!leftOut.isEmpty()) {
+        QStringList texts;
+        for (const QByteArray &element : qAsConst(leftOut))
+            texts << QLatin1Char('"') + QString::fromUtf8(element.left(40)).simplified() + QLatin1Char('"');
+        QString warning = tr("config.xml: these MAC prefix filters were left out: %1. A prefix is one to six pairs "
+                             "of hexadecimal digits separated by colons, such as 00:11:22.")
+                                  .arg(texts.join(QLatin1String(", ")));
+        if (output.isEmpty())
+            warning +=
+                    QLatin1Char(' ') + tr("No prefix is left, so the scan lists every device that announces itself.");
+        emit sigMessageToUpperLayer(MessageWarning, warning);
+    }
     if (output.isEmpty())
         return false;
     *filter = output;

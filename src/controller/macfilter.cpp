@@ -1,7 +1,5 @@
 #include "macfilter.h"
 
-#include <QList>
-
 #include <algorithm>
 
 namespace {
@@ -44,7 +42,7 @@ QByteArray withoutComments(const QByteArray &content)
 } // namespace
 
 // Kept on purpose: see docs/architecture.md.
-QByteArray macFilterFromConfig(const QByteArray &config)
+QByteArray macFilterFromConfig(const QByteArray &config, QList<QByteArray> *leftOut)
 {
     static const QByteArray openTag("<macfilter>");
     static const QByteArray closeTag("</macfilter>");
@@ -56,13 +54,16 @@ QByteArray macFilterFromConfig(const QByteArray &config)
         const int start = openAt + openTag.size();
         const int end = content.indexOf(closeTag, start);
         if (end >= 0) {
-            const QList<QByteArray> fields = content.mid(start, end - start).split(':');
+            const QByteArray element = content.mid(start, end - start);
+            const QList<QByteArray> fields = element.split(':');
             if (fields.size() <= 6 && std::all_of(fields.cbegin(), fields.cend(), isByteText)) {
                 output += '(';
                 for (int i = 0; i < fields.size(); ++i)
                     output += "ether[" + QByteArray::number(6 + i) + ":1]==0x" + fields.at(i) + "&&";
                 output.chop(2);
                 output += ")||";
+            } else if (leftOut) {
+                leftOut->append(element);
             }
         }
         openAt = content.indexOf(openTag, start);

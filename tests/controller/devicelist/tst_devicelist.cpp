@@ -10,6 +10,7 @@
 #include "itemrecorder.h"
 #include "logcapture.h"
 #include "messagereceiver.h"
+#include "messages.h"
 #include "netsh.h"
 #include "sensor.h"
 #include "testfiles.h"
@@ -147,6 +148,8 @@ private slots:
     void loadDeviceFromReadOnlyFile();
     void macFilter_data();
     void macFilter();
+    void macFilterTellsWhatItLeavesOut_data();
+    void macFilterTellsWhatItLeavesOut();
     void macFilterFromReadOnlyConfig();
     void macFilterFromUnreadableConfig();
     void scanThroughWrapper_data();
@@ -975,6 +978,44 @@ void TestDeviceList::macFilter()
     QCOMPARE(log->linesStartingWith(QStringLiteral("[CONTROLLER]")), expectedLog);
 }
 
+void TestDeviceList::macFilterTellsWhatItLeavesOut_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("all usable") << QByteArray("<macfilter>00:11</macfilter><macfilter>0a</macfilter>") << QString();
+    QTest::newRow("some left out")
+            << QByteArray("<macfilter>zz:11</macfilter><macfilter>0a</macfilter><macfilter></macfilter>")
+            << QStringLiteral("config.xml: these MAC prefix filters were left out: \"zz:11\", \"\". A prefix is one "
+                              "to six pairs of hexadecimal digits separated by colons, such as 00:11:22.");
+    QTest::newRow("none usable")
+            << QByteArray("<macfilter>00:11:22:33:44:55:66</macfilter><macfilter>\n garbage\n</macfilter>")
+            << QStringLiteral("config.xml: these MAC prefix filters were left out: \"00:11:22:33:44:55:66\", "
+                              "\"garbage\". A prefix is one to six pairs of hexadecimal digits separated by colons, "
+                              "such as 00:11:22. No prefix is left, so the scan lists every device that announces "
+                              "itself.");
+}
+
+// A filter the technician wrote and Miralto cannot use is told, not dropped in silence.
+void TestDeviceList::macFilterTellsWhatItLeavesOut()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, warning);
+
+    QVERIFY(writeFile(QStringLiteral("config.xml"), content));
+    Controller controller;
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    QByteArray generated;
+    controller.windumpGenerateMacFilter(&generated);
+    if (warning.isEmpty()) {
+        QCOMPARE(messages.size(), 0);
+        return;
+    }
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).at(0).toInt(), int(MessageWarning));
+    QCOMPARE(messages.at(0).at(1).toString(), warning);
+}
+
 // config.xml is only read: a write-protected one still gives the filter.
 void TestDeviceList::macFilterFromReadOnlyConfig()
 {
@@ -1078,7 +1119,7 @@ void TestDeviceList::startController(Controller &controller, int number)
 // scan indicator back to stopped and tells why, in the program's own words.
 void TestDeviceList::scanEndingByItself()
 {
-    QVERIFY(writeFile(QStringLiteral("config.xml"), "<macfilter>001122</macfilter>"));
+    QVERIFY(writeFile(QStringLiteral("config.xml"), "<macfilter>00:11:22</macfilter>"));
     QVERIFY(writeFile(QStringLiteral("script.txt"),
                       "error WinDump.exe: can't parse filter expression: syntax error\\n\nexit 1\n"));
     Controller controller;
