@@ -85,6 +85,8 @@ private slots:
     void writeRefusedTripleWritesNothing();
     void writeRefusedByDevice_data();
     void writeRefusedByDevice();
+    void writeDeliveredWithoutReply_data();
+    void writeDeliveredWithoutReply();
     void writeToOtherDeviceWritesNothing_data();
     void writeToOtherDeviceWritesNothing();
     void writeToSharedAddressTouchesNothing();
@@ -464,6 +466,41 @@ void TestSensorParameters::writeRefusedByDevice()
              qPrintable(controller.events.constFirst()));
     // Nothing was read, so nothing is recorded; no backup is made.
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
+    QTRY_VERIFY(peer.allClosed());
+}
+
+// The write request reached the device, which stores what it receives, but no
+// complete reply came back (the device lost power, or the connection broke
+// mid-reply). Nothing is known about the outcome: the technician must not read
+// "check the cable" as "nothing was written", since the device may come back
+// from its next boot with the new parameters.
+void TestSensorParameters::writeDeliveredWithoutReply_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("no reply") << QByteArray();
+    QTest::newRow("reply cut off") << modbusFrame(QByteArray::fromHex("10fa100006")).left(7);
+}
+
+void TestSensorParameters::writeDeliveredWithoutReply()
+{
+    QFETCH(QByteArray, reply);
+    requireRoot();
+    CannedPeer peer(QHostAddress(cannedAddress), reply);
+    QVERIFY(peer.listen());
+    FakeController controller;
+    Sensor sensor(mac, &controller);
+    neighbourTableHolds(sensor, mac);
+    QVERIFY(sensor.setIpParameters(cannedAddress, "255.0.0.0", ""));
+    setAutoConfiguration(&sensor, false);
+
+    QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0"));
+    QCOMPARE(peer.requests(),
+             QList<QByteArray> {QByteArray::fromHex("000000000013ff10fa1000060c c0a80114 ffffff00 00000000")});
+    QCOMPARE(controller.events.size(), 1);
+    const QString message = controller.events.constFirst();
+    QVERIFY2(message.contains(QStringLiteral("may have taken")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("check the cable")), qPrintable(message));
     QTRY_VERIFY(peer.allClosed());
 }
 
