@@ -469,22 +469,26 @@ void TestSensorParameters::writeRefusedByDevice()
     QTRY_VERIFY(peer.allClosed());
 }
 
-// The write request reached the device, which stores what it receives, but no
-// complete reply came back (the device lost power, or the connection broke
-// mid-reply). Nothing is known about the outcome: the technician must not read
-// "check the cable" as "nothing was written", since the device may come back
-// from its next boot with the new parameters.
+// The whole write request reached the device, but no checked reply came back:
+// the device may have taken the parameters, so the outcome is told as unknown,
+// with its reason, and not as "check the cable". The device log keeps only what
+// is known to be the device's: it is not rotated.
 void TestSensorParameters::writeDeliveredWithoutReply_data()
 {
     QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("no reply") << QByteArray();
-    QTest::newRow("reply cut off") << modbusFrame(QByteArray::fromHex("10fa100006")).left(7);
+    const QString late = QStringLiteral("The device did not answer within 5 seconds");
+    QTest::newRow("no reply") << QByteArray() << late;
+    QTest::newRow("reply cut off") << modbusFrame(QByteArray::fromHex("10fa100006")).left(7) << late;
+    QTest::newRow("not a reply") << QByteArray("HTTP/1.0 400 Bad Request\r\n\r\n")
+                                 << QStringLiteral("The device's answer was not a Modbus reply");
 }
 
 void TestSensorParameters::writeDeliveredWithoutReply()
 {
     QFETCH(QByteArray, reply);
+    QFETCH(QString, reason);
     requireRoot();
     CannedPeer peer(QHostAddress(cannedAddress), reply);
     QVERIFY(peer.listen());
@@ -493,14 +497,21 @@ void TestSensorParameters::writeDeliveredWithoutReply()
     neighbourTableHolds(sensor, mac);
     QVERIFY(sensor.setIpParameters(cannedAddress, "255.0.0.0", ""));
     setAutoConfiguration(&sensor, false);
+    const QByteArray earlierRecord = storedRecord(mac + " 192.168.1.5 255.255.255.0 0.0.0.0 \r\n");
+    QVERIFY(writeFile(logName, earlierRecord));
 
     QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0"));
     QCOMPARE(peer.requests(),
              QList<QByteArray> {QByteArray::fromHex("000000000013ff10fa1000060c c0a80114 ffffff00 00000000")});
-    QCOMPARE(controller.events.size(), 1);
-    const QString message = controller.events.constFirst();
-    QVERIFY2(message.contains(QStringLiteral("may have taken")), qPrintable(message));
-    QVERIFY2(!message.contains(QStringLiteral("check the cable")), qPrintable(message));
+    const QString unknown = QStringLiteral("The device at %1 did not confirm the new parameters (%2): it may have "
+                                           "taken them. Reboot it while Miralto scans and check the address it "
+                                           "announces.")
+                                    .arg(cannedAddress, reason);
+    QCOMPARE(controller.events, QStringList {"message 1 " + unknown + " [hidden, no cursor]"});
+    QCOMPARE(controller.writeEnds,
+             QStringList {QStringLiteral("%1 192.168.1.20 255.255.255.0 0.0.0.0 [%2]").arg(mac, unknown)});
+    QCOMPARE(QDir::current().entryList(QDir::Files), QStringList {logName});
+    QCOMPARE(fileContent(logName), earlierRecord);
     QTRY_VERIFY(peer.allClosed());
 }
 
