@@ -797,6 +797,10 @@ Von Hand entfernen: %4</translation>
         <source>The device refused the request: %1 (Modbus exception %2)</source>
         <translation>Das Gerät hat die Anfrage abgelehnt: %1 (Modbus-Ausnahme %2)</translation>
     </message>
+    <message>
+        <source>The device closed the connection before its reply was complete</source>
+        <translation>Das Gerät hat die Verbindung geschlossen, bevor seine Antwort vollständig war</translation>
+    </message>
 </context>
 <context>
     <name>Netsh</name>

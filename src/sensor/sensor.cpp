@@ -463,6 +463,7 @@ QString Sensor::exchangeFailure(const DeviceExchange &exchange) const
                         .arg(exchange.exceptionCode, 2, 10, QLatin1Char('0'));
             }
         case Modbustcp::NoReply:
+        case Modbustcp::ConnectionClosed:
         case Modbustcp::NotConnected:
             return tr("No answer from the device at %1: check the cable and the device's address.").arg(address);
         default:

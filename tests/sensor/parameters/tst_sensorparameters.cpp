@@ -476,21 +476,27 @@ void TestSensorParameters::writeRefusedByDevice()
 void TestSensorParameters::writeDeliveredWithoutReply_data()
 {
     QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("closeAfterReply");
     QTest::addColumn<QString>("reason");
 
+    const QByteArray halfReply = modbusFrame(QByteArray::fromHex("10fa100006")).left(7);
     const QString late = QStringLiteral("The device did not answer within 5 seconds");
-    QTest::newRow("no reply") << QByteArray() << late;
-    QTest::newRow("reply cut off") << modbusFrame(QByteArray::fromHex("10fa100006")).left(7) << late;
-    QTest::newRow("not a reply") << QByteArray("HTTP/1.0 400 Bad Request\r\n\r\n")
+    QTest::newRow("no reply") << QByteArray() << false << late;
+    QTest::newRow("reply cut off") << halfReply << false << late;
+    QTest::newRow("closed mid-reply") << halfReply << true
+                                      << QStringLiteral(
+                                                 "The device closed the connection before its reply was complete");
+    QTest::newRow("not a reply") << QByteArray("HTTP/1.0 400 Bad Request\r\n\r\n") << false
                                  << QStringLiteral("The device's answer was not a Modbus reply");
 }
 
 void TestSensorParameters::writeDeliveredWithoutReply()
 {
     QFETCH(QByteArray, reply);
+    QFETCH(bool, closeAfterReply);
     QFETCH(QString, reason);
     requireRoot();
-    CannedPeer peer(QHostAddress(cannedAddress), reply);
+    CannedPeer peer(QHostAddress(cannedAddress), reply, closeAfterReply);
     QVERIFY(peer.listen());
     FakeController controller;
     Sensor sensor(mac, &controller);
