@@ -805,6 +805,10 @@ Von Hand entfernen: %4</translation>
         <source>The device refused the request: %1 (Modbus exception %2)</source>
         <translation>Das Gerät hat die Anfrage abgelehnt: %1 (Modbus-Ausnahme %2)</translation>
     </message>
+    <message>
+        <source>The device closed the connection before its reply was complete</source>
+        <translation>Das Gerät hat die Verbindung geschlossen, bevor seine Antwort vollständig war</translation>
+    </message>
 </context>
 <context>
     <name>Netsh</name>
@@ -999,6 +1003,10 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The PC could not be given an address in the device&apos;s subnet: nothing was written.</source>
         <translation>Der PC konnte keine Adresse im Subnetz des Geräts erhalten: Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>The device at %1 did not confirm the new parameters (%2): it may have taken them. Reboot it while Miralto scans and check the address it announces.</source>
+        <translation>Das Gerät unter %1 hat die neuen Parameter nicht bestätigt (%2): Es hat sie möglicherweise übernommen. Starten Sie es neu, während Miralto scannt, und prüfen Sie die Adresse, die es meldet.</translation>
     </message>
 </context>
 <context>

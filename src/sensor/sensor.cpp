@@ -23,7 +23,19 @@
 // What one exchange with the device on a worker thread found out.
 struct DeviceExchange
 {
-    enum Outcome { Done, NoConnection, OtherDevice, Unconfirmed, ModbusFailed, Cancelled, CancelledWhileWriting };
+    // Unanswered: the whole write request went out, but no checked reply came
+    // back (none in time, cut off, or not a reply to it): the device may have
+    // taken the parameters.
+    enum Outcome {
+        Done,
+        NoConnection,
+        OtherDevice,
+        Unconfirmed,
+        ModbusFailed,
+        Unanswered,
+        Cancelled,
+        CancelledWhileWriting
+    };
     Outcome outcome = Done;
     // The MAC text the PC's neighbour table holds for the device's address.
     QString neighbour;
@@ -149,8 +161,12 @@ DeviceExchange talkToDevice(const QString &address, const QString &mac, const QS
     } else {
         done = modbus.readRegisters(parameterBlockAddress, parameterBlockRegisters, &exchange.reply);
     }
-    if (!done)
-        takeFailure(modbus, DeviceExchange::ModbusFailed, &exchange);
+    if (!done) {
+        // Once the request is out, only the device's own refusal says that nothing was written.
+        const Modbustcp::Failure failure = modbus.lastFailure();
+        const bool unanswered = writing && failure != Modbustcp::NotConnected && failure != Modbustcp::ExceptionReply;
+        takeFailure(modbus, unanswered ? DeviceExchange::Unanswered : DeviceExchange::ModbusFailed, &exchange);
+    }
     modbus.close();
     return exchange;
 }
@@ -428,6 +444,10 @@ QString Sensor::exchangeFailure(const DeviceExchange &exchange) const
     case DeviceExchange::CancelledWhileWriting:
         return tr("Cancelled while the new parameters were being sent: the device may have taken them. Check it "
                   "after its next reboot.");
+    case DeviceExchange::Unanswered:
+        return tr("The device at %1 did not confirm the new parameters (%2): it may have taken them. Reboot it while "
+                  "Miralto scans and check the address it announces.")
+                .arg(address, exchange.failureText);
     case DeviceExchange::ModbusFailed:
         switch (exchange.failure) {
         case Modbustcp::ExceptionReply:
@@ -448,6 +468,7 @@ QString Sensor::exchangeFailure(const DeviceExchange &exchange) const
                         .arg(exchange.exceptionCode, 2, 10, QLatin1Char('0'));
             }
         case Modbustcp::NoReply:
+        case Modbustcp::ConnectionClosed:
         case Modbustcp::NotConnected:
             return tr("No answer from the device at %1: check the cable and the device's address.").arg(address);
         default:
@@ -544,14 +565,19 @@ bool Sensor::setConfigToSensor(const QString &ip, const QString &mask, const QSt
     appendAddress(&block, entered.mask);
     appendAddress(&block, entered.gateway);
     const DeviceExchange exchange = exchangeWithDevice(tr("Writing the new parameters to %1 ...").arg(mac), block);
+    // Without the device's confirmation the records keep what was read: the
+    // device log holds only parameters known to be the device's.
     if (exchange.outcome != DeviceExchange::Done)
-        return endReconfiguration(ip, mask, gateway, exchangeFailure(exchange));
+        return endReconfiguration(ip, mask, gateway, exchangeFailure(exchange),
+                                  exchange.outcome == DeviceExchange::Unanswered ||
+                                          exchange.outcome == DeviceExchange::CancelledWhileWriting);
     logNewConfig();
     change().written = entered;
     return endReconfiguration(ip, mask, gateway);
 }
 
-bool Sensor::endReconfiguration(const QString &ip, const QString &mask, const QString &gateway, const QString &reason)
+bool Sensor::endReconfiguration(const QString &ip, const QString &mask, const QString &gateway, const QString &reason,
+                                bool outcomeUnknown)
 {
     const bool success = reason.isEmpty();
     QGuiApplication::restoreOverrideCursor();
@@ -564,6 +590,10 @@ bool Sensor::endReconfiguration(const QString &ip, const QString &mask, const QS
         emit sigMessageToUpperLayer(MessageInfo,
                                     tr("Reconfiguration succeded - New IP parameters active after reboot"));
         emit sigSensorConfigChanged(mac);
+    } else if (outcomeUnknown) {
+        // Not told as a failure: the device may well have taken the parameters.
+        qDebug() << "[SENSOR] Reconfiguration not confirmed:" << reason;
+        emit sigMessageToUpperLayer(MessageWarning, reason);
     } else {
         qDebug() << "[SENSOR] Reconfiguration failed:" << reason;
         emit sigMessageToUpperLayer(MessageError, tr("Reconfiguration failed: %1").arg(reason));

@@ -130,9 +130,10 @@ private:
     QString logFileName(const QString &extension) const;
     void writeRecord(const QString &fileName, const QHostAddress &ip, const QHostAddress &mask,
                      const QHostAddress &gateway);
-    // Ends a write of ip, mask and gateway: a failure when reason is not empty.
+    // Ends a write of ip, mask and gateway: a failure when reason is not empty,
+    // told as a warning when the device may have taken them (outcomeUnknown).
     bool endReconfiguration(const QString &ip, const QString &mask, const QString &gateway,
-                            const QString &reason = QString());
+                            const QString &reason = QString(), bool outcomeUnknown = false);
     bool readFailed(const QString &reason, bool update);
 
     // Why the device must not be contacted now (empty when it may): another

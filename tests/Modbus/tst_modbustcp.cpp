@@ -276,15 +276,15 @@ void TestModbustcp::exchange_data()
     // The peer stays: the client waits out its response limit for the rest.
     QTest::newRow("ends early") << read << QByteArray::fromHex("0000000000") << int(KeepOpen) << Modbustcp::NoReply
                                 << QByteArray();
-    QTest::newRow("cut after 9 bytes") << read << blockReply.left(9) << int(CloseAtOnce) << Modbustcp::NoReply
+    QTest::newRow("cut after 9 bytes") << read << blockReply.left(9) << int(CloseAtOnce) << Modbustcp::ConnectionClosed
                                        << QByteArray();
-    QTest::newRow("cut after 10 bytes") << read << blockReply.left(10) << int(CloseAtOnce) << Modbustcp::NoReply
-                                        << QByteArray();
-    QTest::newRow("cut after 15 bytes") << read << blockReply.left(15) << int(CloseAtOnce) << Modbustcp::NoReply
-                                        << QByteArray();
-    QTest::newRow("peer closes at once") << read << QByteArray() << int(CloseAtOnce) << Modbustcp::NoReply
+    QTest::newRow("cut after 10 bytes") << read << blockReply.left(10) << int(CloseAtOnce)
+                                        << Modbustcp::ConnectionClosed << QByteArray();
+    QTest::newRow("cut after 15 bytes") << read << blockReply.left(15) << int(CloseAtOnce)
+                                        << Modbustcp::ConnectionClosed << QByteArray();
+    QTest::newRow("peer closes at once") << read << QByteArray() << int(CloseAtOnce) << Modbustcp::ConnectionClosed
                                          << QByteArray();
-    QTest::newRow("peer resets at once") << read << QByteArray() << int(ResetAtOnce) << Modbustcp::NoReply
+    QTest::newRow("peer resets at once") << read << QByteArray() << int(ResetAtOnce) << Modbustcp::ConnectionClosed
                                          << QByteArray();
 }
 

@@ -10,9 +10,10 @@ namespace {
 constexpr int pollMs = 50;
 }
 
-CannedPeer::CannedPeer(const QHostAddress &address, const QByteArray &reply)
+CannedPeer::CannedPeer(const QHostAddress &address, const QByteArray &reply, bool closeAfterReply)
     : address(address)
     , reply(reply)
+    , closeAfterReply(closeAfterReply)
 { }
 
 CannedPeer::~CannedPeer()
@@ -72,6 +73,8 @@ void CannedPeer::run()
             }
             socket->write(reply);
             socket->waitForBytesWritten(pollMs);
+            if (closeAfterReply)
+                socket->disconnectFromHost();
         }
         QMutexLocker locker(&mutex);
         if (socket->state() != QAbstractSocket::ConnectedState)

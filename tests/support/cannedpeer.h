@@ -17,14 +17,16 @@ class CannedPeer : public QThread
     Q_OBJECT
 
 public:
-    CannedPeer(const QHostAddress &address, const QByteArray &reply);
+    // With closeAfterReply the peer closes each connection once it has sent its reply.
+    CannedPeer(const QHostAddress &address, const QByteArray &reply, bool closeAfterReply = false);
     ~CannedPeer() override;
 
     // Starts serving; false when the address could not be bound (port 502 needs root).
     bool listen();
     QList<QByteArray> requests() const;
     int connections() const;
-    // True once every connection the peer accepted was closed by the client.
+    // True once every connection the peer accepted was closed (by the client, or
+    // by the peer itself with closeAfterReply).
     bool allClosed() const;
 
 protected:
@@ -33,6 +35,7 @@ protected:
 private:
     const QHostAddress address;
     const QByteArray reply;
+    const bool closeAfterReply;
     QSemaphore listening;
     bool listenResult = false;
     mutable QMutex mutex;

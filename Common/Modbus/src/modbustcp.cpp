@@ -133,6 +133,8 @@ ModbusReplyCheck Modbustcp::receiveReply(const ModbusRequest &request)
         received.append(buffer.data(), static_cast<int>(count));
         check = checkModbusReply(request, received);
     }
+    if (check.bytesMissing > 0 && !tcpClient->isConnected())
+        check.failure = ConnectionClosed;
     return check;
 }
 
@@ -145,6 +147,8 @@ QString Modbustcp::lastFailureText() const
         return tr("No connection to the device");
     case NoReply:
         return tr("The device did not answer within %1 seconds").arg(responseTimeoutMs / 1000);
+    case ConnectionClosed:
+        return tr("The device closed the connection before its reply was complete");
     case NotModbusReply:
         return tr("The device's answer was not a Modbus reply");
     case WrongReply:

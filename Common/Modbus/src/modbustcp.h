@@ -22,6 +22,7 @@ public:
         NoFailure,
         NotConnected, // no connection, or it broke before the request was sent
         NoReply, // nothing, or less than a whole frame, within the wait limit
+        ConnectionClosed, // the device closed the connection before a whole reply arrived
         NotModbusReply, // bytes that are not a Modbus TCP reply
         WrongReply, // a Modbus reply, but not to the request sent
         ExceptionReply // the device refused the request (lastExceptionCode())

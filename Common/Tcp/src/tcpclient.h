@@ -25,13 +25,13 @@ public:
     // Bytes read into buffer (at most capacity), or -1.
     qint64 read(char *buffer, qint64 capacity, int timeout);
     void close();
+    // True while the connection is established (not after the peer closed it).
+    bool isConnected() const;
 
 signals:
     void sigMessageToUpperLayer(int level, const QString &error);
 
 private:
-    bool isConnected() const;
-
     QTcpSocket socket;
     QHostAddress address;
 };

@@ -85,6 +85,8 @@ private slots:
     void writeRefusedTripleWritesNothing();
     void writeRefusedByDevice_data();
     void writeRefusedByDevice();
+    void writeDeliveredWithoutReply_data();
+    void writeDeliveredWithoutReply();
     void writeToOtherDeviceWritesNothing_data();
     void writeToOtherDeviceWritesNothing();
     void writeToSharedAddressTouchesNothing();
@@ -464,6 +466,58 @@ void TestSensorParameters::writeRefusedByDevice()
              qPrintable(controller.events.constFirst()));
     // Nothing was read, so nothing is recorded; no backup is made.
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
+    QTRY_VERIFY(peer.allClosed());
+}
+
+// The whole write request reached the device, but no checked reply came back:
+// the device may have taken the parameters, so the outcome is told as unknown,
+// with its reason, and not as "check the cable". The device log keeps only what
+// is known to be the device's: it is not rotated.
+void TestSensorParameters::writeDeliveredWithoutReply_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("closeAfterReply");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray halfReply = modbusFrame(QByteArray::fromHex("10fa100006")).left(7);
+    const QString late = QStringLiteral("The device did not answer within 5 seconds");
+    QTest::newRow("no reply") << QByteArray() << false << late;
+    QTest::newRow("reply cut off") << halfReply << false << late;
+    QTest::newRow("closed mid-reply") << halfReply << true
+                                      << QStringLiteral(
+                                                 "The device closed the connection before its reply was complete");
+    QTest::newRow("not a reply") << QByteArray("HTTP/1.0 400 Bad Request\r\n\r\n") << false
+                                 << QStringLiteral("The device's answer was not a Modbus reply");
+}
+
+void TestSensorParameters::writeDeliveredWithoutReply()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, closeAfterReply);
+    QFETCH(QString, reason);
+    requireRoot();
+    CannedPeer peer(QHostAddress(cannedAddress), reply, closeAfterReply);
+    QVERIFY(peer.listen());
+    FakeController controller;
+    Sensor sensor(mac, &controller);
+    neighbourTableHolds(sensor, mac);
+    QVERIFY(sensor.setIpParameters(cannedAddress, "255.0.0.0", ""));
+    setAutoConfiguration(&sensor, false);
+    const QByteArray earlierRecord = storedRecord(mac + " 192.168.1.5 255.255.255.0 0.0.0.0 \r\n");
+    QVERIFY(writeFile(logName, earlierRecord));
+
+    QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0"));
+    QCOMPARE(peer.requests(),
+             QList<QByteArray> {QByteArray::fromHex("000000000013ff10fa1000060c c0a80114 ffffff00 00000000")});
+    const QString unknown = QStringLiteral("The device at %1 did not confirm the new parameters (%2): it may have "
+                                           "taken them. Reboot it while Miralto scans and check the address it "
+                                           "announces.")
+                                    .arg(cannedAddress, reason);
+    QCOMPARE(controller.events, QStringList {"message 1 " + unknown + " [hidden, no cursor]"});
+    QCOMPARE(controller.writeEnds,
+             QStringList {QStringLiteral("%1 192.168.1.20 255.255.255.0 0.0.0.0 [%2]").arg(mac, unknown)});
+    QCOMPARE(QDir::current().entryList(QDir::Files), QStringList {logName});
+    QCOMPARE(fileContent(logName), earlierRecord);
     QTRY_VERIFY(peer.allClosed());
 }
 
