@@ -185,7 +185,8 @@ static bool changesNetworkFor(const Sensor *sensor)
 
 bool Controller::readDevice(Sensor *sensor)
 {
-    const bool automatic = changesNetworkFor(sensor);
+    // Where the read cannot be recorded, the Sensor refuses it before any contact.
+    const bool automatic = changesNetworkFor(sensor) && Sensor::workingFolderProblem().isEmpty();
     // A cancelled change ends the read; after a failed one the read tells why
     // the device cannot be reached.
     if (automatic && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask()) && networkChangeCancelled) {

@@ -391,12 +391,17 @@ QString Sensor::problemBeforeChange(const QString &ip, const QString &mask, cons
         return problem;
     // The records keep the device's parameters from before the change: without
     // them a change could not be undone, so nothing is changed.
+    return workingFolderProblem();
+}
+
+QString Sensor::workingFolderProblem()
+{
     QTemporaryFile probe(QDir::currentPath() + QLatin1String("/miralto-XXXXXX.probe"));
-    if (!probe.open())
-        return tr("The working folder %1 cannot be written, so the device's records could not be kept: nothing "
-                  "was changed. Start Miralto from a folder you may write to.")
-                .arg(QDir::toNativeSeparators(QDir::currentPath()));
-    return QString();
+    if (probe.open())
+        return QString();
+    return tr("The working folder %1 cannot be written, so the device's records could not be kept: nothing "
+              "was changed. Start Miralto from a folder you may write to.")
+            .arg(QDir::toNativeSeparators(QDir::currentPath()));
 }
 
 DeviceExchange Sensor::exchangeWithDevice(const QString &label, const QByteArray &block)
@@ -505,6 +510,12 @@ bool Sensor::getConfigFromSensor(bool update)
         if (!addressSharedWith.isEmpty())
             emit sigMessageToUpperLayer(MessageWarning, refusal);
         return readFailed(refusal, update);
+    }
+    // A read is recorded in the device's log file.
+    if (update) {
+        const QString folderProblem = workingFolderProblem();
+        if (!folderProblem.isEmpty())
+            return readFailed(folderProblem, update);
     }
 
     const DeviceExchange exchange = exchangeWithDevice(tr("Reading the parameters of %1 ...").arg(mac), QByteArray());

@@ -82,6 +82,9 @@ public:
     static QString subnetUnreachableText();
     // Why a read or write ended when the technician cancelled it before the write was sent.
     static QString cancelledText();
+    // Why the device's records cannot be kept in the working folder; empty
+    // when they can.
+    static QString workingFolderProblem();
 
     // Device log file.
     void logCurrentConfig();

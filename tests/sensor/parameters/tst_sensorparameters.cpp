@@ -90,7 +90,8 @@ private slots:
     void writeToOtherDeviceWritesNothing_data();
     void writeToOtherDeviceWritesNothing();
     void writeToSharedAddressTouchesNothing();
-    void writeInReadOnlyFolder();
+    void readOrWriteInReadOnlyFolder_data();
+    void readOrWriteInReadOnlyFolder();
     void cancelledWriteStillRestores();
     void logFilesAcrossTwoReconfigurations();
 
@@ -579,8 +580,18 @@ void TestSensorParameters::writeToSharedAddressTouchesNothing()
 }
 
 // A folder where no record can be kept is told once, before anything changes.
-void TestSensorParameters::writeInReadOnlyFolder()
+void TestSensorParameters::readOrWriteInReadOnlyFolder_data()
 {
+    QTest::addColumn<bool>("write");
+    QTest::newRow("write") << true;
+    QTest::newRow("read") << false;
+}
+
+// Where the device's records cannot be kept, neither a read nor a write
+// contacts the device, and the technician hears why.
+void TestSensorParameters::readOrWriteInReadOnlyFolder()
+{
+    QFETCH(bool, write);
     if (runningAsRoot())
         QSKIP("root may write to any folder");
     FakeController controller;
@@ -588,11 +599,13 @@ void TestSensorParameters::writeInReadOnlyFolder()
     QVERIFY(sensor.setIpParameters(deadAddress, "255.255.255.0", ""));
     QVERIFY(QFile::setPermissions(workingFolder->path(), QFile::ReadOwner | QFile::ExeOwner));
     LogCapture log;
-    QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0"));
+    const bool done = write ? sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0")
+                            : sensor.getConfigFromSensor(true);
     QVERIFY(QFile::setPermissions(workingFolder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(!done);
     QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList());
-    QCOMPARE(controller.events.size(), 2);
-    QVERIFY2(controller.events.at(1).contains("cannot be written"), qPrintable(controller.events.at(1)));
+    const QString told = write ? controller.events.value(1) : sensor.readProblemText();
+    QVERIFY2(told.contains("cannot be written"), qPrintable(told));
 }
 
 // Cancel ends the waiting at once; the restore still follows, and the device
