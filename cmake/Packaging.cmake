@@ -4,7 +4,7 @@
 # finds every file by a bare name: the program, config.xml, translations/de.qm
 # and the icon.
 # - Windows: the whole folder is the installation, with Qt's libraries beside
-#   the program (windeployqt); WinDump.exe and its driver are installed by the
+#   the program (windeployqt, with Qt's German texts); WinDump.exe and its driver are installed by the
 #   technician (README). cpack makes a ZIP, and an NSIS installer where
 #   makensis is found.
 # - Linux: the program and its stand-ins go into a private folder,
@@ -37,7 +37,7 @@ if(WIN32)
             include(InstallRequiredSystemLibraries)
         endif()
         install(CODE "
-            execute_process(COMMAND \"${MIRALTO_WINDEPLOYQT}\" --no-translations ${deploy_options}
+            execute_process(COMMAND \"${MIRALTO_WINDEPLOYQT}\" --translations de ${deploy_options}
                                     \"\${CMAKE_INSTALL_PREFIX}/miralto.exe\"
                             RESULT_VARIABLE status)
             if(NOT status EQUAL 0)
@@ -79,8 +79,8 @@ else()
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SECTION net)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    # setcap for the postinst; ip for the netsh stand-in.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, iproute2")
+    # setcap for the postinst; ip for the netsh stand-in; Qt's own German texts.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, iproute2, qttranslations5-l10n")
     set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/linux/postinst")
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
     set(CPACK_STRIP_FILES ON)

@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="build-essential cmake pkg-config
-qtbase5-dev qttools5-dev qttools5-dev-tools
+qtbase5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
 libpcap-dev libmodbus-dev
 iproute2 iputils-arping tcpdump mbpoll libcap2-bin uidmap acl
 xvfb xauth xdotool dpkg-dev file

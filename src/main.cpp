@@ -1,11 +1,9 @@
 #include "controller.h"
 #include "mainwindow.h"
+#include "translations.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
-#include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -15,10 +13,7 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
 
-    // de_DE.qm, then de.qm; without either the built-in English texts stay.
-    QTranslator translator;
-    (void)translator.load(QLocale::system().name(), QDir::currentPath() + QLatin1String("/translations"));
-    application.installTranslator(&translator);
+    installTranslations(&application);
 
     // Controller and window live until the process ends; nothing is shut down in order.
     auto *controller = new Controller();

@@ -1,13 +1,10 @@
 #include "cliprogram.h"
 #include "interruption.h"
+#include "translations.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QLoggingCategory>
-#include <QTranslator>
 
 #include <algorithm>
 
@@ -27,14 +24,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRALTO_VERSION));
 
-    // Qt's own texts (the option parser's), then Miralto's from its working folder, as the window does.
-    QTranslator qtTranslator;
-    (void)qtTranslator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                            QLibraryInfo::location(QLibraryInfo::TranslationsPath));
-    application.installTranslator(&qtTranslator);
-    QTranslator translator;
-    (void)translator.load(QLocale::system().name(), QDir::currentPath() + QLatin1String("/translations"));
-    application.installTranslator(&translator);
+    installTranslations(&application);
 
     QFile results;
     QFile messages;

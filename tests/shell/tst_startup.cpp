@@ -3,6 +3,7 @@
 // folder with and without translations.
 #include "controller.h"
 #include "mainwindow.h"
+#include "translations.h"
 
 #include <QAction>
 #include <QFile>
@@ -72,6 +73,7 @@ private slots:
     void localeFallsBackToLanguage();
     void windowSpeaksGerman();
     void withoutTranslationWindowSpeaksEnglish();
+    void qtTextsSpeakGerman();
     void everyTextTranslated();
     void programStarts_data();
     void programStarts();
@@ -135,6 +137,20 @@ void TestStartup::withoutTranslationWindowSpeaksEnglish()
              QStringLiteral("Please select a network interface"));
     QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("pushButton_Scan"))->text(), QStringLiteral("SCAN"));
     QCoreApplication::removeTranslator(&translator);
+}
+
+// Qt's own texts (message box buttons, the option parser's words) speak the
+// technician's language too: here from Qt's folder, as the working folder has
+// no translations.
+void TestStartup::qtTextsSpeakGerman()
+{
+    installTranslations(qApp, QLocale(QStringLiteral("de_DE")));
+    const QList<QTranslator *> installed = qApp->findChildren<QTranslator *>();
+    const QString yes = QCoreApplication::translate("QPlatformTheme", "&Yes");
+    const QString unknownOption = QCoreApplication::translate("QCommandLineParser", "Unknown option '%1'.");
+    qDeleteAll(installed);
+    QCOMPARE(yes, QStringLiteral("&Ja"));
+    QCOMPARE(unknownOption, QStringLiteral("Unbekannte Option '%1'."));
 }
 
 // Every message in de.ts is translated, and the staged de.qm holds it.
