@@ -1,10 +1,12 @@
 #include "controller.h"
 #include "mainwindow.h"
+#include "workingfolderlock.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -19,6 +21,16 @@ int main(int argc, char *argv[])
     QTranslator translator;
     (void)translator.load(QLocale::system().name(), QDir::currentPath() + QLatin1String("/translations"));
     application.installTranslator(&translator);
+
+    // Taken before the restore.txt below is run: one found here may be that of
+    // another Miralto still at work in this folder.
+    WorkingFolderLock folderLock;
+    QString refusal;
+    if (!folderLock.take(&refusal)) {
+        QMessageBox::critical(nullptr, QCoreApplication::translate("MainWindow", "Miralto", "Main window title"),
+                              refusal);
+        return 1;
+    }
 
     // Controller and window live until the process ends; nothing is shut down in order.
     auto *controller = new Controller();
