@@ -1,9 +1,11 @@
 #include "controller.h"
 #include "mainwindow.h"
 #include "translations.h"
+#include "workingfolderlock.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 
 int main(int argc, char *argv[])
 {
@@ -14,6 +16,16 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
 
     installTranslations(&application);
+
+    // Taken before the restore.txt below is run: one found here may be that of
+    // another Miralto still at work in this folder.
+    WorkingFolderLock folderLock;
+    QString refusal;
+    if (!folderLock.take(&refusal)) {
+        QMessageBox::critical(nullptr, QCoreApplication::translate("MainWindow", "Miralto", "Main window title"),
+                              refusal);
+        return 1;
+    }
 
     // Controller and window live until the process ends; nothing is shut down in order.
     auto *controller = new Controller();

@@ -175,20 +175,6 @@ Befehle:
         <translation>Datei</translation>
     </message>
     <message>
-        <source>Output: results on standard output, one line each; messages (ERROR:, WARNING:, INFO:) on standard error. With --json both are one JSON object per line.
-
-Exit status: 0 when everything asked succeeded; 1 when something failed (standard error says why); 2 when the command line or the plan is wrong; 3 when a device did not show the written parameters after its reboot (verify, plan); 130 when Ctrl-C ended a command before it was done. A scan ended by Ctrl-C ends with 0: that is how a scan without --seconds ends. Ctrl-C stops a running capture and takes the PC&apos;s temporary address away again before the program ends.
-
-Working folder: like Miralto, miralto-cli works in the folder it is started in. It reads config.xml there, runs the capture program WinDump.exe from there, keeps restore.txt, tmp.txt and the device log files there, and changes the PC&apos;s address with netsh through the same command interpreter as Miralto. Start it in Miralto&apos;s working folder.
-</source>
-        <translation>Ausgabe: Ergebnisse auf der Standardausgabe, je eines in einer Zeile; Meldungen (FEHLER:, WARNUNG:, INFO:) auf der Standardfehlerausgabe. Mit --json ist jede Zeile beider ein JSON-Objekt.
-
-Exit-Status: 0, wenn alles Verlangte gelungen ist; 1, wenn etwas fehlgeschlagen ist (die Standardfehlerausgabe sagt, warum); 2, wenn die Befehlszeile oder der Plan falsch ist; 3, wenn ein Gerät nach seinem Neustart nicht die geschriebenen Parameter zeigte (verify, plan); 130, wenn Strg+C einen Befehl beendet hat, bevor er fertig war. Eine mit Strg+C beendete Suche endet mit 0: So endet eine Suche ohne --seconds. Strg+C hält eine laufende Aufzeichnung an und nimmt die vorübergehende Adresse des PCs wieder weg, bevor das Programm endet.
-
-Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestartet wird. Es liest dort config.xml, startet von dort das Aufzeichnungsprogramm WinDump.exe, legt dort restore.txt, tmp.txt und die Protokolldateien der Geräte ab und ändert die Adresse des PCs mit netsh über denselben Befehlsinterpreter wie Miralto. Starten Sie es im Arbeitsordner von Miralto.
-</translation>
-    </message>
-    <message>
         <source>The plan file.</source>
         <translation>Die Plandatei.</translation>
     </message>
@@ -199,6 +185,20 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
     <message>
         <source>--%1 takes a whole number of seconds from 1 to %2, not &quot;%3&quot;.</source>
         <translation>--%1 nimmt eine ganze Zahl von Sekunden von 1 bis %2, nicht &quot;%3&quot;.</translation>
+    </message>
+    <message>
+        <source>Output: results on standard output, one line each; messages (ERROR:, WARNING:, INFO:) on standard error. With --json both are one JSON object per line.
+
+Exit status: 0 when everything asked succeeded; 1 when something failed (standard error says why); 2 when the command line or the plan is wrong; 3 when a device did not show the written parameters after its reboot (verify, plan); 130 when Ctrl-C ended a command before it was done. A scan ended by Ctrl-C ends with 0: that is how a scan without --seconds ends. Ctrl-C stops a running capture and takes the PC&apos;s temporary address away again before the program ends.
+
+Working folder: like Miralto, miralto-cli works in the folder it is started in. It reads config.xml there, runs the capture program WinDump.exe from there, keeps restore.txt, tmp.txt and the device log files there, and changes the PC&apos;s address with netsh through the same command interpreter as Miralto. Start it in Miralto&apos;s working folder. Only one Miralto or miralto-cli works in a folder at a time: while another works there (miralto.lock), every command but interfaces refuses to start.
+</source>
+        <translation>Ausgabe: Ergebnisse auf der Standardausgabe, je eines in einer Zeile; Meldungen (FEHLER:, WARNUNG:, INFO:) auf der Standardfehlerausgabe. Mit --json ist jede Zeile beider ein JSON-Objekt.
+
+Exit-Status: 0, wenn alles Verlangte gelungen ist; 1, wenn etwas fehlgeschlagen ist (die Standardfehlerausgabe sagt, warum); 2, wenn die Befehlszeile oder der Plan falsch ist; 3, wenn ein Gerät nach seinem Neustart nicht die geschriebenen Parameter zeigte (verify, plan); 130, wenn Strg+C einen Befehl beendet hat, bevor er fertig war. Eine mit Strg+C beendete Suche endet mit 0: So endet eine Suche ohne --seconds. Strg+C hält eine laufende Aufzeichnung an und nimmt die vorübergehende Adresse des PCs wieder weg, bevor das Programm endet.
+
+Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestartet wird. Es liest dort config.xml, startet von dort das Aufzeichnungsprogramm WinDump.exe, legt dort restore.txt, tmp.txt und die Protokolldateien der Geräte ab und ändert die Adresse des PCs mit netsh über denselben Befehlsinterpreter wie Miralto. Starten Sie es im Arbeitsordner von Miralto. In einem Ordner arbeitet immer nur ein Miralto oder miralto-cli: Solange ein anderes dort arbeitet (miralto.lock), verweigert jeder Befehl außer interfaces den Start.
+</translation>
     </message>
 </context>
 <context>
@@ -1077,6 +1077,25 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The capture program ended: %1</source>
         <translation>Das Mitschnittprogramm wurde beendet: %1</translation>
+    </message>
+</context>
+<context>
+    <name>WorkingFolderLock</name>
+    <message>
+        <source>Miralto cannot create its lock file %1 in the folder %2, so it cannot make sure that no other Miralto works there. Start it from a folder you may write to.</source>
+        <translation>Miralto kann seine Sperrdatei %1 im Ordner %2 nicht anlegen und daher nicht sicherstellen, dass dort kein anderes Miralto arbeitet. Starten Sie es aus einem Ordner, in den Sie schreiben dürfen.</translation>
+    </message>
+    <message>
+        <source>Another Miralto (%1, process %2) is already working in the folder %3.</source>
+        <translation>Ein anderes Miralto (%1, Prozess %2) arbeitet bereits im Ordner %3.</translation>
+    </message>
+    <message>
+        <source>Another Miralto is already working in the folder %1.</source>
+        <translation>Ein anderes Miralto arbeitet bereits im Ordner %1.</translation>
+    </message>
+    <message>
+        <source>Two at once would remove each other&apos;s temporary address: close the other Miralto or miralto-cli, or start this one from another folder.</source>
+        <translation>Zwei zugleich würden einander die vorübergehende Adresse wegnehmen: Schließen Sie das andere Miralto oder miralto-cli, oder starten Sie dieses aus einem anderen Ordner.</translation>
     </message>
 </context>
 </TS>

@@ -165,7 +165,9 @@ QString epilog()
                     "Working folder: like Miralto, miralto-cli works in the folder it is started in. It reads "
                     "config.xml there, runs the capture program WinDump.exe from there, keeps restore.txt, tmp.txt "
                     "and the device log files there, and changes the PC's address with netsh through the same "
-                    "command interpreter as Miralto. Start it in Miralto's working folder.\n");
+                    "command interpreter as Miralto. Start it in Miralto's working folder. Only one Miralto or "
+                    "miralto-cli works in a folder at a time: while another works there (miralto.lock), every "
+                    "command but interfaces refuses to start.\n");
 }
 
 CliArguments::Outcome usage(QString *text, const QString &problem, const QString &command)

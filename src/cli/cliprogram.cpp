@@ -4,6 +4,8 @@
 #include "clicommand.h"
 #include "clioutput.h"
 #include "interruption.h"
+#include "messages.h"
+#include "workingfolderlock.h"
 
 #include <QEventLoop>
 #include <QIODevice>
@@ -25,6 +27,14 @@ int CliProgram::run(const QStringList &arguments, QIODevice *results, QIODevice 
         break;
     }
     CliOutput output(request.json, results, messages);
+    // Listing the interfaces leaves the working folder alone; every other
+    // command may run or write its restore.txt.
+    WorkingFolderLock folderLock;
+    QString refusal;
+    if (request.command != CliRequest::Interfaces && !folderLock.take(&refusal)) {
+        output.messageFromLowerLayer(MessageError, refusal);
+        return CliFailed;
+    }
     CliCommand command(request, &output);
     Interruption interruption;
     QObject::connect(&interruption, &Interruption::interrupted, &command, &CliCommand::interrupt);

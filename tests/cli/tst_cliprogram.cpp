@@ -1,7 +1,8 @@
 // miralto-cli as a whole, from its arguments to its exit status, without a
 // network of its own: the interface list, the checks before any capture, and
 // scans through the real capture wrapper with the scripted capture program on
-// lo, ended by their time, by Ctrl-C (SIGINT) and by the capture program.
+// lo, ended by their time, by Ctrl-C (SIGINT) and by the capture program; a
+// second miralto-cli in the folder of one at work.
 #include "cliprogram.h"
 #include "interruption.h"
 #include "netsh.h"
@@ -10,6 +11,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -82,6 +85,7 @@ private slots:
     void scanEndedByCtrlC();
     void captureProgramEnds();
     void planReportFolderMissing();
+    void folderInUse();
 
 private:
     // Runs the program; whenever results are written, onResults may act.
@@ -255,6 +259,54 @@ void TestCliProgram::planReportFolderMissing()
     QCOMPARE(ended.status, 2);
     QVERIFY2(ended.messages.contains(report.toLocal8Bit()), ended.messages.constData());
     QVERIFY2(!QFile::exists(QStringLiteral("script.txt.args")), "the capture started before the report was checked");
+}
+
+// A miralto-cli at work holds its folder: another one started there refuses
+// before it runs the first one's restore.txt (which would take away its
+// temporary address). Once the first has died, its lock no longer counts and
+// the restore.txt it left is run.
+void TestCliProgram::folderInUse()
+{
+    provideCaptureProgram(announcement("00:11:22:33:44:55", "192.168.0.10"));
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(QStringLiteral(MIRALTO_RUN_DIR "/miralto-cli"),
+                {QStringLiteral("scan"), QStringLiteral("--interface"), QStringLiteral("lo")});
+    QVERIFY(first.waitForStarted(10000));
+    // Its capture runs: its start-up is over.
+    QTRY_VERIFY_WITH_TIMEOUT(first.bytesAvailable() > 0, 20000);
+    // The first never ends its capture program: it is killed below.
+    const qint64 capturePid = readFile(QStringLiteral("script.txt.pid")).trimmed().toLongLong();
+    QVERIFY(capturePid > 0);
+    const auto endCapture = qScopeGuard([capturePid] { ::kill(static_cast<pid_t>(capturePid), SIGKILL); });
+    // As the first would leave it while it holds a temporary address.
+    const QByteArray script = "pushd interface ip \r\ndelete address name=\"lo\" addr=192.168.1.17\r\npopd \r\n";
+    QVERIFY(writeFile(QStringLiteral("restore.txt"), script));
+    const QStringList scan {QStringLiteral("scan"), QStringLiteral("--interface"), QStringLiteral("lo"),
+                            QStringLiteral("--seconds"), QStringLiteral("1")};
+
+    const Run refused = run(scan);
+    QCOMPARE(readFile(QStringLiteral("restore.txt")), script);
+    QCOMPARE(refused.status, 1);
+    QCOMPARE(refused.results, QByteArray());
+    QCOMPARE(refused.messages,
+             QStringLiteral("ERROR: Another Miralto (miralto-cli, process %1) is already working in the folder %2. "
+                            "Two at once would remove each other's temporary address: close the other Miralto or "
+                            "miralto-cli, or start this one from another folder.\n")
+                     .arg(QString::number(first.processId()), QDir::currentPath())
+                     .toUtf8());
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // Killed, it leaves its lock file behind.
+    first.kill();
+    QVERIFY(first.waitForFinished(10000));
+    QVERIFY(QFile::exists(QStringLiteral("miralto.lock")));
+
+    const Run after = run(scan);
+    QCOMPARE(after.status, 0);
+    QCOMPARE(after.messages, QByteArray("INFO: Scanning started, please reboot the device\n"));
+    QVERIFY(!QFile::exists(QStringLiteral("restore.txt")));
+    QCOMPARE(readFile(QStringLiteral("restore.done")), script);
 }
 
 int main(int argc, char *argv[])

@@ -1,6 +1,7 @@
 // Start-up: the German translation as the build stages it, the locale's
 // fallback to the language alone, and the real program starting in a working
-// folder with and without translations.
+// folder with and without translations, and refusing a folder in which
+// another Miralto is at work.
 #include "controller.h"
 #include "mainwindow.h"
 #include "translations.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QLockFile>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -62,6 +64,19 @@ QList<Message> readMessages(const QString &path)
     return messages;
 }
 
+// Starts the staged program in folder as the technician starts it, on the
+// offscreen platform, its output and errors merged.
+bool startProgram(QProcess &program, const QString &folder,
+                  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+{
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(MIRALTO_PROGRAM), QStringList());
+    return program.waitForStarted(10000);
+}
+
 } // namespace
 
 class TestStartup : public QObject
@@ -77,6 +92,7 @@ private slots:
     void everyTextTranslated();
     void programStarts_data();
     void programStarts();
+    void folderInUse();
 
 private:
     QTemporaryDir workingFolder;
@@ -197,12 +213,7 @@ void TestStartup::programStarts()
     environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
     environment.remove(QStringLiteral("LC_ALL"));
     environment.remove(QStringLiteral("LC_MESSAGES"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(folder.path());
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(MIRALTO_PROGRAM), QStringList());
-    QVERIFY(program.waitForStarted(10000));
+    QVERIFY(startProgram(program, folder.path(), environment));
 
     QByteArray output;
     // Without the capture program in the folder, its wrapper reports the folder.
@@ -210,6 +221,35 @@ void TestStartup::programStarts()
     QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains(reported), 20000);
     QVERIFY(output.contains("[CONTROLLER] Thread started !"));
     QCOMPARE(program.state(), QProcess::Running);
+    program.kill();
+    QVERIFY(program.waitForFinished(10000));
+}
+
+// While this test holds the folder's lock as a Miralto at work would, the
+// program refuses to start (its box waits for the technician) and leaves that
+// Miralto's restore.txt alone.
+void TestStartup::folderInUse()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QLockFile held(folder.filePath(QStringLiteral("miralto.lock")));
+    QVERIFY(held.tryLock(0));
+    const QByteArray script = "pushd interface ip \r\ndelete address name=\"lo\" addr=192.168.1.17\r\npopd \r\n";
+    QFile restore(folder.filePath(QStringLiteral("restore.txt")));
+    QVERIFY(restore.open(QIODevice::WriteOnly));
+    QCOMPARE(restore.write(script), script.size());
+    restore.close();
+
+    QProcess program;
+    QVERIFY(startProgram(program, folder.path()));
+
+    QByteArray output;
+    const QByteArray refused =
+            "[CONTROLLER] Working folder in use by process " + QByteArray::number(QCoreApplication::applicationPid());
+    QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains(refused), 20000);
+    QCOMPARE(program.state(), QProcess::Running);
+    QVERIFY(restore.open(QIODevice::ReadOnly));
+    QCOMPARE(restore.readAll(), script);
     program.kill();
     QVERIFY(program.waitForFinished(10000));
 }
