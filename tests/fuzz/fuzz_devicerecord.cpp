@@ -68,8 +68,8 @@ void checkLoad(const QByteArray &bytes)
     if (devices.isEmpty())
         return;
     const QStringList parts = fields(bytes);
-    fuzzCheck(AddressText::isMacText(devices.at(0)->getMac()) && devices.at(0)->getMac() == parts.value(0),
-              "a loaded device has the record's MAC text");
+    fuzzCheck(AddressText::isMacText(devices.at(0)->getMac()) && devices.at(0)->getMac() == parts.value(0).toLower(),
+              "a loaded device has the record's MAC text, in lower case");
     fuzzCheck(isDeviceAddress(devices.at(0)->getIp()) && devices.at(0)->getIp() == parts.value(1),
               "a loaded device has the record's device address, as written");
 }
