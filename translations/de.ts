@@ -1078,6 +1078,10 @@ Von Hand entfernen: %4</translation>
         <source>The capture program ended: %1</source>
         <translation>Das Mitschnittprogramm wurde beendet: %1</translation>
     </message>
+    <message>
+        <source>The network interface is no longer in the capture program&apos;s list of interfaces (was its adapter unplugged?).</source>
+        <translation>Die Netzwerkschnittstelle steht nicht mehr in der Schnittstellenliste des Mitschnittprogramms (wurde ihr Adapter abgezogen?).</translation>
+    </message>
 </context>
 <context>
     <name>WorkingFolderLock</name>

@@ -131,6 +131,18 @@ QString Windump::programPath() const
     return programFolder + QLatin1String("/WinDump.exe");
 }
 
+// The capture program's device listing, as the command interpreter gave it.
+bool Windump::listInterfaces(QByteArray *listing) const
+{
+    const QString program = programPath();
+    if (!Netsh::isQuotable(program)) {
+        qDebug() << "[WINDUMP] Capture program path cannot be quoted :" << program;
+        return false;
+    }
+    Netsh netsh;
+    return netsh.runUtf8Command(QLatin1Char('"') + program + QLatin1String("\" -D \r\n"), listing);
+}
+
 // Finds the capture program's number for the interface in its device listing.
 bool Windump::selectInterface(const QString &entry)
 {
@@ -141,14 +153,8 @@ bool Windump::selectInterface(const QString &entry)
         return false;
     }
 
-    const QString program = programPath();
-    if (!Netsh::isQuotable(program)) {
-        qDebug() << "[WINDUMP] Capture program path cannot be quoted :" << program;
-        return false;
-    }
-    Netsh netsh;
     QByteArray listing;
-    if (!netsh.runUtf8Command(QLatin1Char('"') + program + QLatin1String("\" -D \r\n"), &listing))
+    if (!listInterfaces(&listing))
         return false;
 
     // Kept on purpose: see docs/architecture.md.
@@ -156,8 +162,40 @@ bool Windump::selectInterface(const QString &entry)
     if (number != 0) {
         const QMutexLocker lock(&settingsMutex);
         interfaceNumber = number;
+        interfaceCaptureName = name;
         settingsChanged.wakeAll();
         qDebug() << "[WINDUMP] Interface selected :" << entry;
+    }
+    return true;
+}
+
+// The capture program numbers its interfaces anew at every start, and a link
+// that came or went since the interface was chosen moves them (libpcap lists
+// those with a link first; an adapter plugged in adds one): the number is
+// looked up again just before each start. False when the interface is gone
+// from the listing; a listing that cannot be had leaves the number as it was.
+bool Windump::lookUpInterfaceNumber()
+{
+    QString name;
+    {
+        const QMutexLocker lock(&settingsMutex);
+        name = interfaceCaptureName;
+    }
+    QByteArray listing;
+    if (name.isEmpty() || !listInterfaces(&listing)) {
+        qDebug() << "[WINDUMP] Interface number kept :" << interfaceNumber;
+        return true;
+    }
+    const int number = AdapterIdentity::captureNumber(listing, name);
+    const QMutexLocker lock(&settingsMutex);
+    // Another interface chosen meanwhile came with its own number.
+    if (name != interfaceCaptureName)
+        return true;
+    if (number == 0)
+        return false;
+    if (number != interfaceNumber) {
+        qDebug() << "[WINDUMP] Interface number now :" << number;
+        interfaceNumber = number;
     }
     return true;
 }
@@ -250,6 +288,11 @@ void Windump::captureUntilEnd()
     while (waitForRunningFlag()) {
         qDebug() << "[WINDUMP] Start Capture !";
         beginCapture();
+        if (!lookUpInterfaceNumber()) {
+            endByItself(tr("The network interface is no longer in the capture program's list of interfaces (was "
+                           "its adapter unplugged?)."));
+            continue;
+        }
         if (!startProcess()) {
             qDebug() << "[WINDUMP] Capture program not started :" << capture.errorString();
             closeProcess();

@@ -90,6 +90,8 @@ private:
     void endByItself(const QString &reason);
     bool captureWanted() const;
     QString programPath() const;
+    bool listInterfaces(QByteArray *listing) const;
+    bool lookUpInterfaceNumber();
     bool waitForConfiguration();
     bool waitForRunningFlag();
     void readErrorOutput();
@@ -109,6 +111,8 @@ private:
     mutable QMutex settingsMutex;
     QWaitCondition settingsChanged;
     QString programFolder;
+    // The name by which the capture program knows the chosen interface.
+    QString interfaceCaptureName;
     CaptureSettings pending;
     // Counts the captures asked for: a stop and a new start before the
     // capture thread has noticed the stop still end the old capture.

@@ -6,6 +6,7 @@
 #include "messagereceiver.h"
 #include "netsh.h"
 #include "processstate.h"
+#include "testfiles.h"
 #include "windump.h"
 
 #include <QDir>
@@ -78,6 +79,8 @@ private slots:
     void selectInterface_data();
     void selectInterface();
     void selectInterfaceWithoutInterpreter();
+    void numberLookedUpAtEachStart_data();
+    void numberLookedUpAtEachStart();
     void selectInterfaceRefusesUnquotablePath();
 
 private:
@@ -692,6 +695,53 @@ void TestWindump::selectInterfaceWithoutInterpreter()
     QVERIFY(!windump.selectInterface(QStringLiteral("lo")));
     QCOMPARE(int(windump.interfaceNumber), 5);
     Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
+}
+
+void TestWindump::numberLookedUpAtEachStart_data()
+{
+    QTest::addColumn<QByteArray>("listingAtStart");
+    QTest::addColumn<QString>("interfaceArgument");
+
+    QTest::newRow("unchanged") << QByteArray("1.eth0 (x)\n2.lo (Loopback)\n") << "-i 2";
+    QTest::newRow("renumbered") << QByteArray("1.lo (Loopback)\n2.eth0 (x)\n") << "-i 1";
+    QTest::newRow("gone") << QByteArray("1.eth0 (x)\n") << QString();
+}
+
+// The capture program numbers its interfaces anew at every start (a link that
+// comes up moves its interface to the front): each capture captures on the
+// interface chosen, looked up again, and one that has gone is told.
+void TestWindump::numberLookedUpAtEachStart()
+{
+    QFETCH(QByteArray, listingAtStart);
+    QFETCH(QString, interfaceArgument);
+
+    QVERIFY(writeFile(folder->filePath(QStringLiteral("listing.txt")), "1.eth0 (x)\n2.lo (Loopback)\n"));
+    Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
+    MessageReceiver owner;
+    Windump windump(&owner);
+    EventRecorder events(&windump);
+    QVERIFY(windump.setPath(folder->path()));
+    QVERIFY(windump.selectInterface(QStringLiteral("lo")));
+    QCOMPARE(int(windump.interfaceNumber), 2);
+    windump.start();
+
+    QVERIFY(writeFile(folder->filePath(QStringLiteral("listing.txt")), listingAtStart));
+    const QString filter = script(QStringLiteral("args"), {});
+    QVERIFY(windump.startCapture(nullptr, filter, Windump::NOTIFY_EACH_LINE));
+    if (interfaceArgument.isEmpty()) {
+        QTRY_COMPARE(events.stopped, 1);
+        QCOMPARE(owner.messages,
+                 QList<MessageReceiver::Message> {MessageReceiver::Message(
+                         0,
+                         QStringLiteral("The network interface is no longer in the capture "
+                                        "program's list of interfaces (was its adapter unplugged?)."))});
+        QVERIFY(!QFile::exists(filter + QLatin1String(".args")));
+        QVERIFY(!windump.running);
+        return;
+    }
+    QVERIFY(waitForPid(filter) > 0);
+    QCOMPARE(readLinesOf(filter + QLatin1String(".args")).value(3), interfaceArgument);
+    QCOMPARE(owner.messages, QList<MessageReceiver::Message> {});
 }
 
 void TestWindump::selectInterfaceRefusesUnquotablePath()
