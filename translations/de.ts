@@ -524,6 +524,10 @@ Von Hand entfernen: %4</translation>
         <source>No prefix is left, so the scan lists every device that announces itself.</source>
         <translation>Es bleibt kein Präfix übrig, daher listet die Suche jedes Gerät, das sich meldet.</translation>
     </message>
+    <message>
+        <source>Scanning started, but &quot;%1&quot; has no link: is the network cable plugged in and the device switched on? Devices are listed once the link is up.</source>
+        <translation>Suche gestartet, aber &quot;%1&quot; hat keine Verbindung: Ist das Netzwerkkabel eingesteckt und das Gerät eingeschaltet? Geräte werden aufgelistet, sobald die Verbindung besteht.</translation>
+    </message>
 </context>
 <context>
     <name>IpParameters</name>

@@ -122,7 +122,14 @@ void Controller::startScan()
         return;
     }
     armCapture();
-    emit sigMessageToUpperLayer(MessageInfo, tr("Scanning started, please reboot the device"));
+    // The capture runs all the same: the devices are listed once the link is up.
+    if (!netConfig->hasLink(netConfig->getInterfaceIndex(interfaceName)))
+        emit sigMessageToUpperLayer(MessageWarning,
+                                    tr("Scanning started, but \"%1\" has no link: is the network cable plugged in "
+                                       "and the device switched on? Devices are listed once the link is up.")
+                                            .arg(interfaceName));
+    else
+        emit sigMessageToUpperLayer(MessageInfo, tr("Scanning started, please reboot the device"));
 }
 
 // Asks the capture wrapper for a capture of the devices' announcements;

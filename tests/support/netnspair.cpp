@@ -129,6 +129,12 @@ bool NetnsPair::setDeviceMac(const QString &mac)
                             deviceInterface(), QStringLiteral("address"), mac});
 }
 
+bool NetnsPair::setDeviceLink(bool up)
+{
+    return TestNetwork::ip({QStringLiteral("-n"), deviceNamespace(), QStringLiteral("link"), QStringLiteral("set"),
+                            deviceInterface(), up ? QStringLiteral("up") : QStringLiteral("down")});
+}
+
 QStringList NetnsPair::announceCommand(const QString &address, int count)
 {
     return {QStringLiteral("netns"),

@@ -52,6 +52,8 @@ public:
 
     // Gives the device side's interface another MAC address.
     static bool setDeviceMac(const QString &mac);
+    // Switches the device side's interface on or off: off, the PC side has no link.
+    static bool setDeviceLink(bool up);
     // The device announces address once by a gratuitous ARP request (arping,
     // which takes a second); true when it was sent.
     static bool announce(const QString &address);

@@ -106,6 +106,16 @@ NeighbourTable::AddressState NetConfig::addressState(int index, const QString &a
     return NeighbourTable::addressState(index, host, present);
 }
 
+bool NetConfig::hasLink(int index)
+{
+    const QNetworkInterface netInterface = QNetworkInterface::interfaceFromIndex(index);
+    if (!netInterface.isValid())
+        return true;
+    // Windows reports its operational state as both flags, Linux the carrier as running.
+    const QNetworkInterface::InterfaceFlags flags = netInterface.flags();
+    return flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning);
+}
+
 bool NetConfig::pcHasAddress(const QString &address)
 {
     return QNetworkInterface::allAddresses().contains(QHostAddress(address));

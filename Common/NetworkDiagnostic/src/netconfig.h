@@ -39,6 +39,9 @@ public:
     QList<QHostAddress> neighbourAddresses(int index);
     // Where an address the interface has just taken stands (see NeighbourTable).
     NeighbourTable::AddressState addressState(int index, const QString &address);
+    // False when the interface is known to have no link (no cable, or switched
+    // off), so that no frame can reach it; true when it has one or is unknown.
+    bool hasLink(int index);
     // Whether any interface of the PC holds the address.
     static bool pcHasAddress(const QString &address);
 

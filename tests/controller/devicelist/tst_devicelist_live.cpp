@@ -5,11 +5,15 @@
 #include "controller.h"
 #include "itemrecorder.h"
 #include "logcapture.h"
+#include "messagereceiver.h"
+#include "messages.h"
 #include "netnspair.h"
 #include "netsh.h"
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkInterface>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,6 +38,7 @@ private slots:
     void cleanup();
     void announcements_data();
     void announcements();
+    void scanWithoutLink();
 
 private:
     std::unique_ptr<LogCapture> log;
@@ -127,6 +132,49 @@ void TestDeviceListLive::announcements()
             expected << Item(Controller::ITEM_UPDATED_DEVICE, entry(0) + also.arg(1));
     }
     QCOMPARE(recorder.items, expected);
+    controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
+}
+
+// A scan on an interface without link runs all the same and says why nothing
+// may come. The interface was chosen without link, and the capture program
+// numbers its interfaces otherwise once the link is up: the next scan must
+// still capture on it and list the device.
+void TestDeviceListLive::scanWithoutLink()
+{
+    QVERIFY(NetnsPair::setDeviceLink(false));
+    const auto switchOn = qScopeGuard([] { NetnsPair::setDeviceLink(true); });
+    const auto pcSideRunning = [] {
+        return QNetworkInterface::interfaceFromName(NetnsPair::pcInterface())
+                .flags()
+                .testFlag(QNetworkInterface::IsRunning);
+    };
+    QTRY_VERIFY(!pcSideRunning());
+
+    Controller controller;
+    ItemRecorder recorder(&controller);
+    MessageReceiver receiver;
+    connect(&controller, &Controller::sigMessageToUpperLayer, &receiver, &MessageReceiver::messageFromLowerLayer);
+    controller.start();
+    QTRY_COMPARE(log->linesStartingWith(QStringLiteral("[WINDUMP] Set path")).size(), 1);
+    controller.mainWindowCmdHandler(Controller::CMD_SELECT_INTERFACE, NetnsPair::pcInterface());
+    controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
+    const QString warning = QStringLiteral("Scanning started, but \"%1\" has no link: is the network cable plugged in "
+                                           "and the device switched on? Devices are listed once the link is up.")
+                                    .arg(NetnsPair::pcInterface());
+    QCOMPARE(receiver.messages, QList<MessageReceiver::Message> {qMakePair(int(MessageWarning), warning)});
+    controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
+
+    QVERIFY(NetnsPair::setDeviceLink(true));
+    QTRY_VERIFY(pcSideRunning());
+    receiver.messages.clear();
+    controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
+    QCOMPARE(receiver.messages,
+             QList<MessageReceiver::Message> {
+                     qMakePair(int(MessageInfo), QStringLiteral("Scanning started, please reboot the device"))});
+    const QString mac = QStringLiteral("00:11:22:00:00:07");
+    QVERIFY(NetnsPair::setDeviceMac(mac));
+    const Announcer announcer(NetnsPair::deviceAddress());
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.lists(mac), 15000);
     controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
 }
 
