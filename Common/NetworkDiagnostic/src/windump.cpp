@@ -299,6 +299,7 @@ void Windump::captureUntilEnd()
             endByItself(tr("The capture program could not be started: %1").arg(capture.errorString()));
             continue;
         }
+        qDebug() << "[WINDUMP] Capture program started";
         capturing = true;
         runCapture();
         if (shouldEnd())
