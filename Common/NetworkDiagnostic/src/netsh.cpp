@@ -3,7 +3,12 @@
 #include "addresstext.h"
 #include "consolecodepage.h"
 #include "netshoutput.h"
+#include "processkill.h"
 #include "windowsversion.h"
+
+#ifdef Q_OS_WIN
+#include "win32/systemfolder.h"
+#endif
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -12,8 +17,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
-#include <QTextCodec>
-#include <QTextStream>
 
 #include <algorithm>
 
@@ -22,16 +25,35 @@ namespace {
 const int interpreterStartWaitMs = 1000;
 const int interpreterFinishWaitMs = 8000;
 
+// Windows' own cmd and netsh, by their full paths: Miralto runs as
+// administrator, and a bare name would find a cmd.exe or netsh.bat placed in
+// the working folder first. Elsewhere the build stages stand-ins beside the
+// program, and the interpreter stand-in runs its own netsh for the bare word.
 #ifdef Q_OS_WIN
+QString systemFolder()
+{
+    const std::wstring folder = win32::systemFolder();
+    return QString::fromStdWString(folder);
+}
+
 QString defaultInterpreterProgram()
 {
-    return QStringLiteral("cmd");
+    return systemFolder() + QLatin1String("\\cmd.exe");
+}
+
+QString netshCommandWord()
+{
+    return QLatin1Char('"') + systemFolder() + QLatin1String("\\netsh.exe\"");
 }
 #else
-// Elsewhere the build stages a stand-in interpreter beside the program.
 QString defaultInterpreterProgram()
 {
     return QCoreApplication::applicationDirPath() + QLatin1String("/cmd");
+}
+
+QString netshCommandWord()
+{
+    return QStringLiteral("netsh");
 }
 #endif
 
@@ -60,19 +82,20 @@ bool isEmptyOrDottedQuad(const QString &text)
     return text.isEmpty() || AddressText::parseDottedQuad(text);
 }
 
-// Writes a script in text mode, in the console's code page when a codec of
-// that name exists (else in the locale's encoding). False unless all of it
-// reached the file.
-bool writeScript(QFile *file, const QByteArray &codePage, const QString &text)
+// ASCII reads the same in every code page, so only other texts need one.
+bool isAscii(const QString &text)
 {
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Text))
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Writes a script byte for byte: its lines already end in "\r\n", which a
+// text-mode file on Windows would turn into "\r\r\n". False unless all of it
+// reached the file.
+bool writeScript(QFile *file, const QByteArray &bytes)
+{
+    if (!file->open(QIODevice::WriteOnly))
         return false;
-    QTextStream stream(file);
-    if (QTextCodec *codec = codePage.isEmpty() ? nullptr : QTextCodec::codecForName(codePage))
-        stream.setCodec(codec);
-    stream << text;
-    stream.flush();
-    const bool written = stream.status() == QTextStream::Ok;
+    const bool written = file->write(bytes) == bytes.size();
     file->close();
     return written && file->error() == QFileDevice::NoError;
 }
@@ -94,10 +117,10 @@ bool acceptsChange(const QString &name, const QString &address, const QString &m
     }
     if (!restoreScript)
         return false;
-    // Both scripts are later handed to netsh between double quotes; a change
-    // whose restore could never run is not made.
+    // Both scripts are later handed to netsh by name between double quotes; a
+    // change whose restore could never run is not made.
     for (const QString &path : {restoreScript->fileName(), changeScriptPath(restoreScript)}) {
-        if (!Netsh::isQuotable(path)) {
+        if (!Netsh::isQuotable(QFileInfo(path).fileName())) {
             qDebug() << "[NETSH] Refused script path :" << path;
             return false;
         }
@@ -122,12 +145,15 @@ bool Netsh::setInterface(const QString &name, const QString &address, const QStr
         return false;
     }
 
-    QByteArray codePage;
     QByteArray output;
-    bool dumped = runCommand(QStringLiteral("chcp \r\n"), &output) && NetshOutput::parseCodePage(output, &codePage);
+    consoleCodePage.clear();
+    bool dumped =
+            runCommand(QStringLiteral("chcp \r\n"), &output) && NetshOutput::parseCodePage(output, &consoleCodePage);
     dumped = dumped && runUtf8Command(QStringLiteral("netsh interface ip dump \r\n"), &output);
 
     const QString quotedName = QLatin1String("name=\"") + name + QLatin1Char('"');
+    // netsh reads its script in the console's code page.
+    QByteArray restoreBytes;
     bool restoreWritten = false;
     if (dumped) {
         QString restore = QStringLiteral("pushd interface ip \r\n");
@@ -136,7 +162,7 @@ bool Netsh::setInterface(const QString &name, const QString &address, const QStr
         restore += QLatin1String("delete address ") + quotedName + QLatin1String(" addr=") + address +
                 QLatin1String("\r\n");
         restore += QLatin1String("popd \r\n");
-        restoreWritten = writeScript(restoreScript, codePage, restore);
+        restoreWritten = consoleBytes(restore, &restoreBytes) && writeScript(restoreScript, restoreBytes);
     }
 
     QString change = QStringLiteral("pushd interface ip \r\n");
@@ -152,7 +178,8 @@ bool Netsh::setInterface(const QString &name, const QString &address, const QStr
     change += QLatin1String("popd \r\n");
 
     QFile changeScript(changeScriptPath(restoreScript));
-    if (!restoreWritten || !writeScript(&changeScript, codePage, change)) {
+    QByteArray changeBytes;
+    if (!restoreWritten || !consoleBytes(change, &changeBytes) || !writeScript(&changeScript, changeBytes)) {
         failure = NotRun;
         qDebug() << "[NETSH] Interface reconfiguration aborted";
         return false;
@@ -172,31 +199,34 @@ bool Netsh::runScript(QFile *script)
     return runScriptRecorded(script);
 }
 
+// The script by its bare name, in the interpreter's working folder: a folder
+// name the console's code page cannot express still works.
 bool Netsh::runScriptRecorded(QFile *script)
 {
     failure = Refused;
     if (!script)
         return false;
-    if (!isQuotable(script->fileName())) {
+    const QFileInfo file(*script);
+    if (!isQuotable(file.fileName())) {
         qDebug() << "[NETSH] Refused script path :" << script->fileName();
         return false;
     }
-    const QString command = QLatin1String("netsh -f \"") + script->fileName() + QLatin1String("\" \r\n");
+    const QString command = netshCommandWord() + QLatin1String(" -f \"") + file.fileName() + QLatin1String("\" \r\n");
     QByteArray bytes;
     if (!commandBytes(command, &bytes)) {
         failure = NotRun;
         return false;
     }
     QProcess interpreter;
-    const InterpreterRun run = runInterpreter(bytes, &interpreter);
+    const InterpreterRun run = runInterpreter(bytes, file.absolutePath(), &interpreter);
     if (run == InterpreterRun::NotStarted) {
         failure = NotRun;
         return false;
     }
     // netsh writes its messages to standard output on Windows, the stand-in to
-    // standard error: both tell why.
-    runOutput = QString::fromLocal8Bit(NetshOutput::commandOutput(interpreter.readAllStandardOutput(), "netsh -f") +
-                                       '\n' + interpreter.readAllStandardError())
+    // standard error: both tell why, in the console's code page.
+    runOutput = consoleText(NetshOutput::commandOutput(interpreter.readAllStandardOutput(), "-f \"") + '\n' +
+                            interpreter.readAllStandardError())
                         .trimmed();
     if (run == InterpreterRun::NotFinished)
         failure = NotFinished;
@@ -234,61 +264,86 @@ QString Netsh::manualDeleteCommand(const QString &name, const QString &address)
     return QLatin1String("netsh interface ip delete address name=\"") + name + QLatin1String("\" addr=") + address;
 }
 
-bool Netsh::runCommand(const QString &command, QByteArray *output)
+bool Netsh::runCommand(const QString &command, QByteArray *output, const QString &workingFolder)
 {
     QByteArray bytes;
     if (!commandBytes(command, &bytes))
         return false;
     QProcess interpreter;
-    if (runInterpreter(bytes, &interpreter) != InterpreterRun::Finished)
+    if (runInterpreter(bytes, workingFolder, &interpreter) != InterpreterRun::Finished)
         return false;
     if (output)
         *output = interpreter.readAllStandardOutput();
     return true;
 }
 
-Netsh::InterpreterRun Netsh::runInterpreter(const QByteArray &command, QProcess *interpreter)
+Netsh::InterpreterRun Netsh::runInterpreter(const QByteArray &command, const QString &workingFolder,
+                                            QProcess *interpreter)
 {
+    if (!workingFolder.isEmpty())
+        interpreter->setWorkingDirectory(workingFolder);
     interpreter->start(interpreterProgram(), QStringList(), QIODevice::ReadWrite);
     if (!interpreter->waitForStarted(interpreterStartWaitMs))
         return InterpreterRun::NotStarted;
+    // Taken in before it reads its command, so that a program it starts ends
+    // with it when the wait runs out.
+    ProcessKill::ProcessTree tree;
+    if (!tree.adopt(interpreter->processId()))
+        qDebug() << "[NETSH] The programs the interpreter starts cannot be ended with it";
     interpreter->write(command);
     // End of input makes the interpreter run what it read and end.
     interpreter->closeWriteChannel();
     if (interpreter->waitForFinished(interpreterFinishWaitMs))
         return InterpreterRun::Finished;
+    tree.killAll();
     interpreter->kill();
     interpreter->waitForFinished();
     return InterpreterRun::NotFinished;
 }
 
-// The interpreter reads its input in the console's code page; ASCII reads the
-// same in all of them, so only other texts need chcp asked first.
+// The interpreter reads its input in the console's code page, asked with chcp
+// once per object when a text needs it.
 bool Netsh::commandBytes(const QString &command, QByteArray *bytes)
 {
-    const bool ascii = std::all_of(command.cbegin(), command.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (ascii) {
-        *bytes = command.toLatin1();
+    if (consoleBytes(command, bytes))
         return true;
-    }
+    if (consoleCodePage.isEmpty())
+        qDebug() << "[NETSH] Console code page unknown, command refused :" << command;
+    else
+        qDebug() << "[NETSH] Command refused, code page" << QString::fromLatin1(consoleCodePage)
+                 << "cannot express :" << command;
+    return false;
+}
+
+bool Netsh::knowConsoleCodePage()
+{
     QByteArray output;
     if (consoleCodePage.isEmpty() && runCommand(QStringLiteral("chcp \r\n"), &output))
         NetshOutput::parseCodePage(output, &consoleCodePage);
-    if (consoleCodePage.isEmpty()) {
-        qDebug() << "[NETSH] Console code page unknown, command refused :" << command;
-        return false;
-    }
-    if (!ConsoleCodePage::encode(command, consoleCodePage, bytes)) {
-        qDebug() << "[NETSH] Command refused, code page" << QString::fromLatin1(consoleCodePage)
-                 << "cannot express :" << command;
-        return false;
-    }
-    return true;
+    return !consoleCodePage.isEmpty();
 }
 
-bool Netsh::runUtf8Command(const QString &command, QByteArray *output)
+bool Netsh::consoleBytes(const QString &text, QByteArray *bytes)
 {
-    return runCommand(QLatin1String("chcp 65001 && ") + command, output);
+    if (isAscii(text)) {
+        *bytes = text.toLatin1();
+        return true;
+    }
+    return knowConsoleCodePage() && ConsoleCodePage::encode(text, consoleCodePage, bytes);
+}
+
+QString Netsh::consoleText(const QByteArray &bytes)
+{
+    QString text;
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii || !knowConsoleCodePage() || !ConsoleCodePage::decode(bytes, consoleCodePage, &text))
+        return QString::fromLocal8Bit(bytes);
+    return text;
+}
+
+bool Netsh::runUtf8Command(const QString &command, QByteArray *output, const QString &workingFolder)
+{
+    return runCommand(QLatin1String("chcp 65001 && ") + command, output, workingFolder);
 }
 
 QString Netsh::interpreterProgram()

@@ -31,7 +31,7 @@ public:
     // nor the interpreter reported a failure.
     bool setInterface(const QString &name, const QString &address, const QString &mask, bool dhcp,
                       QFile *restoreScript);
-    // Runs "netsh -f" on the script; true when it finished in time and neither
+    // Runs "netsh -f" on the script, by its bare name in its own folder; true when it finished in time and neither
     // netsh nor the interpreter reported a failure.
     bool runScript(QFile *script);
 
@@ -47,20 +47,22 @@ public:
     QString lastFailureText() const;
     // The command that deletes the address from the interface by hand.
     static QString manualDeleteCommand(const QString &name, const QString &address);
-    // Runs command through the interpreter and collects its standard output.
-    // The command reaches it in the console's code page (asked with chcp once
-    // per object when the text is not ASCII); a text that code page cannot
-    // express is refused with a log line and false, and nothing runs.
-    bool runCommand(const QString &command, QByteArray *output);
+    // Runs command through the interpreter, started in workingFolder (the
+    // process's own when empty), and collects its standard output. The command
+    // reaches it in the console's code page (asked with chcp once per object
+    // when the text is not ASCII); a text that code page cannot express is
+    // refused with a log line and false, and nothing runs. A run that does not
+    // finish in time is ended with every program it started.
+    bool runCommand(const QString &command, QByteArray *output, const QString &workingFolder = QString());
     // The same, with the console switched to code page 65001 (UTF-8) first, so
     // that the output is UTF-8. The command text itself is still sent in the
     // console's own code page: the interpreter reads the whole line before
     // chcp runs.
-    bool runUtf8Command(const QString &command, QByteArray *output);
+    bool runUtf8Command(const QString &command, QByteArray *output, const QString &workingFolder = QString());
 
-    // The command interpreter program. Windows: "cmd". Elsewhere: the stand-in
-    // "cmd" in the program's own folder. Tests and the lab may set another; an
-    // empty program brings the default back.
+    // The command interpreter program. Windows: cmd.exe in the system folder.
+    // Elsewhere: the stand-in "cmd" in the program's own folder. Tests may set
+    // another; an empty program brings the default back.
     static QString interpreterProgram();
     static void setInterpreterProgram(const QString &program);
 
@@ -76,16 +78,24 @@ private:
 
     enum class InterpreterRun { NotStarted, NotFinished, Finished };
     // Runs a command (in the console's code page) through the interpreter,
-    // killing it after the wait limit.
-    static InterpreterRun runInterpreter(const QByteArray &command, QProcess *interpreter);
+    // ending it and what it started after the wait limit.
+    static InterpreterRun runInterpreter(const QByteArray &command, const QString &workingFolder,
+                                         QProcess *interpreter);
     // Runs a script and records how it ended.
     bool runScriptRecorded(QFile *script);
+    // A command's bytes, or false with a log line saying why it is refused.
     bool commandBytes(const QString &command, QByteArray *bytes);
+    // Text in the console's code page and back, the code page asked first
+    // when the text is not ASCII. Without a code page a text that is not
+    // ASCII is refused, and output is read in the locale's encoding.
+    bool consoleBytes(const QString &text, QByteArray *bytes);
+    QString consoleText(const QByteArray &bytes);
+    bool knowConsoleCodePage();
 
     bool afterXp;
     Failure failure = NoFailure;
     QString runOutput;
-    // The number chcp printed; empty until a command needed it.
+    // The number chcp printed; empty until a text needed it.
     QByteArray consoleCodePage;
 };
 

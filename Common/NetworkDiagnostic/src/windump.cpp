@@ -132,15 +132,17 @@ QString Windump::programPath() const
 }
 
 // The capture program's device listing, as the command interpreter gave it.
+// The program by its bare name in the interpreter's working folder: a folder
+// name the console's code page cannot express still works.
 bool Windump::listInterfaces(QByteArray *listing) const
 {
-    const QString program = programPath();
-    if (!Netsh::isQuotable(program)) {
-        qDebug() << "[WINDUMP] Capture program path cannot be quoted :" << program;
-        return false;
+    QString folder;
+    {
+        const QMutexLocker lock(&settingsMutex);
+        folder = programFolder;
     }
     Netsh netsh;
-    return netsh.runUtf8Command(QLatin1Char('"') + program + QLatin1String("\" -D \r\n"), listing);
+    return netsh.runUtf8Command(QStringLiteral("WinDump.exe -D \r\n"), listing, folder);
 }
 
 // Finds the capture program's number for the interface in its device listing.

@@ -3,10 +3,12 @@
 // prompt, runs it and ends at the end of its input.
 //
 // Understood: "chcp" and "chcp N"; "A && B" (B only when A succeeded); programs
-// named by a path (a first word in double quotes may hold blanks) and the bare
-// word netsh, which is the netsh stand-in beside this program. Programs run
-// directly, never through a shell, and nothing from outside (no PATH search, no
-// variables) changes which program runs or what it is given. Words split at
+// named by a path (a first word in double quotes may hold blanks), the bare
+// word netsh, which is the netsh stand-in beside this program, and a bare name
+// of a file in the current folder (as Windows' interpreter finds a program
+// there). Programs run directly, never through a shell, and nothing from
+// outside (no PATH search, no variables) changes which program runs or what it
+// is given. Words split at
 // blanks; double quotes group and are removed. Characters that the real
 // interpreter would treat as pipes or redirections are refused outside quotes,
 // and so is a line that holds a control character other than a tab.
@@ -14,6 +16,7 @@
 #include "commandline.h"
 #include "standincommon.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -73,13 +76,19 @@ bool CodePage::change(const Words &words)
 }
 
 // A word with a slash is a path (relative to the current folder or absolute);
-// netsh is the stand-in beside this program; nothing else is looked up.
+// netsh is the stand-in beside this program; any other word is a file in the
+// current folder or nothing.
 std::string programPath(const std::string &word)
 {
     if (word.find('/') != std::string::npos)
         return word;
     if (lowerCase(word) == "netsh")
         return ownFolder() + "/netsh";
+    struct stat file
+    {
+    };
+    if (stat(word.c_str(), &file) == 0 && S_ISREG(file.st_mode))
+        return "./" + word;
     return std::string();
 }
 

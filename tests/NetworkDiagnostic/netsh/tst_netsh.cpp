@@ -3,6 +3,7 @@
 #include "logcapture.h"
 #include "netsh.h"
 #include "netshoutput.h"
+#include "processstate.h"
 #include "readfile.h"
 
 #include <QCoreApplication>
@@ -31,13 +32,18 @@ const QByteArray staticLanDump = "pushd interface ip\r\n\r\n"
                                  "\r\npopd\r\n";
 const QByteArray dhcpLanDump = "pushd interface ip\r\n\r\nset address name=\"LAN\" source=dhcp\r\n\r\npopd\r\n";
 
-// A script as it lies on disk: text mode turns each line feed into CR LF on Windows.
-QByteArray onDisk(QByteArray lines)
+// netsh as the interpreter is told to run it: on Windows by its full path in
+// the system folder, never by a name the working folder could answer.
+QByteArray netshWord()
 {
 #ifdef Q_OS_WIN
-    lines.replace("\n", "\r\n");
+    return '"' +
+            QDir::toNativeSeparators(qEnvironmentVariable("SystemRoot") + QLatin1String("/system32/netsh.exe"))
+                    .toLatin1() +
+            '"';
+#else
+    return "netsh";
 #endif
-    return lines;
 }
 
 } // namespace
@@ -57,6 +63,7 @@ private slots:
     void dhcpDetection();
     void codePage_data();
     void codePage();
+    void outputInConsoleCodePage();
     void chcpEchoMissing();
 
     void refusedInput_data();
@@ -93,6 +100,7 @@ private:
     QByteArray sent(int run) const;
     int runs() const;
     QString scriptFolder() const;
+    QString startedIn(int run) const;
     bool changeInterface(Netsh *netsh, const QString &name, const QString &address, bool dhcp);
     QStringList netshLog() const;
 
@@ -145,9 +153,14 @@ int TestNetsh::runs() const
     return QDir(work->filePath(QStringLiteral("fake"))).entryList({QStringLiteral("stdin-*")}).size();
 }
 
+QString TestNetsh::startedIn(int run) const
+{
+    return QFileInfo(QString::fromLocal8Bit(readFile(fakePath(QStringLiteral("cwd"), run)))).canonicalFilePath();
+}
+
 QString TestNetsh::scriptFolder() const
 {
-    return work->filePath(QStringLiteral("dir with blanks"));
+    return QFileInfo(work->filePath(QStringLiteral("dir with blanks"))).canonicalFilePath();
 }
 
 bool TestNetsh::changeInterface(Netsh *netsh, const QString &name, const QString &address, bool dhcp)
@@ -225,12 +238,13 @@ void TestNetsh::scripts()
     netsh.afterXp = afterXp;
     QVERIFY(changeInterface(&netsh, lan, address, dhcp));
 
-    QCOMPARE(readFile(scriptFolder() + QLatin1String("/restore.txt")), onDisk(restore));
-    QCOMPARE(readFile(scriptFolder() + QLatin1String("/tmp.txt")), onDisk(change));
+    QCOMPARE(readFile(scriptFolder() + QLatin1String("/restore.txt")), restore);
+    QCOMPARE(readFile(scriptFolder() + QLatin1String("/tmp.txt")), change);
     QCOMPARE(runs(), 3);
     QCOMPARE(sent(1), QByteArray("chcp \r\n"));
     QCOMPARE(sent(2), QByteArray("chcp 65001 && netsh interface ip dump \r\n"));
-    QCOMPARE(sent(3), "netsh -f \"" + QFile::encodeName(scriptFolder()) + "/tmp.txt\" \r\n");
+    QCOMPARE(sent(3), netshWord() + " -f \"tmp.txt\" \r\n");
+    QCOMPARE(startedIn(3), scriptFolder());
     QCOMPARE(readFile(fakePath(QStringLiteral("args"), 1)), QByteArray());
     QCOMPARE(netshLog(), QStringList {QStringLiteral("[NETSH] Interface reconfiguration OK")});
 }
@@ -292,39 +306,68 @@ void TestNetsh::dhcpDetection()
     QCOMPARE(restore.contains(dhcpLine), usesDhcp);
 }
 
+// The scripts are written in the code page chcp shows, taken by its number;
+// a name that code page cannot express, or no code page at all, refuses the
+// change before anything is written.
 void TestNetsh::codePage_data()
 {
     QTest::addColumn<QByteArray>("chcp");
-    // Empty: the locale's encoding.
-    QTest::addColumn<QByteArray>("codec");
+    // The name's bytes in the scripts; empty: refused.
+    QTest::addColumn<QByteArray>("nameBytes");
 
-    QTest::newRow("code page after the echo") << chcpAnswer("Active code page: 850") << QByteArray("IBM850");
-    QTest::newRow("another code page") << chcpAnswer("Active code page: 437") << QByteArray("IBM437");
-    QTest::newRow("digits glued to the echo") << QByteArray("C:\\>chcp866") << QByteArray("IBM866");
+    QTest::newRow("code page after the echo") << chcpAnswer("Active code page: 850") << QByteArray("B\x81ro");
+    QTest::newRow("another code page") << chcpAnswer("Active code page: 1252") << QByteArray("B\xfcro");
+    QTest::newRow("digits glued to the echo") << QByteArray("C:\\>chcp437") << QByteArray("B\x81ro");
+    QTest::newRow("UTF-8") << chcpAnswer("Active code page: 65001") << QByteArray("B\xc3\xbcro");
     QTest::newRow("no digit after the echo") << chcpAnswer("Active code page: none") << QByteArray();
     QTest::newRow("more than 15 digits") << chcpAnswer("Active code page: 85000000000000000000") << QByteArray();
-    QTest::newRow("no codec of that name") << chcpAnswer("Active code page: 65001") << QByteArray();
+    QTest::newRow("not expressible") << chcpAnswer("Active code page: 866") << QByteArray();
 }
 
 void TestNetsh::codePage()
 {
     QFETCH(QByteArray, chcp);
-    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, nameBytes);
 
-    const QString name = QStringLiteral("Caf\u00e9");
+    const QString name = QStringLiteral("B\u00fcro");
     answer(1, chcp);
-    answer(2, "set address name=\"Caf\xc3\xa9\" source=static address=10.0.0.5\r\n");
+    answer(2, "set address name=\"B\xc3\xbcro\" source=static address=10.0.0.5\r\n");
+    answer(3, chcp);
     Netsh netsh;
-    QVERIFY(changeInterface(&netsh, name, pcAddress, false));
+    netsh.afterXp = false;
+    QCOMPARE(changeInterface(&netsh, name, pcAddress, false), !nameBytes.isEmpty());
+    if (nameBytes.isEmpty()) {
+        QCOMPARE(netsh.lastFailure(), Netsh::NotRun);
+        QVERIFY(QDir(scriptFolder()).isEmpty());
+        return;
+    }
+    QCOMPARE(readFile(scriptFolder() + QLatin1String("/restore.txt")),
+             "pushd interface ip \r\ndelete address name=\"" + nameBytes + "\" addr=10.1.1.17\r\npopd \r\n");
+    QCOMPARE(readFile(scriptFolder() + QLatin1String("/tmp.txt")),
+             "pushd interface ip \r\nadd address name=\"" + nameBytes +
+                     "\" addr=10.1.1.17 mask=255.255.255.0\r\npopd \r\n");
+}
 
-    QTextCodec *expected = codec.isEmpty() ? QTextCodec::codecForLocale() : QTextCodec::codecForName(codec);
-    QVERIFY(expected);
-    const QString restore = QLatin1String("pushd interface ip \r\ndelete address name=\"") + name +
-            QLatin1String("\" addr=10.1.1.17\r\npopd \r\n");
-    const QString change = QLatin1String("pushd interface ip \r\nadd address name=\"") + name +
-            QLatin1String("\" addr=10.1.1.17 mask=255.255.255.0\r\npopd \r\n");
-    QCOMPARE(readFile(scriptFolder() + QLatin1String("/restore.txt")), onDisk(expected->fromUnicode(restore)));
-    QCOMPARE(readFile(scriptFolder() + QLatin1String("/tmp.txt")), onDisk(expected->fromUnicode(change)));
+// netsh answers in the console's code page (a German netsh in 850).
+void TestNetsh::outputInConsoleCodePage()
+{
+    answer(1, chcpAnswer("Aktive Codepage: 850."));
+    answer(2, staticLanDump);
+    answer(3, "Der angeforderte Vorgang erfordert erh\x94hte Rechte.\r\n");
+    answer(3, "1", QStringLiteral("status"));
+    Netsh netsh;
+    QVERIFY(!changeInterface(&netsh, lan, pcAddress, false));
+    QCOMPARE(netsh.lastOutput(), QStringLiteral("Der angeforderte Vorgang erfordert erh\u00f6hte Rechte."));
+
+    // A restore alone asks the code page when the output needs it.
+    Netsh restoring;
+    answer(4, "Das Element wurde nicht gefunden: \x81\r\n");
+    answer(4, "1", QStringLiteral("status"));
+    answer(5, chcpAnswer("Aktive Codepage: 850."));
+    QFile restore(scriptFolder() + QLatin1String("/restore.txt"));
+    QVERIFY(!restoring.runScript(&restore));
+    QCOMPARE(restoring.lastOutput(), QStringLiteral("Das Element wurde nicht gefunden: \u00fc"));
+    QCOMPARE(sent(5), QByteArray("chcp \r\n"));
 }
 
 void TestNetsh::chcpEchoMissing()
@@ -368,12 +411,6 @@ void TestNetsh::refusedInput_data()
     QTest::newRow("mask with sign") << lan << pcAddress << QStringLiteral("255.255.255.+0") << folder
                                     << QStringLiteral("[NETSH] Refused address or mask : \"10.1.1.17\" "
                                                       "\"255.255.255.+0\"");
-    QTest::newRow("quote in script folder") << lan << pcAddress << deviceMask << QStringLiteral("a\" & x")
-                                            << QStringLiteral("[NETSH] Refused script path : \"%1/a\\\" & "
-                                                              "x/restore.txt\"");
-    QTest::newRow("line feed in script folder") << lan << pcAddress << deviceMask << QStringLiteral("a\nb")
-                                                << QStringLiteral("[NETSH] Refused script path : "
-                                                                  "\"%1/a\\nb/restore.txt\"");
 }
 
 void TestNetsh::refusedInput()
@@ -391,8 +428,7 @@ void TestNetsh::refusedInput()
 
     QCOMPARE(runs(), 0);
     QVERIFY(QDir(work->filePath(folder)).isEmpty());
-    const QString expectedReason = reason.contains(QLatin1String("%1")) ? reason.arg(work->path()) : reason;
-    QCOMPARE(netshLog(), QStringList({expectedReason, QStringLiteral("[NETSH] Interface reconfiguration aborted")}));
+    QCOMPARE(netshLog(), QStringList({reason, QStringLiteral("[NETSH] Interface reconfiguration aborted")}));
 }
 
 void TestNetsh::refusedWithoutRestoreScript()
@@ -445,7 +481,7 @@ void TestNetsh::changeScriptNotOpened()
 
     QCOMPARE(runs(), 2);
     QCOMPARE(readFile(scriptFolder() + QLatin1String("/restore.txt")),
-             onDisk("pushd interface ip \r\ndelete address name=\"LAN\" addr=10.1.1.17\r\npopd \r\n"));
+             QByteArray("pushd interface ip \r\ndelete address name=\"LAN\" addr=10.1.1.17\r\npopd \r\n"));
     QCOMPARE(netshLog(), QStringList {QStringLiteral("[NETSH] Interface reconfiguration aborted")});
 }
 
@@ -475,7 +511,7 @@ void TestNetsh::changeRunNotFinishing()
 // echo and prompt.
 void TestNetsh::scriptRunFailures_data()
 {
-    const QByteArray echo = "Interpreter [Version 10.0.19045]\r\n\r\nC:\\work>netsh -f \"C:\\work\\tmp.txt\" \r\n";
+    const QByteArray echo = "Interpreter [Version 10.0.19045]\r\n\r\nC:\\work>netsh -f \"tmp.txt\" \r\n";
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<QByteArray>("errors");
     QTest::addColumn<int>("status");
@@ -659,15 +695,21 @@ void TestNetsh::commandOutputReplacesCallers()
     QCOMPARE(runs(), 3);
 }
 
-// Slow: waits out the 8000 ms limit.
+// Slow: waits out the 8000 ms limit. What the interpreter started ends with it.
 void TestNetsh::commandNotFinishing()
 {
     answer(1, "partial output");
     QVERIFY(QDir(work->path()).mkpath(QStringLiteral("fake/hang-1")));
+    QVERIFY(QDir(work->path()).mkpath(QStringLiteral("fake/spawn-1")));
     Netsh netsh;
     QByteArray output("kept");
     QVERIFY(!netsh.runCommand(QStringLiteral("chcp \r\n"), &output));
     QCOMPARE(output, QByteArray("kept"));
+
+    bool isPid = false;
+    const qint64 child = readFile(fakePath(QStringLiteral("child"), 1)).toLongLong(&isPid);
+    QVERIFY(isPid);
+    QTRY_VERIFY(processEnded(child));
 }
 
 void TestNetsh::utf8CommandSwitchesCodePageFirst()
@@ -680,20 +722,32 @@ void TestNetsh::utf8CommandSwitchesCodePageFirst()
     QCOMPARE(output, QByteArray("listing"));
 }
 
+// The script by its bare name, the interpreter started in the script's folder.
 void TestNetsh::scriptRunQuotesPath()
 {
     Netsh netsh;
     QFile absolute(scriptFolder() + QLatin1String("/restore.txt"));
     QVERIFY(netsh.runScript(&absolute));
-    QCOMPARE(sent(1), "netsh -f \"" + QFile::encodeName(scriptFolder()) + "/restore.txt\" \r\n");
+    QCOMPARE(sent(1), netshWord() + " -f \"restore.txt\" \r\n");
+    QCOMPARE(startedIn(1), scriptFolder());
 
-    // The name as the file object gives it, relative names included.
     QFile relative(QStringLiteral("restore.txt"));
     QVERIFY(netsh.runScript(&relative));
-    QCOMPARE(sent(2), QByteArray("netsh -f \"restore.txt\" \r\n"));
+    QCOMPARE(sent(2), netshWord() + " -f \"restore.txt\" \r\n");
+    QCOMPARE(startedIn(2), QDir::current().canonicalPath());
+
+#ifndef Q_OS_WIN
+    // The folder never reaches the command text: a double quote in it is harmless.
+    const QString quoted = work->filePath(QStringLiteral("a\" & x"));
+    QVERIFY(QDir().mkpath(quoted));
+    QFile inQuotedFolder(quoted + QLatin1String("/restore.txt"));
+    QVERIFY(netsh.runScript(&inQuotedFolder));
+    QCOMPARE(sent(3), QByteArray("netsh -f \"restore.txt\" \r\n"));
+    QCOMPARE(startedIn(3), QFileInfo(quoted).canonicalFilePath());
+#endif
 
     QVERIFY(!netsh.runScript(nullptr));
-    QCOMPARE(runs(), 2);
+    QCOMPARE(runs(), QDir(work->path()).exists(QStringLiteral("a\" & x")) ? 3 : 2);
 }
 
 void TestNetsh::scriptPathRefused_data()
@@ -726,7 +780,8 @@ void TestNetsh::interpreterProgramDefault()
     QCOMPARE(Netsh::interpreterProgram(), QStringLiteral(FAKE_INTERPRETER));
     Netsh::setInterpreterProgram(QString());
 #ifdef Q_OS_WIN
-    QCOMPARE(Netsh::interpreterProgram(), QStringLiteral("cmd"));
+    const QString systemInterpreter = qEnvironmentVariable("SystemRoot") + QLatin1String("\\system32\\cmd.exe");
+    QCOMPARE(Netsh::interpreterProgram().toLower(), systemInterpreter.toLower());
 #else
     QCOMPARE(Netsh::interpreterProgram(), QCoreApplication::applicationDirPath() + QLatin1String("/cmd"));
 #endif

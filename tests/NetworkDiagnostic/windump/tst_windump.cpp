@@ -81,7 +81,7 @@ private slots:
     void selectInterfaceWithoutInterpreter();
     void numberLookedUpAtEachStart_data();
     void numberLookedUpAtEachStart();
-    void selectInterfaceRefusesUnquotablePath();
+    void selectInterfaceInAnyFolder();
 
 private:
     int logCount(const QString &line) const { return log->lines().count(line); }
@@ -744,21 +744,20 @@ void TestWindump::numberLookedUpAtEachStart()
     QCOMPARE(owner.messages, QList<MessageReceiver::Message> {});
 }
 
-void TestWindump::selectInterfaceRefusesUnquotablePath()
+// The listing runs the program by its bare name in its own folder: no folder
+// name reaches the command text, a double quote in it included.
+void TestWindump::selectInterfaceInAnyFolder()
 {
-    const QString quoted = folder->filePath(QStringLiteral("a\"b"));
+    const QString quoted = folder->filePath(QStringLiteral("a\"b \u00fc"));
     QVERIFY(QDir().mkdir(quoted));
-    QVERIFY(QFile::link(QStringLiteral(CAPTURE_DOUBLE), quoted + QLatin1String("/WinDump.exe")));
+    QVERIFY(QFile::copy(QStringLiteral(CAPTURE_DOUBLE), quoted + QLatin1String("/WinDump.exe")));
+    QVERIFY(writeFile(quoted + QLatin1String("/listing.txt"), "1.eth0 (x)\n2.lo (Loopback)\n"));
     Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
 
     Windump windump;
     QVERIFY(windump.setPath(quoted));
-    QVERIFY(!windump.selectInterface(QStringLiteral("lo")));
-    QVERIFY(!windump.isReady());
-    // The debug stream escapes the double quote inside the path.
-    const QString logged =
-            QString(quoted + QLatin1String("/WinDump.exe")).replace(QLatin1Char('"'), QLatin1String("\\\""));
-    QCOMPARE(logCount(QStringLiteral("[WINDUMP] Capture program path cannot be quoted : \"%1\"").arg(logged)), 1);
+    QVERIFY(windump.selectInterface(QStringLiteral("lo")));
+    QCOMPARE(int(windump.interfaceNumber), 2);
 }
 
 QTEST_MAIN(TestWindump)

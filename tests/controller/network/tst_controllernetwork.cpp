@@ -95,6 +95,7 @@ private slots:
     void requestWhileMutexHeld();
     void restoreWhileMutexHeld();
     void changeWithoutRightsFailsWithReason();
+    void changeWithoutAdministratorRightsIsRefusedFirst();
     void duplicateAddressIsAFailedChange();
     void failedRestoreIsToldAndKept();
     void cancelUndoesTheChange();
@@ -458,6 +459,30 @@ void TestControllerNetwork::restoreWhileMutexHeld()
 
 // netsh without the right to change addresses: the change fails with netsh's
 // own reason, and what netsh may have done is undone before the answer.
+// Windows lets only an elevated administrator add an address: said before netsh runs.
+void TestControllerNetwork::changeWithoutAdministratorRightsIsRefusedFirst()
+{
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    controller.administratorRightsHeld = []() { return false; };
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    QList<bool> answers;
+    requestChange(&controller, farDevice, &answers);
+    QCOMPARE(answers, QList<bool> {false});
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).toInt(), 0);
+    QVERIFY2(messages.at(0).at(1).toString().startsWith(QLatin1String("Run Miralto as administrator")),
+             qPrintable(messages.at(0).at(1).toString()));
+    QCOMPARE(interpreterRuns(), QStringList());
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+    QVERIFY(!controller.restoreFile);
+
+    // A device in the PC's subnet needs no change, and no rights.
+    answers.clear();
+    requestChange(&controller, nearDevice, &answers);
+    QCOMPARE(answers, QList<bool> {true});
+}
+
 void TestControllerNetwork::changeWithoutRightsFailsWithReason()
 {
     Netsh::setInterpreterProgram(recorderWithoutRights);
@@ -479,7 +504,7 @@ void TestControllerNetwork::changeWithoutRightsFailsWithReason()
     // The restore script ran, and nothing is left pending.
     const QStringList runs = interpreterRuns();
     QCOMPARE(runs.size(), 4);
-    QVERIFY2(runs.at(3).contains("netsh -f \"" + QDir::currentPath() + "/restore.txt\""), qPrintable(runs.at(3)));
+    QVERIFY2(runs.at(3).contains("netsh -f \"restore.txt\""), qPrintable(runs.at(3)));
     QVERIFY(!controller.restoreFile);
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
 }

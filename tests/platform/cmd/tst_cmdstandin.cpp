@@ -40,6 +40,7 @@ private slots:
     void codePage();
     void netshFromOwnFolder();
     void quotedPathWithBlanks();
+    void bareNameFromCurrentFolder();
     void notRecognised_data();
     void notRecognised();
 
@@ -226,6 +227,16 @@ void TestCmdStandin::quotedPathWithBlanks()
 
     run("chcp 65001 && \"" + QFile::encodeName(folder) + "/recorder\" -D \r\n");
     QCOMPARE(recorded(), QByteArray("[-D] stdin:0\n"));
+}
+
+void TestCmdStandin::bareNameFromCurrentFolder()
+{
+    // As Windows' interpreter: a program in the current folder runs by its bare name.
+    QVERIFY(QFile::copy(QStringLiteral(RECORDING_PROGRAM), work->filePath(QStringLiteral("WinDump.exe"))));
+
+    const ProgramRun result = run("chcp 65001 && WinDump.exe -D \r\n");
+    QCOMPARE(recorded(), QByteArray("[-D] stdin:0\n"));
+    QCOMPARE(result.exitCode, 0);
 }
 
 void TestCmdStandin::notRecognised_data()

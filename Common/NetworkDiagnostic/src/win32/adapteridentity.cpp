@@ -4,26 +4,9 @@
 #include <winsock2.h>
 
 #include <iphlpapi.h>
-#include <netioapi.h>
-
-#include <array>
-#include <cstdio>
 #include <vector>
 
 namespace win32 {
-
-namespace {
-
-std::string guidText(const GUID &guid)
-{
-    std::array<char, 39> text {};
-    std::snprintf(text.data(), text.size(), "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
-                  guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
-    return std::string(text.data());
-}
-
-} // namespace
 
 std::string adapterGuid(unsigned long interfaceIndex)
 {
@@ -48,10 +31,8 @@ std::string adapterGuid(unsigned long interfaceIndex)
         const unsigned long index = adapter->Ipv6IfIndex != 0 ? adapter->Ipv6IfIndex : adapter->IfIndex;
         if (index != interfaceIndex)
             continue;
-        GUID guid;
-        if (ConvertInterfaceLuidToGuid(&adapter->Luid, &guid) != NO_ERROR)
-            return std::string();
-        return guidText(guid);
+        // The capture driver names its devices after this very text.
+        return adapter->AdapterName ? std::string(adapter->AdapterName) : std::string();
     }
     return std::string();
 }

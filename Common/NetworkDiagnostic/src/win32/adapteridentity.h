@@ -5,11 +5,9 @@
 
 namespace win32 {
 
-// The adapter's GUID in braces, "{4D36E972-E325-11CE-BFC1-08002BE10318}", the
-// identity by which the capture driver names its devices
-// (\Device\NPF_{GUID}). The adapter is the one that Qt gives this index: its
-// IPv6 interface index when it has one, else its IPv4 one. Empty when no
-// adapter has the index.
+// The adapter's name, its GUID in braces ("{4D36E972-E325-11CE-BFC1-08002BE10318}"),
+// by which the capture driver names its devices (\Device\NPF_{GUID}). The adapter is the one that Qt gives this index:
+// its IPv6 interface index when it has one, else its IPv4 one. Empty when no adapter has the index.
 std::string adapterGuid(unsigned long interfaceIndex);
 
 } // namespace win32

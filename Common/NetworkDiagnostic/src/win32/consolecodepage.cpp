@@ -28,4 +28,20 @@ bool encodeInCodePage(unsigned int codePage, const wchar_t *text, int length, st
     return true;
 }
 
+bool decodeFromCodePage(unsigned int codePage, const char *bytes, int length, std::wstring *text)
+{
+    if (length == 0) {
+        text->clear();
+        return true;
+    }
+    const int size = MultiByteToWideChar(codePage, 0, bytes, length, nullptr, 0);
+    if (size <= 0)
+        return false;
+    std::wstring decoded(static_cast<std::size_t>(size), L'\0');
+    if (MultiByteToWideChar(codePage, 0, bytes, length, &decoded[0], size) != size)
+        return false;
+    *text = decoded;
+    return true;
+}
+
 } // namespace win32

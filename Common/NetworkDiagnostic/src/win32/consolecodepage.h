@@ -11,6 +11,10 @@ namespace win32 {
 // character is ever put in its place.
 bool encodeInCodePage(unsigned int codePage, const wchar_t *text, int length, std::string *bytes);
 
+// The UTF-16 text of bytes in a Windows code page; a byte sequence the code
+// page does not define becomes U+FFFD. False when the code page is unknown.
+bool decodeFromCodePage(unsigned int codePage, const char *bytes, int length, std::wstring *text);
+
 } // namespace win32
 
 #endif // WIN32_CONSOLECODEPAGE_H
