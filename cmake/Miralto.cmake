@@ -7,6 +7,8 @@ set(CMAKE_GLOBAL_AUTOGEN_TARGET ON)
 add_library(miralto_warnings INTERFACE)
 if(MSVC)
     target_compile_options(miralto_warnings INTERFACE /W4)
+    # The programs bring their own manifest in their resource scripts.
+    add_link_options(/MANIFEST:NO)
 else()
     target_compile_options(miralto_warnings INTERFACE -Wall -Wextra)
     if(MIRALTO_WERROR)

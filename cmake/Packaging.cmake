@@ -3,10 +3,12 @@
 # Installing lays out the working folder that Miralto expects, in which it
 # finds every file by a bare name: the program, config.xml, translations/de.qm
 # and the icon.
-# - Windows: the whole folder is the installation, with Qt's libraries beside
-#   the program (windeployqt, with Qt's German texts); WinDump.exe and its driver are installed by the
-#   technician (README). cpack makes a ZIP, and an NSIS installer where
-#   makensis is found.
+# - Windows: the whole folder is the installation, with Qt's libraries,
+#   plugins and German texts and the compiler's run-time libraries beside the
+#   program; WinDump.exe and its driver are installed by the technician
+#   (README). cpack makes a ZIP, whose unpacked folder is also the working
+#   folder, and an NSIS installer where makensis is found, whose installation
+#   works in the user's own folder.
 # - Linux: the program and its stand-ins go into a private folder,
 #   lib/miralto, never onto the PATH; bin/miralto starts the program in a
 #   working folder of the user's own (packaging/linux/miralto), and
@@ -23,28 +25,42 @@ if(WIN32)
         install(FILES "${MIRALTO_QM_FILE}" DESTINATION translations)
     endif()
 
-    # windeployqt lies beside qmake in every Qt for Windows.
-    get_target_property(qmake_location Qt5::qmake IMPORTED_LOCATION)
-    get_filename_component(qt_bin_dir "${qmake_location}" DIRECTORY)
-    find_program(MIRALTO_WINDEPLOYQT windeployqt HINTS "${qt_bin_dir}" NO_DEFAULT_PATH)
-    # miralto-cli runs Qt without a window, on the offscreen platform.
-    install(FILES $<TARGET_FILE:Qt5::QOffscreenIntegrationPlugin> DESTINATION platforms)
-    if(MIRALTO_WINDEPLOYQT)
-        # MinGW's run-time libraries come with windeployqt; MSVC's from CMake's own list.
-        if(MSVC)
-            set(deploy_options --no-compiler-runtime)
-            set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
-            include(InstallRequiredSystemLibraries)
-        endif()
-        install(CODE "
-            execute_process(COMMAND \"${MIRALTO_WINDEPLOYQT}\" --translations de ${deploy_options}
-                                    \"\${CMAKE_INSTALL_PREFIX}/miralto.exe\"
-                            RESULT_VARIABLE status)
-            if(NOT status EQUAL 0)
-                message(FATAL_ERROR \"windeployqt failed: \${status}\")
-            endif()")
+    # Qt's libraries and plugins, taken from Qt's own imported targets (a Qt
+    # built on Linux for Windows has no windeployqt): the windows platform for
+    # the window, offscreen for miralto-cli, the native style, the icon format.
+    foreach(module Core Gui Widgets Network Concurrent)
+        install(FILES $<TARGET_FILE:Qt5::${module}> DESTINATION .)
+    endforeach()
+    install(FILES $<TARGET_FILE:Qt5::QWindowsIntegrationPlugin> $<TARGET_FILE:Qt5::QOffscreenIntegrationPlugin>
+            DESTINATION platforms)
+    install(FILES $<TARGET_FILE:Qt5::QWindowsVistaStylePlugin> DESTINATION styles)
+    install(FILES $<TARGET_FILE:Qt5::QICOPlugin> DESTINATION imageformats)
+    # Qt's own German texts (message box buttons, the option parser's words):
+    # Qt's translations where this Qt has them, else the build machine's.
+    find_file(MIRALTO_QT_QM_DE qtbase_de.qm
+              HINTS "${Qt5_DIR}/../../../translations" /usr/share/qt5/translations NO_DEFAULT_PATH)
+    if(MIRALTO_QT_QM_DE)
+        get_filename_component(qt_qm_dir "${MIRALTO_QT_QM_DE}" DIRECTORY)
+        install(FILES "${qt_qm_dir}/qt_de.qm" "${MIRALTO_QT_QM_DE}" DESTINATION translations)
     else()
-        message(WARNING "windeployqt not found beside ${qmake_location}: the installation lacks Qt's libraries")
+        message(WARNING "qtbase_de.qm not found: Qt's own texts stay English in the package")
+    endif()
+
+    # The compiler's run-time libraries: MinGW's as its compiler finds them,
+    # MSVC's from CMake's own list.
+    if(MSVC)
+        set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
+        include(InstallRequiredSystemLibraries)
+    else()
+        foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+            execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=${runtime}
+                            OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+            if(IS_ABSOLUTE "${runtime_path}" AND EXISTS "${runtime_path}")
+                install(FILES "${runtime_path}" DESTINATION .)
+            else()
+                message(WARNING "${runtime} not found by ${CMAKE_CXX_COMPILER}: the package lacks it")
+            endif()
+        endforeach()
     endif()
 
     set(CPACK_GENERATOR ZIP)
@@ -55,9 +71,14 @@ if(WIN32)
     set(CPACK_PACKAGE_INSTALL_DIRECTORY Miralto)
     set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/src/resources/Icons/Icon.ico")
     set(CPACK_NSIS_INSTALLED_ICON_NAME miralto.exe)
-    # The shortcut starts Miralto in its own folder, its working folder.
+    # Installed for all users under Program Files, which is not the user's to
+    # write: the marker makes Miralto work in the user's own folder
+    # (%LOCALAPPDATA%\Miralto, src/controller/workingfolder.h).
+    set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS
+        "FileOpen $0 '$INSTDIR\\\\per-user-working-folder' w\nFileWrite $0 'Miralto works in %LOCALAPPDATA%\\\\Miralto.'\nFileClose $0")
+    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Delete '$INSTDIR\\\\per-user-working-folder'")
     set(CPACK_NSIS_CREATE_ICONS_EXTRA
-        "SetOutPath '$INSTDIR'\nCreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Miralto.lnk' '$INSTDIR\\\\miralto.exe'")
+        "CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Miralto.lnk' '$INSTDIR\\\\miralto.exe'")
     set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\\\$START_MENU\\\\Miralto.lnk'")
 else()
     set(private_dir lib/miralto)

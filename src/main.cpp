@@ -1,6 +1,7 @@
 #include "controller.h"
 #include "mainwindow.h"
 #include "translations.h"
+#include "workingfolder.h"
 #include "workingfolderlock.h"
 
 #include <QApplication>
@@ -17,10 +18,16 @@ int main(int argc, char *argv[])
 
     installTranslations(&application);
 
+    QString refusal;
+    if (!WorkingFolder::enter(&refusal)) {
+        QMessageBox::critical(nullptr, QCoreApplication::translate("MainWindow", "Miralto", "Main window title"),
+                              refusal);
+        return 1;
+    }
+
     // Taken before the restore.txt below is run: one found here may be that of
     // another Miralto still at work in this folder.
     WorkingFolderLock folderLock;
-    QString refusal;
     if (!folderLock.take(&refusal)) {
         QMessageBox::critical(nullptr, QCoreApplication::translate("MainWindow", "Miralto", "Main window title"),
                               refusal);

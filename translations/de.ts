@@ -528,6 +528,14 @@ Von Hand entfernen: %4</translation>
         <source>Scanning started, but &quot;%1&quot; has no link: is the network cable plugged in and the device switched on? Devices are listed once the link is up.</source>
         <translation>Suche gestartet, aber &quot;%1&quot; hat keine Verbindung: Ist das Netzwerkkabel eingesteckt und das Gerät eingeschaltet? Geräte werden aufgelistet, sobald die Verbindung besteht.</translation>
     </message>
+    <message>
+        <source>Run Miralto as administrator to change the PC&apos;s address: the device %1 lies outside the PC&apos;s subnet, and only an administrator may give the PC an address in it.</source>
+        <translation>Starten Sie Miralto als Administrator, um die Adresse des PCs zu ändern: Das Gerät %1 liegt außerhalb des Subnetzes des PCs, und nur ein Administrator darf dem PC eine Adresse darin geben.</translation>
+    </message>
+    <message>
+        <source>The temporary address %1 that an earlier run left on &quot;%2&quot; is still on the PC. Run Miralto as administrator to remove it.</source>
+        <translation>Die temporäre Adresse %1, die ein früherer Lauf auf &quot;%2&quot; hinterlassen hat, ist noch auf dem PC. Starten Sie Miralto als Administrator, um sie zu entfernen.</translation>
+    </message>
 </context>
 <context>
     <name>IpParameters</name>
@@ -1085,6 +1093,17 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The network interface is no longer in the capture program&apos;s list of interfaces (was its adapter unplugged?).</source>
         <translation>Die Netzwerkschnittstelle steht nicht mehr in der Schnittstellenliste des Mitschnittprogramms (wurde ihr Adapter abgezogen?).</translation>
+    </message>
+</context>
+<context>
+    <name>WorkingFolder</name>
+    <message>
+        <source>Miralto cannot work in its folder %1: it cannot be made or entered.</source>
+        <translation>Miralto kann nicht in seinem Ordner %1 arbeiten: Er kann nicht angelegt oder geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>Miralto cannot write in its folder %1.</source>
+        <translation>Miralto kann nicht in seinen Ordner %1 schreiben.</translation>
     </message>
 </context>
 <context>

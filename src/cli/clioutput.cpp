@@ -1,9 +1,9 @@
 #include "clioutput.h"
 
+#include "consoletext.h"
 #include "messages.h"
 
 #include <QCoreApplication>
-#include <QFileDevice>
 #include <QIODevice>
 #include <QJsonDocument>
 
@@ -80,21 +80,22 @@ void CliOutput::messageFromLowerLayer(int level, const QString &text)
         const QJsonObject object {{QStringLiteral("event"), QStringLiteral("message")},
                                   {QStringLiteral("level"), name},
                                   {QStringLiteral("text"), text}};
-        writeLine(messages, QJsonDocument(object).toJson(QJsonDocument::Compact));
+        writeJsonLine(messages, object);
     } else {
-        writeLine(messages, (prefix + text).toLocal8Bit());
+        ConsoleText::write(messages, prefix + text + QLatin1Char('\n'));
     }
 }
 
 void CliOutput::result(const QJsonObject &object, const QString &text)
 {
-    writeLine(results, json ? QJsonDocument(object).toJson(QJsonDocument::Compact) : text.toLocal8Bit());
+    if (json)
+        writeJsonLine(results, object);
+    else
+        ConsoleText::write(results, text + QLatin1Char('\n'));
 }
 
-void CliOutput::writeLine(QIODevice *device, const QByteArray &line)
+void CliOutput::writeJsonLine(QIODevice *device, const QJsonObject &object)
 {
-    device->write(line + '\n');
-    // A file device on standard output or error buffers until told.
-    if (auto *file = qobject_cast<QFileDevice *>(device))
-        file->flush();
+    const QString line = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    ConsoleText::write(device, line + QLatin1Char('\n'), ConsoleText::Encoding::Utf8);
 }

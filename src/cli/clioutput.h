@@ -9,8 +9,9 @@ class QIODevice;
 
 // miralto-cli's output: results on one stream (standard output), one line
 // each; messages on the other (standard error) with the window's prefixes.
-// With JSON, each line is one compact JSON object. Every line is flushed at
-// once, so that a script reading a pipe sees a device when it is found.
+// With JSON, each line is one compact JSON object in UTF-8. Every line is
+// flushed at once, so that a script reading a pipe sees a device when it is
+// found. Texts reach a terminal as ConsoleText writes them.
 class CliOutput : public QObject
 {
     Q_OBJECT
@@ -39,7 +40,7 @@ public slots:
 
 private:
     void result(const QJsonObject &object, const QString &text);
-    void writeLine(QIODevice *device, const QByteArray &line);
+    static void writeJsonLine(QIODevice *device, const QJsonObject &object);
 
     bool json;
     QIODevice *results;

@@ -3,6 +3,7 @@
 #include "cliarguments.h"
 #include "clicommand.h"
 #include "clioutput.h"
+#include "consoletext.h"
 #include "interruption.h"
 #include "messages.h"
 #include "workingfolderlock.h"
@@ -18,10 +19,10 @@ int CliProgram::run(const QStringList &arguments, QIODevice *results, QIODevice 
     switch (CliArguments::parse(arguments, &request, &text)) {
     case CliArguments::Help:
     case CliArguments::Version:
-        results->write(text.toLocal8Bit());
+        ConsoleText::write(results, text);
         return CliSucceeded;
     case CliArguments::Usage:
-        messages->write(text.toLocal8Bit() + '\n');
+        ConsoleText::write(messages, text + QLatin1Char('\n'));
         return CliUsage;
     case CliArguments::Run:
         break;

@@ -1,6 +1,8 @@
 #include "cliprogram.h"
+#include "consoletext.h"
 #include "interruption.h"
 #include "translations.h"
+#include "workingfolder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -30,5 +32,10 @@ int main(int argc, char *argv[])
     QFile messages;
     if (!results.open(stdout, QIODevice::WriteOnly) || !messages.open(stderr, QIODevice::WriteOnly))
         return 1;
+    QString refusal;
+    if (!WorkingFolder::enter(&refusal)) {
+        ConsoleText::write(&messages, refusal + QLatin1Char('\n'));
+        return 1;
+    }
     return CliProgram::run(QCoreApplication::arguments(), &results, &messages);
 }

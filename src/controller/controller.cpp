@@ -1,4 +1,5 @@
 #include "controller.h"
+#include "workingfolder.h"
 
 #include "commissioningreport.h"
 #include "deviceentry.h"
@@ -45,7 +46,7 @@ Controller::~Controller()
 void Controller::run()
 {
     qDebug() << "[CONTROLLER] Thread started !";
-    if (!windump->setPath(QDir::currentPath()))
+    if (!windump->setPath(WorkingFolder::captureProgramFolder()))
         return;
     windump->start(QThread::InheritPriority);
     exec();
@@ -103,7 +104,7 @@ bool Controller::chooseInterface(const QString &name)
 {
     // The capture thread sets the same folder when it starts; the listing is
     // needed now, whether it has started or not.
-    if (!windump->setPath(QDir::currentPath()))
+    if (!windump->setPath(WorkingFolder::captureProgramFolder()))
         return false;
     selectInterface(name);
     return windump->isReady() && interfaceName == name;

@@ -1,6 +1,7 @@
 #ifndef CONTROLLER_H
 #define CONTROLLER_H
 
+#include "administratorrights.h"
 #include "commissioningplan.h"
 
 #include <QByteArray>
@@ -251,6 +252,8 @@ private:
     int selectedIndex = -1;
     NetConfig *netConfig;
     Netsh *netsh;
+    // Whether the PC's addresses may be changed; its tests stand in for Windows' answer.
+    bool (*administratorRightsHeld)() = AdministratorRights::held;
     Windump *windump;
     CommissioningPlan commissioningPlan;
     CommissioningReport *commissioningReport;

@@ -169,6 +169,15 @@ bool Controller::changeNetwork(QWidget *window, const QString &interfaceToChange
         qDebug() << "[CONTROLLER] Network change unnecessary";
         return true;
     }
+    if (!administratorRightsHeld()) {
+        qDebug() << "[CONTROLLER] Network change needs administrator rights";
+        emit sigMessageToUpperLayer(MessageError,
+                                    tr("Run Miralto as administrator to change the PC's address: the "
+                                       "device %1 lies outside the PC's subnet, and only an "
+                                       "administrator may give the PC an address in it.")
+                                            .arg(ip));
+        return false;
+    }
 
     QList<quint32> inUse;
     for (const Sensor *sensor : qAsConst(sensorList))
@@ -293,6 +302,13 @@ void Controller::restoreEarlierChange()
     if (!named || !NetConfig::pcHasAddress(QString::fromLatin1(address))) {
         qDebug() << "[CONTROLLER] Restore file of an earlier run: nothing left to remove" << address;
         markRestoreDone();
+        return;
+    }
+    if (!administratorRightsHeld()) {
+        emit sigMessageToUpperLayer(MessageError,
+                                    tr("The temporary address %1 that an earlier run left on \"%2\" is still on the "
+                                       "PC. Run Miralto as administrator to remove it.")
+                                            .arg(QString::fromLatin1(address), QString::fromLocal8Bit(name)));
         return;
     }
     if (!cfgMutex.tryLock())

@@ -216,8 +216,8 @@ void TestStartup::programStarts()
     QVERIFY(startProgram(program, folder.path(), environment));
 
     QByteArray output;
-    // Without the capture program in the folder, its wrapper reports the folder.
-    const QByteArray reported = "[WINDUMP] Invalid path : \"" + folder.path().toUtf8() + '"';
+    // Without the capture program in the folder, the one beside the program runs.
+    const QByteArray reported = "[WINDUMP] Set path : \"" MIRALTO_RUN_DIR "\"";
     QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains(reported), 20000);
     QVERIFY(output.contains("[CONTROLLER] Thread started !"));
     QCOMPARE(program.state(), QProcess::Running);
