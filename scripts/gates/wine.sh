@@ -10,11 +10,13 @@
 #    (Common/NetworkDiagnostic/src/win32, plain C++ built here).
 # 2. miralto-cli.exe --help and interfaces: the lab's interface listed by its
 #    name through the real Qt's QNetworkInterface.
-# 3. tst_windows.exe, when the windows gate built it (tests/windows).
+# 3. The Windows test programs (tests/windows), when the windows gate built
+#    them: tst_netsh, tst_windowsoutputs and tst_windows.
 # Then, with the doubles below in place:
 # 4. miralto.exe: its main window appears (xdotool, within 60 s); a
-#    screenshot goes to build-wine/windows-main-window.png, and the program
-#    is ended by its process id.
+#    screenshot with its interface box opened (the namespace's adapters)
+#    goes to build-wine/windows-main-window.png, and the program is ended by
+#    its process id.
 # 5. The Windows road: miralto-cli.exe scans, reads and writes the lab's
 #    simulated device (sensor-sim, run natively on the device side), giving
 #    the PC a temporary address in the device's subnet and removing it again.
@@ -34,8 +36,8 @@
 #      runs the call with the Linux netsh stand-in (iproute2) in the pc
 #      namespace, so that the address really comes and goes.
 #    Checked: the device found, its parameters read, the write stored by the
-#    simulator (its log), and every netsh script line ending in exactly
-#    "\r\n".
+#    simulator (its log), every netsh script line ending in exactly "\r\n",
+#    and the temporary address gone afterwards.
 # Every failed check fails the gate; each part's time is printed.
 set -eu
 # shellcheck source=scripts/gates/lib.sh
@@ -84,8 +86,15 @@ show_window() {
         window=$(xdotool search --name '^Miralto$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
         sleep 1
     done
-    # The first paint follows the window's appearance.
-    [ -n "$window" ] && sleep 3 && import -window "$window" "$out/windows-main-window.png"
+    # The first paint follows the window's appearance. A click on the
+    # interface box opens its list (a window of its own): the screen, trimmed
+    # of Xvfb's black, shows both.
+    if [ -n "$window" ]; then
+        sleep 3
+        xdotool mousemove --window "$window" 250 285 click 1
+        sleep 1
+        import -window root -trim +repage "$out/windows-main-window.png"
+    fi
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     [ -n "$window" ]
@@ -140,13 +149,28 @@ inside() {
     check "miralto-cli interfaces" "$out/interfaces.txt" "$pc_iface"
     took "miralto-cli --help and interfaces"
 
-    tests=$(find "$windows_dir/build" -name tst_windows.exe | head -n 1)
-    if [ -n "$tests" ]; then
-        cp "$tests" "$app/"
-        QT_QPA_PLATFORM=offscreen "$WINE" tst_windows.exe || status=1
-        took "tst_windows"
+    # The Windows test programs in a copy of their folder, with the installed
+    # folder's libraries and plugins and Qt Test.
+    if [ -d "$windows_dir/build/windows-tests" ]; then
+        cp -r "$windows_dir/build/windows-tests" "$out/"
+        cp -r "$app"/*.dll "$app"/platforms "$windows_dir/qt/bin/Qt5Test.dll" "$out/windows-tests/"
+        cd "$out/windows-tests"
+        # Qt Test's output reaches Wine's standard output only through a file
+        # (the current drive Z: is the Linux root).
+        for test in tst_*.exe; do
+            report="$out/windows-tests/${test%.exe}.txt"
+            if QT_QPA_PLATFORM=offscreen "$WINE" "$test" -o "$report,txt"; then
+                echo "Wine: $test: $(grep '^Totals' "$report")"
+            else
+                cat "$report"
+                echo "Wine: $test FAILED"
+                status=1
+            fi
+        done
+        cd "$app"
+        took "the Windows test programs"
     else
-        echo "Wine: tst_windows.exe not built (MIRALTO_WINDOWS_TESTS): skipped"
+        echo "Wine: no Windows test programs built (MIRALTO_WINDOWS_TESTS): skipped"
     fi
 
     # The Windows road, with the doubles in place.
@@ -190,6 +214,12 @@ inside() {
         "stored pending 192.168.0.20 255.255.255.0 192.168.0.1"
     check "netsh double ran a script" "$record/calls.txt" "-f "
     scripts_end_lines_in_crlf || status=1
+    if ip -4 addr show dev "$pc_iface" | grep -q 'inet 192\.168\.0\.'; then
+        echo "Wine: the PC's temporary address was left on $pc_iface: FAILED"
+        status=1
+    else
+        echo "Wine: the PC's temporary address removed again: passed"
+    fi
     took "the Windows road"
 
     "$WINESERVER" -k 2>/dev/null || true
