@@ -184,6 +184,7 @@ inside() {
     mkdir -p "$record"
     answer_netsh &
     answerer=$!
+    trap 'kill "$answerer" 2>/dev/null || true' EXIT
     export WINEDLLOVERRIDES="cmd.exe=n;netsh.exe=n" MIRALTO_NETSH_RECORD="Z:$record"
 
     if show_window; then
@@ -259,7 +260,7 @@ configure_normal
 cmake --build "$BUILD_DIR" -j"$JOBS" --target sensor-sim netsh_standin >/dev/null
 took "building the simulator and the netsh stand-in"
 
-trap 'tools/lab/lab down >/dev/null 2>&1 || true' EXIT
+trap '"$WINESERVER" -k 2>/dev/null || true; tools/lab/lab down >/dev/null 2>&1 || true' EXIT
 tools/lab/lab up >/dev/null
 # Wine's first process starts the prefix's desktop, which keeps the display
 # it was given: Xvfb is there from the start.
