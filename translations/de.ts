@@ -1105,5 +1105,9 @@ Von Hand entfernen: %4</translation>
         <source>Two at once would remove each other&apos;s temporary address: close the other Miralto or miralto-cli, or start this one from another folder.</source>
         <translation>Zwei zugleich würden einander die vorübergehende Adresse wegnehmen: Schließen Sie das andere Miralto oder miralto-cli, oder starten Sie dieses aus einem anderen Ordner.</translation>
     </message>
+    <message>
+        <source>The working folder %1 cannot be written by this user: Miralto can neither remove the lock file %2 found there nor write its own files. Start it from a folder you may write to.</source>
+        <translation>Der Arbeitsordner %1 ist für diesen Benutzer nicht beschreibbar: Miralto kann weder die dort gefundene Sperrdatei %2 entfernen noch seine eigenen Dateien schreiben. Bitte Miralto aus einem Ordner starten, in den Sie schreiben dürfen.</translation>
+    </message>
 </context>
 </TS>

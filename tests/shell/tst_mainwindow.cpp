@@ -9,6 +9,7 @@
 #include "modalcloser.h"
 #include "netconfig.h"
 #include "sensor.h"
+#include "workingfolderlock.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -988,16 +989,20 @@ void TestMainWindow::exitEndsProcessWithStatusZero_data()
     QTest::addColumn<QString>("action");
     QTest::newRow("EXIT button") << "pushButton_Exit";
     QTest::newRow("File > Exit") << "actionExit";
+    QTest::newRow("title bar close") << "close";
 }
 
 void TestMainWindow::exitEndsProcessWithStatusZero()
 {
     QFETCH(QString, action);
 
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(exitChildVariable), action);
     child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(folder.path());
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(child.waitForFinished(30000));
@@ -1005,18 +1010,31 @@ void TestMainWindow::exitEndsProcessWithStatusZero()
     QVERIFY2(output.contains("exit child ready"), output.constData());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit, output.constData());
     QVERIFY2(child.exitCode() == 0, output.constData());
+    // Every way out gives the working folder free for the next Miralto.
+    QVERIFY2(!QFile::exists(folder.filePath(QStringLiteral("miralto.lock"))), output.constData());
 }
 
-// The child: a window on a Controller, as at start-up; the chosen exit action
-// must end the process before control returns to the code that triggered it.
+// The child: the working folder's lock and a window on a Controller, as at
+// start-up; the chosen exit action must end the process before control
+// returns to the code that triggered it. A closed window ends the event loop.
 static int runExitChild(const QString &action)
 {
+    WorkingFolderLock folderLock;
+    QString refusal;
+    if (!folderLock.take(&refusal)) {
+        fputs(qPrintable(refusal), stdout);
+        return 4;
+    }
     Controller controller;
     MainWindow window(&controller);
     window.show();
     QCoreApplication::processEvents();
     fputs("exit child ready\n", stdout);
     fflush(stdout);
+    if (action == QLatin1String("close")) {
+        QTimer::singleShot(0, &window, &QWidget::close);
+        return QApplication::exec();
+    }
     if (auto *button = window.findChild<QPushButton *>(action))
         button->click();
     else if (auto *menuAction = window.findChild<QAction *>(action))
