@@ -9,10 +9,13 @@
 #include "sensor.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QListWidgetItem>
+#include <QMenu>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStyledItemDelegate>
 
 #include <cstdlib>
@@ -40,6 +43,32 @@ protected:
     }
 };
 
+// An interface's row in the box shows its addresses and link beside its name,
+// which stays the row's text: the choice sends the name alone.
+class InterfaceRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString summary = index.data(Qt::ToolTipRole).toString();
+        if (!summary.isEmpty())
+            option->text += QLatin1String("  (") + summary + QLatin1Char(')');
+    }
+};
+
+// What the window remembers between starts, kept in the working folder like
+// every other file of the program, so that each folder keeps its own choice.
+QString rememberedChoicesFile()
+{
+    return QDir::current().filePath(QStringLiteral("miralto.ini"));
+}
+
+const QString rememberedInterfaceKey = QStringLiteral("interface");
+
 } // namespace
 
 MainWindow::MainWindow(Controller *controller, QWidget *parent)
@@ -60,10 +89,12 @@ MainWindow::MainWindow(Controller *controller, QWidget *parent)
     // Every entry is one line of text: the list then lays out thousands of
     // entries without measuring each of them again whenever one is added.
     ui->listWidget_ScanResults->setUniformItemSizes(true);
+    // Ctrl+C while the device list has the focus.
+    ui->listWidget_ScanResults->addAction(ui->actionCopyDevice);
+    ui->comboBox_NetInterfaceSelector->setItemDelegate(new InterfaceRowDelegate(ui->comboBox_NetInterfaceSelector));
 
     emit sigMainWindowCmd(Controller::CMD_LIST_INTERFACES, QStringLiteral(""));
-    // No interface counts as chosen until the technician picks one.
-    ui->comboBox_NetInterfaceSelector->setCurrentIndex(-1);
+    offerRememberedInterface();
 }
 
 MainWindow::~MainWindow()
@@ -75,7 +106,7 @@ void MainWindow::controllerNewItemHandler(Controller::itemId item, const QString
 {
     switch (item) {
     case Controller::ITEM_INTERFACE:
-        ui->comboBox_NetInterfaceSelector->addItem(name);
+        addInterface(name);
         break;
     case Controller::ITEM_NEW_DEVICE:
         addDeviceEntry(name);
@@ -99,6 +130,27 @@ void MainWindow::controllerNewItemHandler(Controller::itemId item, const QString
         showScanning();
         break;
     }
+}
+
+void MainWindow::addInterface(const QString &name)
+{
+    QComboBox *box = ui->comboBox_NetInterfaceSelector;
+    box->addItem(name);
+    box->setItemData(box->count() - 1, controller->interfaceSummary(name), Qt::ToolTipRole);
+}
+
+// The interface chosen last in this folder is chosen again when the PC still
+// has it; otherwise no interface counts as chosen until the technician picks one.
+void MainWindow::offerRememberedInterface()
+{
+    QComboBox *box = ui->comboBox_NetInterfaceSelector;
+    const QString remembered =
+            QSettings(rememberedChoicesFile(), QSettings::IniFormat).value(rememberedInterfaceKey).toString();
+    const int row =
+            remembered.isEmpty() ? -1 : box->findText(remembered, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    box->setCurrentIndex(row);
+    if (row >= 0)
+        controller->chooseInterface(remembered);
 }
 
 void MainWindow::messageFromLowerLayer(int level, const QString &error)
@@ -182,6 +234,35 @@ void MainWindow::on_listWidget_ScanResults_currentItemChanged(QListWidgetItem *c
         emit sigMainWindowCmd(Controller::CMD_SELECT_DEVICE, current->text());
 }
 
+// A double click or Enter on an entry configures that device.
+void MainWindow::on_listWidget_ScanResults_itemActivated(QListWidgetItem *item)
+{
+    emit sigMainWindowCmd(Controller::CMD_SELECT_DEVICE, item->text());
+    on_pushButton_ConfigDevice_clicked();
+}
+
+void MainWindow::on_listWidget_ScanResults_customContextMenuRequested(const QPoint &position)
+{
+    QListWidgetItem *entry = ui->listWidget_ScanResults->itemAt(position);
+    if (!entry)
+        return;
+    ui->listWidget_ScanResults->setCurrentItem(entry);
+    QMenu menu(this);
+    menu.addAction(ui->actionCopyDevice);
+    menu.exec(ui->listWidget_ScanResults->viewport()->mapToGlobal(position));
+}
+
+// The current entry's MAC and address, separated by a tab so that they paste
+// into two cells of a spreadsheet.
+void MainWindow::on_actionCopyDevice_triggered()
+{
+    const QListWidgetItem *entry = ui->listWidget_ScanResults->currentItem();
+    QString mac;
+    QString ip;
+    if (entry && deviceEntryAddresses(entry->text(), &mac, &ip))
+        QApplication::clipboard()->setText(mac + QLatin1Char('\t') + ip);
+}
+
 // Kept on purpose: see docs/architecture.md.
 void MainWindow::on_pushButton_Exit_clicked()
 {
@@ -216,6 +297,7 @@ void MainWindow::on_actionExit_triggered()
 void MainWindow::on_comboBox_NetInterfaceSelector_activated(const QString &arg1)
 {
     emit sigMainWindowCmd(Controller::CMD_SELECT_INTERFACE, arg1);
+    QSettings(rememberedChoicesFile(), QSettings::IniFormat).setValue(rememberedInterfaceKey, arg1);
 }
 
 void MainWindow::on_actionLoadSensor_triggered()

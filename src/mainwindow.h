@@ -37,6 +37,9 @@ private slots:
     void on_pushButton_ConfigDevice_clicked();
     void on_listWidget_ScanResults_itemClicked(QListWidgetItem *item);
     void on_listWidget_ScanResults_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
+    void on_listWidget_ScanResults_itemActivated(QListWidgetItem *item);
+    void on_listWidget_ScanResults_customContextMenuRequested(const QPoint &position);
+    void on_actionCopyDevice_triggered();
     void on_pushButton_Exit_clicked();
     void on_actionAbout_triggered();
     void on_actionLicenseQt_triggered();
@@ -52,6 +55,8 @@ private slots:
 
 private:
     void showTextFile(const QString &path);
+    void addInterface(const QString &name);
+    void offerRememberedInterface();
     void showScanning();
     void showScanStopped();
     void addDeviceEntry(const QString &name);

@@ -528,6 +528,18 @@ Von Hand entfernen: %4</translation>
         <source>Scanning started, but &quot;%1&quot; has no link: is the network cable plugged in and the device switched on? Devices are listed once the link is up.</source>
         <translation>Suche gestartet, aber &quot;%1&quot; hat keine Verbindung: Ist das Netzwerkkabel eingesteckt und das Gerät eingeschaltet? Geräte werden aufgelistet, sobald die Verbindung besteht.</translation>
     </message>
+    <message>
+        <source>no IPv4 address</source>
+        <translation>keine IPv4-Adresse</translation>
+    </message>
+    <message>
+        <source>link up</source>
+        <translation>Verbindung</translation>
+    </message>
+    <message>
+        <source>no link</source>
+        <translation>keine Verbindung</translation>
+    </message>
 </context>
 <context>
     <name>IpParameters</name>
@@ -623,36 +635,8 @@ Von Hand entfernen: %4</translation>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p align=&quot;right&quot;&gt;© 2026 Doravel&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <source>File</source>
-        <translation>Datei</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>Hilfe</translation>
-    </message>
-    <message>
         <source>Load Device</source>
         <translation>Gerät laden</translation>
-    </message>
-    <message>
-        <source>Exit</source>
-        <translation>Beenden</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Über Miralto</translation>
-    </message>
-    <message>
-        <source>About Qt</source>
-        <translation>Über Qt</translation>
-    </message>
-    <message>
-        <source>About WinDump</source>
-        <translation>Über WinDump</translation>
-    </message>
-    <message>
-        <source>About WinPcap</source>
-        <translation>Über WinPcap</translation>
     </message>
     <message>
         <source>Miralto</source>
@@ -695,16 +679,8 @@ Von Hand entfernen: %4</translation>
         <translation>Das Gerätefenster von %1 enthält Änderungen, die nicht übernommen wurden. Liste trotzdem leeren und das Fenster schließen?</translation>
     </message>
     <message>
-        <source>Load Plan...</source>
-        <translation>Plan laden...</translation>
-    </message>
-    <message>
         <source>Configure all planned</source>
         <translation>Alle geplanten einrichten</translation>
-    </message>
-    <message>
-        <source>Export Report...</source>
-        <translation>Bericht exportieren...</translation>
     </message>
     <message>
         <source>Load Plan</source>
@@ -757,6 +733,54 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>Configure all planned was cancelled; these devices were not touched: %1</source>
         <translation>„Alle geplanten einrichten“ wurde abgebrochen; diese Geräte blieben unberührt: %1</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Load &amp;Device</source>
+        <translation>&amp;Gerät laden</translation>
+    </message>
+    <message>
+        <source>Load &amp;Plan...</source>
+        <translation>&amp;Plan laden...</translation>
+    </message>
+    <message>
+        <source>&amp;Configure all planned</source>
+        <translation>Alle geplanten &amp;einrichten</translation>
+    </message>
+    <message>
+        <source>&amp;Export Report...</source>
+        <translation>&amp;Bericht exportieren...</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>Been&amp;den</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>Ü&amp;ber Miralto</translation>
+    </message>
+    <message>
+        <source>About &amp;Qt</source>
+        <translation>Über &amp;Qt</translation>
+    </message>
+    <message>
+        <source>About &amp;WinDump</source>
+        <translation>Über &amp;WinDump</translation>
+    </message>
+    <message>
+        <source>About Win&amp;Pcap</source>
+        <translation>Über Win&amp;Pcap</translation>
+    </message>
+    <message>
+        <source>&amp;Copy MAC and IP</source>
+        <translation>MAC und IP &amp;kopieren</translation>
     </message>
 </context>
 <context>

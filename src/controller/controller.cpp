@@ -109,6 +109,17 @@ bool Controller::chooseInterface(const QString &name)
     return windump->isReady() && interfaceName == name;
 }
 
+QString Controller::interfaceSummary(const QString &name)
+{
+    const int index = netConfig->getInterfaceIndex(name);
+    QStringList addresses;
+    const QList<QNetworkAddressEntry> entries = netConfig->ipv4Entries(index);
+    for (const QNetworkAddressEntry &entry : entries)
+        addresses << entry.ip().toString() + QLatin1Char('/') + QString::number(entry.prefixLength());
+    const QString addressText = addresses.isEmpty() ? tr("no IPv4 address") : addresses.join(QLatin1String(", "));
+    return addressText + QLatin1String("; ") + (netConfig->hasLink(index) ? tr("link up") : tr("no link"));
+}
+
 bool Controller::listDevice(const QString &mac, const QString &ip)
 {
     return updateSensorList(mac, ip);

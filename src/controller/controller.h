@@ -92,6 +92,9 @@ public:
     // devices are reached, as the window's interface box does; true when the
     // capture program in the working folder lists it.
     bool chooseInterface(const QString &name);
+    // What the interface box shows beside an interface's name: its IPv4
+    // addresses with their prefix lengths and whether it has a link.
+    QString interfaceSummary(const QString &name);
     // Lists a device as if it had announced itself on the chosen interface
     // (the command line names it); false when the MAC text or the address
     // is none a device can have.

@@ -8,11 +8,15 @@
 #include "mainwindow.h"
 #include "modalcloser.h"
 #include "netconfig.h"
+#include "netsh.h"
 #include "sensor.h"
+#include "testfiles.h"
 #include "workingfolderlock.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +97,14 @@ private slots:
     void clearAsksForUnappliedEdits_data();
     void clearAsksForUnappliedEdits();
     void interfaceChoiceSendsEachTime();
+    void interfaceRowsShowAddressesAndLink();
+    void interfaceChoiceRemembered();
+    void rememberedInterfaceNotOffered_data();
+    void rememberedInterfaceNotOffered();
+    void activatedEntryConfiguresDevice_data();
+    void activatedEntryConfiguresDevice();
+    void entryCopied_data();
+    void entryCopied();
     void loadDeviceProposesDeviceLogAndCancels();
     void loadDeviceSendsChosenPath();
     void configureAllPlannedAsksOnceThenSummarises();
@@ -133,6 +145,8 @@ private:
     QList<Command> commands() const;
     void addEntries(const QStringList &entries);
     QStringList listedEntries() const;
+    // The capture program double as WinDump.exe in the working folder, listing lo.
+    void provideCaptureProgram();
     QList<AboutDialog *> aboutDialogs() const { return window->findChildren<AboutDialog *>(); }
 
     QTemporaryDir workingFolder;
@@ -148,6 +162,8 @@ void TestMainWindow::initTestCase()
 {
     Q_INIT_RESOURCE(images);
     Q_INIT_RESOURCE(licences);
+    // The capture program's listing runs through the interpreter stand-in.
+    Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
     // The Controller finds no config.xml here, and Load Device proposes this folder.
     QVERIFY(workingFolder.isValid());
     QVERIFY(QDir::setCurrent(workingFolder.path()));
@@ -163,6 +179,9 @@ void TestMainWindow::init()
 
 void TestMainWindow::cleanup()
 {
+    // Each test starts without a remembered interface.
+    QFile::remove(QStringLiteral("miralto.ini"));
+    QFile::remove(QStringLiteral("WinDump.exe"));
     QCOMPARE(unexpectedDialogs->closedCount(), 0);
     unexpectedDialogs.reset();
     commandSpy.reset();
@@ -190,6 +209,13 @@ QStringList TestMainWindow::listedEntries() const
     for (int row = 0; row < list->count(); ++row)
         texts << list->item(row)->text();
     return texts;
+}
+
+void TestMainWindow::provideCaptureProgram()
+{
+    QFile::remove(QStringLiteral("WinDump.exe"));
+    QVERIFY(QFile::link(QStringLiteral(CAPTURE_DOUBLE), QStringLiteral("WinDump.exe")));
+    QVERIFY(writeFile(QStringLiteral("listing.txt"), "1.lo (Loopback)\n"));
 }
 
 void TestMainWindow::addEntries(const QStringList &entries)
@@ -222,6 +248,7 @@ void TestMainWindow::boundWidgets_data()
     QTest::newRow("About Qt")         << "actionLicenseQt"               << "QAction";
     QTest::newRow("About WinDump")    << "actionLicenseWinDump"          << "QAction";
     QTest::newRow("About WinPcap")    << "actionLicenseWinPcap"          << "QAction";
+    QTest::newRow("Copy MAC and IP")  << "actionCopyDevice"              << "QAction";
     // clang-format on
 }
 
@@ -250,17 +277,18 @@ void TestMainWindow::textsTranslated_data()
     QTest::newRow("CONFIGURE DEVICE") << "pushButton_ConfigDevice"    << "GERÄT EINRICHTEN";
     QTest::newRow("EXIT")             << "pushButton_Exit"            << "BEENDEN";
     QTest::newRow("scan state")       << "label_capturing"            << "<html><head/><body><p><span style=\" font-weight:bold;\">Angehalten</span></p></body></html>";
-    QTest::newRow("File")             << "menuFile"                   << "Datei";
-    QTest::newRow("Help")             << "menuHelp"                   << "Hilfe";
-    QTest::newRow("Load Device")      << "actionLoadSensor"           << "Gerät laden";
-    QTest::newRow("Load Plan")        << "actionLoadPlan"             << "Plan laden...";
-    QTest::newRow("Configure all")    << "actionConfigurePlanned"     << "Alle geplanten einrichten";
-    QTest::newRow("Export Report")    << "actionExportReport"         << "Bericht exportieren...";
-    QTest::newRow("Exit")             << "actionExit"                 << "Beenden";
-    QTest::newRow("About")            << "actionAbout"                << "Über Miralto";
-    QTest::newRow("About Qt")         << "actionLicenseQt"            << "Über Qt";
-    QTest::newRow("About WinDump")    << "actionLicenseWinDump"       << "Über WinDump";
-    QTest::newRow("About WinPcap")    << "actionLicenseWinPcap"       << "Über WinPcap";
+    QTest::newRow("File")             << "menuFile"                   << "&Datei";
+    QTest::newRow("Help")             << "menuHelp"                   << "&Hilfe";
+    QTest::newRow("Load Device")      << "actionLoadSensor"           << "&Gerät laden";
+    QTest::newRow("Load Plan")        << "actionLoadPlan"             << "&Plan laden...";
+    QTest::newRow("Configure all")    << "actionConfigurePlanned"     << "Alle geplanten &einrichten";
+    QTest::newRow("Export Report")    << "actionExportReport"         << "&Bericht exportieren...";
+    QTest::newRow("Exit")             << "actionExit"                 << "Been&den";
+    QTest::newRow("About")            << "actionAbout"                << "Ü&ber Miralto";
+    QTest::newRow("About Qt")         << "actionLicenseQt"            << "Über &Qt";
+    QTest::newRow("About WinDump")    << "actionLicenseWinDump"       << "Über &WinDump";
+    QTest::newRow("About WinPcap")    << "actionLicenseWinPcap"       << "Über Win&Pcap";
+    QTest::newRow("Copy MAC and IP")  << "actionCopyDevice"           << "MAC und IP &kopieren";
     // clang-format on
 }
 
@@ -547,6 +575,167 @@ void TestMainWindow::interfaceChoiceSendsEachTime()
     QCOMPARE(commands(),
              QList<Command>({Command(Controller::CMD_SELECT_INTERFACE, QStringLiteral("Ethernet 2")),
                              Command(Controller::CMD_SELECT_INTERFACE, QStringLiteral("Ethernet 2"))}));
+}
+
+// Each row shows the interface's IPv4 addresses and its link beside its name;
+// the name alone stays the row's text, which the choice sends.
+void TestMainWindow::interfaceRowsShowAddressesAndLink()
+{
+    auto *combo = widget<QComboBox>("comboBox_NetInterfaceSelector");
+    const int lo = combo->findText(QStringLiteral("lo"));
+    QVERIFY(lo >= 0);
+    QCOMPARE(combo->itemData(lo, Qt::ToolTipRole).toString(), QStringLiteral("127.0.0.1/8; link up"));
+    for (int row = 0; row < combo->count(); ++row)
+        QCOMPARE(combo->itemData(row, Qt::ToolTipRole).toString(), controller->interfaceSummary(combo->itemText(row)));
+
+    // An interface without an address or link says so.
+    detachController();
+    emit controller->sigControllerNewItem(Controller::ITEM_INTERFACE, QStringLiteral("gone0"));
+    QCOMPARE(combo->itemText(combo->count() - 1), QStringLiteral("gone0"));
+    QCOMPARE(combo->itemData(combo->count() - 1, Qt::ToolTipRole).toString(),
+             QStringLiteral("no IPv4 address; link up"));
+}
+
+// The interface chosen in this folder is chosen again when the window next
+// starts there: the box shows it and a scan runs on it without a new choice.
+void TestMainWindow::interfaceChoiceRemembered()
+{
+    provideCaptureProgram();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *combo = widget<QComboBox>("comboBox_NetInterfaceSelector");
+    combo->setCurrentIndex(combo->findText(QStringLiteral("lo")));
+    combo->showPopup();
+    QTRY_VERIFY(combo->view()->isVisible());
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QCOMPARE(commands(), QList<Command> {Command(Controller::CMD_SELECT_INTERFACE, QStringLiteral("lo"))});
+
+    Controller nextController;
+    MainWindow next(&nextController);
+    auto *nextCombo = next.findChild<QComboBox *>(QStringLiteral("comboBox_NetInterfaceSelector"));
+    QCOMPARE(nextCombo->currentText(), QStringLiteral("lo"));
+    ModalCloser closer;
+    next.findChild<QPushButton *>(QStringLiteral("pushButton_Scan"))->click();
+    QCOMPARE(closer.texts(), QStringList {"INFO: Scanning started, please reboot the device"});
+}
+
+void TestMainWindow::rememberedInterfaceNotOffered_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::newRow("nothing remembered") << QByteArray();
+    QTest::newRow("interface gone") << QByteArray("[General]\ninterface=gone0\n");
+    QTest::newRow("another case") << QByteArray("[General]\ninterface=LO\n");
+}
+
+// Without a remembered interface that the PC still has, nothing is chosen.
+void TestMainWindow::rememberedInterfaceNotOffered()
+{
+    QFETCH(QByteArray, settings);
+    provideCaptureProgram();
+    if (!settings.isEmpty())
+        QVERIFY(writeFile(QStringLiteral("miralto.ini"), settings));
+
+    Controller nextController;
+    MainWindow next(&nextController);
+    QCOMPARE(next.findChild<QComboBox *>(QStringLiteral("comboBox_NetInterfaceSelector"))->currentIndex(), -1);
+    ModalCloser closer;
+    next.findChild<QPushButton *>(QStringLiteral("pushButton_Scan"))->click();
+    QCOMPARE(closer.texts(), QStringList {"WARNING: Please select one interface"});
+}
+
+void TestMainWindow::activatedEntryConfiguresDevice_data()
+{
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("double click") << true;
+    QTest::newRow("Enter") << false;
+}
+
+// A double click or Enter on an entry selects it and does what CONFIGURE
+// DEVICE does: stop the scan, then open the selected device (the Controller,
+// detached here, knows of no selection and warns).
+void TestMainWindow::activatedEntryConfiguresDevice()
+{
+    QFETCH(bool, doubleClick);
+    detachController();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10", "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11"});
+    auto *list = widget<QListWidget>("listWidget_ScanResults");
+    widget<QLabel>("label_capturing")->setText(scanningText);
+    ModalCloser closer;
+
+    if (doubleClick) {
+        // As the platform delivers it: a click, then the double click of the second press.
+        const QPoint second = list->visualItemRect(list->item(1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    } else {
+        list->setFocus();
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Return);
+    }
+
+    const Command selectSecond(Controller::CMD_SELECT_DEVICE, "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11");
+    const QList<Command> sent = commands();
+    QVERIFY(sent.size() >= 2);
+    QCOMPARE(sent.mid(sent.size() - 2), (QList<Command> {selectSecond, Command(Controller::CMD_STOP_SCAN, QString())}));
+    QVERIFY(!sent.mid(0, sent.size() - 2).contains(Command(Controller::CMD_STOP_SCAN, QString())));
+    QCOMPARE(widget<QLabel>("label_capturing")->text(), stoppedText);
+    QCOMPARE(closer.texts(), QStringList {"WARNING: Please select one device"});
+}
+
+void TestMainWindow::entryCopied_data()
+{
+    QTest::addColumn<bool>("contextMenu");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("copied");
+
+    QTest::newRow("Ctrl+C") << false << "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11"
+                            << "00:11:22:00:00:02\t192.168.0.11";
+    QTest::newRow("context menu") << true << "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11"
+                                  << "00:11:22:00:00:02\t192.168.0.11";
+    QTest::newRow("marked entry") << false
+                                  << "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11 - plan: B -> 10.1.0.6 - waiting "
+                                     "for reboot"
+                                  << "00:11:22:00:00:02\t192.168.0.11";
+}
+
+// An entry's MAC and address go to the clipboard, tab-separated (two cells of
+// a spreadsheet), from its context menu or with Ctrl+C in the list.
+void TestMainWindow::entryCopied()
+{
+    QFETCH(bool, contextMenu);
+    QFETCH(QString, entry);
+    QFETCH(QString, copied);
+    detachController();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10", entry});
+    auto *list = widget<QListWidget>("listWidget_ScanResults");
+    QApplication::clipboard()->clear();
+
+    if (contextMenu) {
+        QStringList offered;
+        QTimer::singleShot(0, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction *action : menu->actions())
+                offered << action->text();
+            menu->actions().constFirst()->trigger();
+            menu->close();
+        });
+        const QPoint at = list->visualItemRect(list->item(1)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        QCOMPARE(offered, QStringList {"&Copy MAC and IP"});
+        QCOMPARE(list->currentRow(), 1);
+    } else {
+        list->setFocus();
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    }
+    QCOMPARE(QApplication::clipboard()->text(), copied);
 }
 
 void TestMainWindow::loadDeviceProposesDeviceLogAndCancels()

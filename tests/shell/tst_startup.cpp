@@ -136,8 +136,8 @@ void TestStartup::windowSpeaksGerman()
              QStringLiteral("Bitte eine Netzwerkschnittstelle auswählen"));
     QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("pushButton_Scan"))->text(), QStringLiteral("SUCHEN"));
     QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("pushButton_Exit"))->text(), QStringLiteral("BEENDEN"));
-    QCOMPARE(window.findChild<QMenu *>(QStringLiteral("menuFile"))->title(), QStringLiteral("Datei"));
-    QCOMPARE(window.findChild<QAction *>(QStringLiteral("actionLoadSensor"))->text(), QStringLiteral("Gerät laden"));
+    QCOMPARE(window.findChild<QMenu *>(QStringLiteral("menuFile"))->title(), QStringLiteral("&Datei"));
+    QCOMPARE(window.findChild<QAction *>(QStringLiteral("actionLoadSensor"))->text(), QStringLiteral("&Gerät laden"));
     // The lower modules' messages and the message prefixes, too.
     QCOMPARE(QCoreApplication::translate("Controller", "Please select one interface"),
              QStringLiteral("Bitte eine Schnittstelle auswählen"));
