@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "aboutdialog.h"
+#include "activitylog.h"
 #include "commissioningreport.h"
 #include "deviceentry.h"
 #include "logger.h"
@@ -11,7 +12,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QListWidgetItem>
 #include <QMenu>
 #include <QMessageBox>
@@ -85,6 +88,7 @@ MainWindow::MainWindow(Controller *controller, QWidget *parent)
 
     ui->setupUi(this);
     setWindowTitle(tr("Miralto", "Main window title"));
+    addActivityLog();
     ui->listWidget_ScanResults->setItemDelegate(new EntryDelegate(ui->listWidget_ScanResults));
     // Every entry is one line of text: the list then lays out thousands of
     // entries without measuring each of them again whenever one is added.
@@ -132,6 +136,40 @@ void MainWindow::controllerNewItemHandler(Controller::itemId item, const QString
     }
 }
 
+void MainWindow::addActivityLog()
+{
+    auto *dock = new QDockWidget(tr("Activity"), this);
+    dock->setObjectName(QStringLiteral("dockWidget_Activity"));
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    activityLog = new ActivityLog(dock);
+    activityLog->setObjectName(QStringLiteral("activityLog"));
+    activityLog->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+    dock->setWidget(activityLog);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+
+    connect(controller, &Controller::sigDeviceRead, this, [this](const QString &mac, bool read, const QString &detail) {
+        activityLog->add(mac, read ? tr("Read %1").arg(detail) : tr("Read"),
+                         read ? tr("done") : (detail.isEmpty() ? tr("failed") : detail));
+    });
+    connect(controller->report(), &CommissioningReport::sigRowAdded, this, &MainWindow::logWrite);
+    connect(controller, &Controller::sigDeviceVerified, this,
+            [this](const QString &mac, bool matches, const QString &detail) {
+                activityLog->add(mac, tr("Check after reboot"), matches ? tr("verified") : detail);
+            });
+    connect(controller, &Controller::sigPlannedDeviceStarted, this, [this](int number, int count, const QString &mac) {
+        const QString step = tr("Configure all planned: device %1 of %2").arg(number).arg(count);
+        activityLog->add(mac, step, QString());
+        statusBar()->showMessage(step + QLatin1String(" (") + mac + QLatin1Char(')'));
+    });
+}
+
+void MainWindow::logWrite(int reportRow)
+{
+    const CommissioningReport::Row &row = controller->report()->rows().at(reportRow);
+    activityLog->add(row.mac, tr("Write %1 %2 %3").arg(row.ipWritten, row.maskWritten, row.gatewayWritten),
+                     row.failure.isEmpty() ? tr("done, taken at the next reboot") : row.failure);
+}
+
 void MainWindow::addInterface(const QString &name)
 {
     QComboBox *box = ui->comboBox_NetInterfaceSelector;
@@ -155,6 +193,10 @@ void MainWindow::offerRememberedInterface()
 
 void MainWindow::messageFromLowerLayer(int level, const QString &error)
 {
+    activityLog->add(ActivityLog::deviceNamedIn(error), error,
+                     level == MessageError             ? tr("error")
+                             : level == MessageWarning ? tr("warning")
+                                                       : tr("information"));
     if (!collectingMessages) {
         showMessage(level, error);
         return;
@@ -345,6 +387,7 @@ void MainWindow::on_actionConfigurePlanned_triggered()
     collectedMessages.clear();
     const Controller::PlannedRun run = controller->configurePlannedDevices();
     collectingMessages = false;
+    statusBar()->clearMessage();
     QString summary = tr("%1 of %2 planned devices took their parameters; each takes them when it next boots.")
                               .arg(run.configured)
                               .arg(count);
@@ -367,10 +410,20 @@ void MainWindow::on_actionExportReport_triggered()
     if (path.isEmpty())
         return;
     QString problem;
-    if (controller->report()->save(path, &problem))
-        showMessage(MessageInfo, tr("The report was saved to %1.").arg(QDir::toNativeSeparators(path)));
-    else
+    if (!controller->report()->save(path, &problem)) {
         showMessage(MessageError, problem);
+        return;
+    }
+    // The session's activity lies beside the report: report.csv, report-activity.txt.
+    const QFileInfo report(path);
+    const QString activityPath = report.dir().filePath(report.completeBaseName() + QStringLiteral("-activity.txt"));
+    if (!activityLog->save(activityPath, &problem)) {
+        showMessage(MessageError, problem);
+        return;
+    }
+    showMessage(MessageInfo,
+                tr("The report was saved to %1, the session's activity to %2.")
+                        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(activityPath)));
 }
 
 void MainWindow::showTextFile(const QString &path)

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMultiHash>
 
+class ActivityLog;
 class QColor;
 class QListWidgetItem;
 
@@ -62,9 +63,12 @@ private:
     void addDeviceEntry(const QString &name);
     void replaceDeviceEntries(const QString &name, const QColor &colour);
     void showMessage(int level, const QString &text);
+    void addActivityLog();
+    void logWrite(int reportRow);
 
     Ui::MainWindow *ui;
     Controller *controller;
+    ActivityLog *activityLog = nullptr;
     // Entry number to its row(s) in the device list, so that an update finds
     // its entry at once however long the list is. Rows are only ever appended
     // or all cleared; a row that no longer holds its entry is skipped.

@@ -14,6 +14,29 @@
     </message>
 </context>
 <context>
+    <name>ActivityLog</name>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Gerät</translation>
+    </message>
+    <message>
+        <source>Activity</source>
+        <translation>Aktivität</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>The activity log could not be written to %1: %2</source>
+        <translation>Das Aktivitätsprotokoll konnte nicht nach %1 geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>BackgroundWork</name>
     <message>
         <source>Cancel</source>
@@ -723,10 +746,6 @@ Von Hand entfernen: %4</translation>
         <translation>CSV-Dateien (*.csv);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <source>The report was saved to %1.</source>
-        <translation>Der Bericht wurde nach %1 gespeichert.</translation>
-    </message>
-    <message>
         <source>Each device is read first; a device that fails is left as it is and the next one follows. Cancel ends the run.</source>
         <translation>Jedes Gerät wird zuerst gelesen; ein Gerät, bei dem etwas fehlschlägt, bleibt wie es ist, und das nächste folgt. Abbrechen beendet den Durchlauf.</translation>
     </message>
@@ -781,6 +800,62 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>&amp;Copy MAC and IP</source>
         <translation>MAC und IP &amp;kopieren</translation>
+    </message>
+    <message>
+        <source>Activity</source>
+        <translation>Aktivität</translation>
+    </message>
+    <message>
+        <source>Read %1</source>
+        <translation>Gelesen: %1</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Lesen</translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation>erledigt</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Check after reboot</source>
+        <translation>Prüfung nach Neustart</translation>
+    </message>
+    <message>
+        <source>verified</source>
+        <translation>geprüft</translation>
+    </message>
+    <message>
+        <source>Configure all planned: device %1 of %2</source>
+        <translation>Alle geplanten einrichten: Gerät %1 von %2</translation>
+    </message>
+    <message>
+        <source>Write %1 %2 %3</source>
+        <translation>Schreiben: %1 %2 %3</translation>
+    </message>
+    <message>
+        <source>done, taken at the next reboot</source>
+        <translation>erledigt, wirksam nach dem nächsten Neustart</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>The report was saved to %1, the session&apos;s activity to %2.</source>
+        <translation>Der Bericht wurde in %1 gespeichert, die Aktivitäten dieser Sitzung in %2.</translation>
     </message>
 </context>
 <context>

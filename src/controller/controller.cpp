@@ -215,6 +215,10 @@ bool Controller::readDevice(Sensor *sensor)
     if (automatic)
         sensorEventRequestNetworkRestore();
     sensor->logCurrentConfig();
+    emit sigDeviceRead(
+            sensor->getMac(), read,
+            read ? QStringList {sensor->getIp(), sensor->getMask(), sensor->getGateway()}.join(QLatin1Char(' '))
+                 : sensor->readProblemText());
     return read;
 }
 
@@ -346,6 +350,7 @@ Controller::PlannedRun Controller::configurePlannedDevices()
         // A copy: the rows are the plan's, which a plan loaded meanwhile replaces.
         const PlannedDevice planned = *row;
         qDebug() << "[CONTROLLER] Configuring planned device :" << mac << planned.ip;
+        emit sigPlannedDeviceStarted(next + 1, macs.size(), mac);
         networkChangeCancelled = false;
         if (!readDevice(sensor))
             recordUnreadDevice(sensor, planned);

@@ -144,6 +144,11 @@ signals:
     // "the device announced IP") or why it could not be read back ("not
     // verified: REASON").
     void sigDeviceVerified(const QString &mac, bool matches, const QString &detail);
+    // Every read of a device's parameters: detail holds what was read
+    // ("IP MASK GATEWAY") or why nothing was.
+    void sigDeviceRead(const QString &mac, bool read, const QString &detail);
+    // Configure all planned begins with its number-th device (from 1) of count.
+    void sigPlannedDeviceStarted(int number, int count, const QString &mac);
 
 public slots:
     void mainWindowCmdHandler(Controller::cmdId cmd, const QString &name);

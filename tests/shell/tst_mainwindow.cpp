@@ -2,6 +2,7 @@
 // shows, the about and licence dialogs, and the exit actions (in a child
 // process, since they end the process).
 #include "aboutdialog.h"
+#include "activitylog.h"
 #include "commissioningreport.h"
 #include "controller.h"
 #include "formchecks.h"
@@ -25,6 +26,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextCodec>
 #include <QtTest>
@@ -108,6 +110,7 @@ private slots:
     void loadDeviceProposesDeviceLogAndCancels();
     void loadDeviceSendsChosenPath();
     void configureAllPlannedAsksOnceThenSummarises();
+    void activityLogRows();
     void exportReport_data();
     void exportReport();
 
@@ -145,6 +148,8 @@ private:
     QList<Command> commands() const;
     void addEntries(const QStringList &entries);
     QStringList listedEntries() const;
+    // The activity log's rows, each "device | activity | outcome".
+    QStringList activityRows() const;
     // The capture program double as WinDump.exe in the working folder, listing lo.
     void provideCaptureProgram();
     QList<AboutDialog *> aboutDialogs() const { return window->findChildren<AboutDialog *>(); }
@@ -209,6 +214,17 @@ QStringList TestMainWindow::listedEntries() const
     for (int row = 0; row < list->count(); ++row)
         texts << list->item(row)->text();
     return texts;
+}
+
+QStringList TestMainWindow::activityRows() const
+{
+    QStringList rows;
+    const auto *log = widget<ActivityLog>("activityLog");
+    for (int index = 0; index < log->topLevelItemCount(); ++index) {
+        const QTreeWidgetItem *row = log->topLevelItem(index);
+        rows << row->text(1) + " | " + row->text(2) + " | " + row->text(3);
+    }
+    return rows;
 }
 
 void TestMainWindow::provideCaptureProgram()
@@ -836,7 +852,24 @@ void TestMainWindow::configureAllPlannedAsksOnceThenSummarises()
                            "also used by entry 0"}));
 
     ModalCloser closer(answering(QString()));
+    QStringList steps;
+    connect(window->statusBar(), &QStatusBar::messageChanged, this, [&](const QString &text) { steps << text; });
     configure->trigger();
+
+    // The status bar tells which device of the run is at work, and is empty once the run ends.
+    QCOMPARE(steps,
+             (QStringList {"Configure all planned: device 1 of 2 (00:11:22:00:00:01)",
+                           "Configure all planned: device 2 of 2 (00:11:22:00:00:02)", QString()}));
+    // The activity log keeps each device's step and failure with its reason.
+    const QStringList logged = activityRows();
+    const int first = logged.indexOf("00:11:22:00:00:01 | Configure all planned: device 1 of 2 | ");
+    const int second = logged.indexOf("00:11:22:00:00:02 | Configure all planned: device 2 of 2 | ");
+    QVERIFY2(first >= 0 && second > first, qPrintable(logged.join('\n')));
+    const QString unread = "00:11:22:00:00:01 | Write 10.1.0.5 255.255.0.0 0.0.0.0 | Nothing was written, since the "
+                           "device's parameters could not be read: ";
+    QVERIFY2(std::any_of(logged.begin() + first, logged.begin() + second,
+                         [&](const QString &row) { return row.startsWith(unread) && row.contains("(entry 1)"); }),
+             qPrintable(logged.join('\n')));
 
     const QStringList texts = closer.texts();
     QCOMPARE(texts.size(), 2);
@@ -851,6 +884,49 @@ void TestMainWindow::configureAllPlannedAsksOnceThenSummarises()
              qPrintable(texts.at(1)));
     QCOMPARE(controller->report()->rows().size(), 2);
     QVERIFY(controller->report()->rows().at(1).failure.contains("(entry 0)"));
+}
+
+// Reads, writes, checks after a reboot and messages each leave a row in the
+// activity log: the time, the device, what was done and the outcome.
+void TestMainWindow::activityLogRows()
+{
+    const QString first = QStringLiteral("00:11:22:00:00:01");
+    const QString second = QStringLiteral("00:11:22:00:00:02");
+    emit controller->sigDeviceRead(first, true, QStringLiteral("192.168.0.10 255.255.255.0 0.0.0.0"));
+    emit controller->sigDeviceRead(second, false, QStringLiteral("No answer from the device at 192.168.0.11."));
+    CommissioningReport::Row written;
+    written.mac = first;
+    written.ipWritten = QStringLiteral("192.168.1.20");
+    written.maskWritten = QStringLiteral("255.255.255.0");
+    written.gatewayWritten = QStringLiteral("192.168.1.1");
+    controller->report()->addRow(written);
+    CommissioningReport::Row refused = written;
+    refused.mac = second;
+    refused.failure = QStringLiteral("The device refused the parameters.");
+    controller->report()->addRow(refused);
+    emit controller->sigDeviceVerified(first, true, QString());
+    emit controller->sigDeviceVerified(second, false, QStringLiteral("mismatch: the device announced 192.168.0.10"));
+    {
+        ModalCloser closer;
+        window->messageFromLowerLayer(1, QStringLiteral("Device 00:11:22:00:00:03 did not answer."));
+        QCOMPARE(closer.closedCount(), 1);
+    }
+
+    QCOMPARE(activityRows(),
+             (QStringList {"00:11:22:00:00:01 | Read 192.168.0.10 255.255.255.0 0.0.0.0 | done",
+                           "00:11:22:00:00:02 | Read | No answer from the device at 192.168.0.11.",
+                           "00:11:22:00:00:01 | Write 192.168.1.20 255.255.255.0 192.168.1.1 | done, taken at the "
+                           "next reboot",
+                           "00:11:22:00:00:02 | Write 192.168.1.20 255.255.255.0 192.168.1.1 | The device refused the "
+                           "parameters.",
+                           "00:11:22:00:00:01 | Check after reboot | verified",
+                           "00:11:22:00:00:02 | Check after reboot | mismatch: the device announced 192.168.0.10",
+                           "00:11:22:00:00:03 | Device 00:11:22:00:00:03 did not answer. | warning"}));
+    const QString time = widget<ActivityLog>("activityLog")->topLevelItem(0)->text(0);
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(time).hasMatch(), qPrintable(time));
+    // Kept for the session: a new window (a new session) starts empty.
+    QCOMPARE(MainWindow(controller.get()).findChild<ActivityLog *>(QStringLiteral("activityLog"))->topLevelItemCount(),
+             0);
 }
 
 void TestMainWindow::exportReport_data()
@@ -879,10 +955,22 @@ void TestMainWindow::exportReport()
     QCOMPARE(closer.closedCount(), 2);
     QCOMPARE(closer.texts().size(), 1);
     if (saved) {
-        QCOMPARE(closer.texts().at(0), "INFO: The report was saved to " + native + '.');
+        const QString activity = QDir::currentPath() + QStringLiteral("/report-activity.txt");
+        QCOMPARE(closer.texts().at(0),
+                 "INFO: The report was saved to " + native + ", the session's activity to " +
+                         QDir::toNativeSeparators(activity) + '.');
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), controller->report()->toCsv());
+        // The session's activity beside it: the write (its empty parameters leave only the word).
+        const QList<QByteArray> lines = fileContent(activity).split('\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\t00:11:22:00:00:"
+                                                   "01\tWrite\tdone, taken at the next reboot$"))
+                         .match(QString::fromUtf8(lines.at(0)))
+                         .hasMatch(),
+                 lines.at(0).constData());
+        QCOMPARE(lines.at(1), QByteArray());
     } else {
         QVERIFY2(closer.texts().at(0).startsWith("ERROR: The report could not be written to " + native + ": "),
                  qPrintable(closer.texts().at(0)));
