@@ -6,6 +6,12 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+namespace {
+
+const int activityColumnWidth = 380;
+
+} // namespace
+
 ActivityLog::ActivityLog(QWidget *parent)
     : QTreeWidget(parent)
 {
@@ -13,7 +19,12 @@ ActivityLog::ActivityLog(QWidget *parent)
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(DeviceColumn, QHeaderView::ResizeToContents);
+    // A long message must not push the outcome out of sight: the technician
+    // widens the column, and the whole text shows as its tool tip.
+    header()->setSectionResizeMode(ActivityColumn, QHeaderView::Interactive);
+    setColumnWidth(ActivityColumn, activityColumnWidth);
     header()->setStretchLastSection(true);
 }
 
