@@ -72,6 +72,9 @@ QString rememberedChoicesFile()
 
 const QString rememberedInterfaceKey = QStringLiteral("interface");
 
+const int guideWidth = 640;
+const int guideHeight = 560;
+
 } // namespace
 
 MainWindow::MainWindow(Controller *controller, QWidget *parent)
@@ -88,6 +91,7 @@ MainWindow::MainWindow(Controller *controller, QWidget *parent)
 
     ui->setupUi(this);
     setWindowTitle(tr("Miralto", "Main window title"));
+    setActionIcons();
     addActivityLog();
     ui->listWidget_ScanResults->setItemDelegate(new EntryDelegate(ui->listWidget_ScanResults));
     // Every entry is one line of text: the list then lays out thousands of
@@ -134,6 +138,24 @@ void MainWindow::controllerNewItemHandler(Controller::itemId item, const QString
         showScanning();
         break;
     }
+}
+
+// The platform style's own icons, which every desktop theme draws alike.
+void MainWindow::setActionIcons()
+{
+    const QStyle *look = style();
+    ui->pushButton_Scan->setIcon(look->standardIcon(QStyle::SP_MediaPlay));
+    ui->pushButton_StopScan->setIcon(look->standardIcon(QStyle::SP_MediaStop));
+    ui->pushButton_Clear->setIcon(look->standardIcon(QStyle::SP_DialogResetButton));
+    ui->pushButton_ConfigDevice->setIcon(look->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ui->pushButton_Exit->setIcon(look->standardIcon(QStyle::SP_DialogCloseButton));
+    ui->actionLoadSensor->setIcon(look->standardIcon(QStyle::SP_FileIcon));
+    ui->actionLoadPlan->setIcon(look->standardIcon(QStyle::SP_DialogOpenButton));
+    ui->actionConfigurePlanned->setIcon(look->standardIcon(QStyle::SP_DialogApplyButton));
+    ui->actionExportReport->setIcon(look->standardIcon(QStyle::SP_DialogSaveButton));
+    ui->actionExit->setIcon(look->standardIcon(QStyle::SP_DialogCloseButton));
+    ui->actionUserGuide->setIcon(look->standardIcon(QStyle::SP_DialogHelpButton));
+    ui->actionAbout->setIcon(look->standardIcon(QStyle::SP_MessageBoxInformation));
 }
 
 void MainWindow::addActivityLog()
@@ -311,6 +333,13 @@ void MainWindow::on_pushButton_Exit_clicked()
     std::exit(0);
 }
 
+// The guide in the language of the installed translation: the translation
+// names the page of its language.
+void MainWindow::on_actionUserGuide_triggered()
+{
+    showTextFile(tr(":/Help/guide.html", "The user guide's page in this language"), tr("Miralto User Guide"));
+}
+
 void MainWindow::on_actionAbout_triggered()
 {
     showTextFile(QStringLiteral(":/Licences/General.txt"));
@@ -426,7 +455,7 @@ void MainWindow::on_actionExportReport_triggered()
                         .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(activityPath)));
 }
 
-void MainWindow::showTextFile(const QString &path)
+void MainWindow::showTextFile(const QString &path, const QString &title)
 {
     Logger logger;
     if (!logger.open(path, QIODevice::ReadOnly))
@@ -434,6 +463,10 @@ void MainWindow::showTextFile(const QString &path)
     QString text;
     logger.readAll(&text);
     auto *dialog = new AboutDialog(text, this);
+    if (!title.isEmpty()) {
+        dialog->setWindowTitle(title);
+        dialog->resize(guideWidth, guideHeight);
+    }
     dialog->setModal(false);
     dialog->show();
     logger.close();

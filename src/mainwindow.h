@@ -42,6 +42,7 @@ private slots:
     void on_listWidget_ScanResults_customContextMenuRequested(const QPoint &position);
     void on_actionCopyDevice_triggered();
     void on_pushButton_Exit_clicked();
+    void on_actionUserGuide_triggered();
     void on_actionAbout_triggered();
     void on_actionLicenseQt_triggered();
     void on_actionLicenseWinDump_triggered();
@@ -55,7 +56,9 @@ private slots:
     void on_menuFile_aboutToShow();
 
 private:
-    void showTextFile(const QString &path);
+    // With a title, the text is a page of its own (the user guide), not an about text.
+    void showTextFile(const QString &path, const QString &title = QString());
+    void setActionIcons();
     void addInterface(const QString &name);
     void offerRememberedInterface();
     void showScanning();

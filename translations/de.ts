@@ -223,6 +223,10 @@ Exit-Status: 0, wenn alles Verlangte gelungen ist; 1, wenn etwas fehlgeschlagen 
 Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestartet wird. Es liest dort config.xml, startet von dort das Aufzeichnungsprogramm WinDump.exe, legt dort restore.txt, tmp.txt und die Protokolldateien der Geräte ab und ändert die Adresse des PCs mit netsh über denselben Befehlsinterpreter wie Miralto. Starten Sie es im Arbeitsordner von Miralto. In einem Ordner arbeitet immer nur ein Miralto oder miralto-cli: Solange ein anderes dort arbeitet (miralto.lock), verweigert jeder Befehl außer interfaces den Start.
 </translation>
     </message>
+    <message>
+        <source>&quot;miralto-cli --version&quot; shows its version.</source>
+        <translation>&quot;miralto-cli --version&quot; zeigt seine Version.</translation>
+    </message>
 </context>
 <context>
     <name>CliCommand</name>
@@ -856,6 +860,19 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The report was saved to %1, the session&apos;s activity to %2.</source>
         <translation>Der Bericht wurde in %1 gespeichert, die Aktivitäten dieser Sitzung in %2.</translation>
+    </message>
+    <message>
+        <source>&amp;User Guide</source>
+        <translation>Benutzer&amp;handbuch</translation>
+    </message>
+    <message>
+        <source>:/Help/guide.html</source>
+        <comment>The user guide&apos;s page in this language</comment>
+        <translation>:/Help/guide_de.html</translation>
+    </message>
+    <message>
+        <source>Miralto User Guide</source>
+        <translation>Miralto-Benutzerhandbuch</translation>
     </message>
 </context>
 <context>

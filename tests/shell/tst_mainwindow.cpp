@@ -130,6 +130,8 @@ private slots:
 
     // About and licence dialogs.
     void aboutTwiceOpensTwoDialogs();
+    void userGuide_data();
+    void userGuide();
     void licenceTexts_data();
     void licenceTexts();
     void okHidesDialog();
@@ -167,6 +169,7 @@ void TestMainWindow::initTestCase()
 {
     Q_INIT_RESOURCE(images);
     Q_INIT_RESOURCE(licences);
+    Q_INIT_RESOURCE(help);
     // The capture program's listing runs through the interpreter stand-in.
     Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
     // The Controller finds no config.xml here, and Load Device proposes this folder.
@@ -261,6 +264,7 @@ void TestMainWindow::boundWidgets_data()
     QTest::newRow("Export Report")    << "actionExportReport"            << "QAction";
     QTest::newRow("Exit")             << "actionExit"                    << "QAction";
     QTest::newRow("About")            << "actionAbout"                   << "QAction";
+    QTest::newRow("User Guide")       << "actionUserGuide"               << "QAction";
     QTest::newRow("About Qt")         << "actionLicenseQt"               << "QAction";
     QTest::newRow("About WinDump")    << "actionLicenseWinDump"          << "QAction";
     QTest::newRow("About WinPcap")    << "actionLicenseWinPcap"          << "QAction";
@@ -301,6 +305,7 @@ void TestMainWindow::textsTranslated_data()
     QTest::newRow("Export Report")    << "actionExportReport"         << "&Bericht exportieren...";
     QTest::newRow("Exit")             << "actionExit"                 << "Been&den";
     QTest::newRow("About")            << "actionAbout"                << "Ü&ber Miralto";
+    QTest::newRow("User Guide")       << "actionUserGuide"            << "Benutzer&handbuch";
     QTest::newRow("About Qt")         << "actionLicenseQt"            << "Über &Qt";
     QTest::newRow("About WinDump")    << "actionLicenseWinDump"       << "Über &WinDump";
     QTest::newRow("About WinPcap")    << "actionLicenseWinPcap"       << "Über Win&Pcap";
@@ -1152,6 +1157,45 @@ void TestMainWindow::messagesOneAfterTheOther()
     QCOMPARE(visibleBoxes, QList<int>({1, 1}));
     // Each message had a box of its own, kept by the window.
     QCOMPARE(window->findChildren<QMessageBox *>().size(), 2);
+}
+
+void TestMainWindow::userGuide_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("English") << false << "Miralto User Guide"
+                             << QStringList {"Miralto user guide", "double-click the entry",
+                                             "Ctrl+C in the device list"};
+    QTest::newRow("German") << true << "Miralto-Benutzerhandbuch"
+                            << QStringList {"Miralto-Benutzerhandbuch", "Eintrag doppelklicken",
+                                            "Strg+C in der Geräteliste"};
+}
+
+// F1 (and Help > User Guide) shows the user guide in the technician's language.
+void TestMainWindow::userGuide()
+{
+    QFETCH(bool, german);
+    QFETCH(QString, title);
+    QFETCH(QStringList, shown);
+    std::unique_ptr<ScopedGermanTranslation> translation;
+    if (german)
+        translation = std::make_unique<ScopedGermanTranslation>(QStringLiteral(MIRALTO_RUN_DIR "/translations"));
+    MainWindow guided(controller.get());
+    guided.show();
+    guided.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&guided));
+
+    QTest::keyClick(&guided, Qt::Key_F1);
+
+    const QList<AboutDialog *> dialogs = guided.findChildren<AboutDialog *>();
+    QCOMPARE(dialogs.size(), 1);
+    QCOMPARE(dialogs.constFirst()->windowTitle(), title);
+    const QString text =
+            dialogs.constFirst()->findChild<QTextBrowser *>(QStringLiteral("textBrowser_about"))->toPlainText();
+    for (const QString &part : shown)
+        QVERIFY2(text.contains(part), qPrintable(part));
 }
 
 void TestMainWindow::aboutTwiceOpensTwoDialogs()
