@@ -738,7 +738,10 @@ void TestMainWindow::entryCopied()
 
     if (contextMenu) {
         QStringList offered;
-        QTimer::singleShot(0, this, [&] {
+        // The technician's choice in the menu, once it shows.
+        QTimer choice;
+        choice.setSingleShot(true);
+        connect(&choice, &QTimer::timeout, this, [&] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QVERIFY(menu);
             for (QAction *action : menu->actions())
@@ -746,6 +749,7 @@ void TestMainWindow::entryCopied()
             menu->actions().constFirst()->trigger();
             menu->close();
         });
+        choice.start(0);
         const QPoint at = list->visualItemRect(list->item(1)).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &event);
@@ -917,13 +921,12 @@ void TestMainWindow::activityLogRows()
         QCOMPARE(closer.closedCount(), 1);
     }
 
+    const QString parameters = written.ipWritten + ' ' + written.maskWritten + ' ' + written.gatewayWritten;
     QCOMPARE(activityRows(),
              (QStringList {"00:11:22:00:00:01 | Read 192.168.0.10 255.255.255.0 0.0.0.0 | done",
                            "00:11:22:00:00:02 | Read | No answer from the device at 192.168.0.11.",
-                           "00:11:22:00:00:01 | Write 192.168.1.20 255.255.255.0 192.168.1.1 | done, taken at the "
-                           "next reboot",
-                           "00:11:22:00:00:02 | Write 192.168.1.20 255.255.255.0 192.168.1.1 | The device refused the "
-                           "parameters.",
+                           "00:11:22:00:00:01 | Write " + parameters + " | done, taken at the next reboot",
+                           "00:11:22:00:00:02 | Write " + parameters + " | The device refused the parameters.",
                            "00:11:22:00:00:01 | Check after reboot | verified",
                            "00:11:22:00:00:02 | Check after reboot | mismatch: the device announced 192.168.0.10",
                            "00:11:22:00:00:03 | Device 00:11:22:00:00:03 did not answer. | warning"}));
@@ -1353,7 +1356,11 @@ static int runExitChild(const QString &action)
     fputs("exit child ready\n", stdout);
     fflush(stdout);
     if (action == QLatin1String("close")) {
-        QTimer::singleShot(0, &window, &QWidget::close);
+        // Closed once the event loop runs, as the title bar's close button would.
+        QTimer closing;
+        closing.setSingleShot(true);
+        QObject::connect(&closing, &QTimer::timeout, &window, &QWidget::close);
+        closing.start(0);
         return QApplication::exec();
     }
     if (auto *button = window.findChild<QPushButton *>(action))
