@@ -8,7 +8,7 @@
 
 namespace {
 
-const int activityColumnWidth = 380;
+const int outcomeColumnWidth = 200;
 
 } // namespace
 
@@ -21,11 +21,12 @@ ActivityLog::ActivityLog(QWidget *parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     header()->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
     header()->setSectionResizeMode(DeviceColumn, QHeaderView::ResizeToContents);
-    // A long message must not push the outcome out of sight: the technician
-    // widens the column, and the whole text shows as its tool tip.
-    header()->setSectionResizeMode(ActivityColumn, QHeaderView::Interactive);
-    setColumnWidth(ActivityColumn, activityColumnWidth);
-    header()->setStretchLastSection(true);
+    // A long message or reason must not push the other columns out of sight:
+    // the technician widens a column, and the whole text shows as its tool tip.
+    header()->setSectionResizeMode(ActivityColumn, QHeaderView::Stretch);
+    header()->setSectionResizeMode(OutcomeColumn, QHeaderView::Interactive);
+    header()->setStretchLastSection(false);
+    setColumnWidth(OutcomeColumn, outcomeColumnWidth);
 }
 
 void ActivityLog::add(const QString &device, const QString &activity, const QString &outcome)

@@ -72,6 +72,8 @@ QString rememberedChoicesFile()
 
 const QString rememberedInterfaceKey = QStringLiteral("interface");
 
+const int activityPaneHeight = 150;
+const int listRoom = 40;
 const int guideWidth = 640;
 const int guideHeight = 560;
 
@@ -168,6 +170,9 @@ void MainWindow::addActivityLog()
     activityLog->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
     dock->setWidget(activityLog);
     addDockWidget(Qt::BottomDockWidgetArea, dock);
+    // The window grows by the pane, so that the device list keeps its room.
+    resize(width(), height() + activityPaneHeight + listRoom);
+    resizeDocks({dock}, {activityPaneHeight}, Qt::Vertical);
 
     connect(controller, &Controller::sigDeviceRead, this, [this](const QString &mac, bool read, const QString &detail) {
         activityLog->add(mac, read ? tr("Read %1").arg(detail) : tr("Read"),
