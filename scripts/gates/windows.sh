@@ -12,8 +12,9 @@
 # resource script of ours, also those no target uses. The wine gate runs the
 # installed folder. An error fails the gate.
 #
-# Folders (under the gates' prefix, build-windows by default): qt (Qt for
-# Windows), build, Miralto (installed), packages (the ZIP and the installer).
+# In the gate's folder (the gates' prefix and "windows", build-windows by
+# default): the packages miralto-<version>-win64.zip and .exe, and the folders
+# qt (Qt for Windows), build and Miralto (installed).
 # MIRALTO_WINDOWS_QT_ARCHIVE names another Qt archive.
 set -eu
 # shellcheck source=scripts/gates/lib.sh
@@ -25,7 +26,6 @@ windows_dir="$(absolute "$GATES_PREFIX")windows"
 qt_dir="$windows_dir/qt"
 build_dir="$windows_dir/build"
 install_dir="$windows_dir/Miralto"
-packages_dir="$windows_dir/packages"
 
 # took <what>: prints how long the step since the last one took.
 started=$(date +%s)
@@ -66,12 +66,12 @@ install_folder() {
 }
 
 package() {
-    rm -rf "$packages_dir"
-    (cd "$build_dir" && cpack -G ZIP -B "$packages_dir" >/dev/null)
+    rm -f "$windows_dir"/miralto-*-win64.zip "$windows_dir"/miralto-*-win64.exe
+    (cd "$build_dir" && cpack -G ZIP -B "$windows_dir" >/dev/null)
     if command -v makensis >/dev/null 2>&1; then
-        (cd "$build_dir" && cpack -G NSIS -B "$packages_dir" >/dev/null)
+        (cd "$build_dir" && cpack -G NSIS -B "$windows_dir" >/dev/null)
     fi
-    rm -rf "$packages_dir/_CPack_Packages"
+    rm -rf "$windows_dir/_CPack_Packages"
 }
 
 mkdir -p "$windows_dir"
@@ -92,9 +92,9 @@ for script in $(our_files '*.rc'); do
 done
 rm -f "$windows_dir/resource.o"
 
-zip=$(find "$packages_dir" -maxdepth 1 -name 'miralto-*-win64.zip')
+zip=$(find "$windows_dir" -maxdepth 1 -name 'miralto-*-win64.zip')
 if [ -z "$zip" ]; then
-    echo "Windows package: no ZIP in $packages_dir"
+    echo "Windows package: no ZIP in $windows_dir"
     exit 1
 fi
 # The ZIP's entries below its top folder (miralto-<version>-win64/).
@@ -112,5 +112,5 @@ if [ -n "$missing" ]; then
     status=1
 fi
 [ $status -eq 0 ] && echo "Windows package: $(basename "$zip") ($(du -k "$zip" | cut -f1) kB)" \
-    "$(find "$packages_dir" -maxdepth 1 -name '*.exe' -printf 'and %f ')holds all it needs"
+    "$(find "$windows_dir" -maxdepth 1 -name 'miralto-*-win64.exe' -printf 'and %f ')holds all it needs"
 exit $status
