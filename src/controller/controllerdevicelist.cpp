@@ -134,7 +134,7 @@ bool Controller::appendDevice(const QString &mac, const QString &ip)
     const int position = sensorList.size();
     sensorList.append(sensor);
     sensorIndex.insert(mac, position);
-    listedDevices.append(ListedDevice {ip, -1, Mark::None, QString()});
+    listedDevices.append(ListedDevice {ip, -1, Mark::None, QString(), listingFoundDevices});
     if (!commissioningPlan.isEmpty())
         givePlannedRow(position);
     const QVector<int> others = addAddressUser(ip, position);
@@ -224,6 +224,8 @@ QString Controller::entryText(int position) const
                                         : tr(" - plan: %1 -> %2").arg(planned->name, planned->ip);
     if (device.sharedWith >= 0)
         text += tr(" - address also used by entry %1").arg(device.sharedWith);
+    if (device.foundRunning)
+        text += tr(" - found running");
     switch (device.mark) {
     case Mark::None:
         break;
