@@ -817,6 +817,34 @@ Von Hand entfernen: %4</translation>
         <source>Configure all planned was cancelled; these devices were not touched: %1</source>
         <translation>„Alle geplanten einrichten“ wurde abgebrochen; diese Geräte blieben unberührt: %1</translation>
     </message>
+    <message>
+        <source>Find running devices...</source>
+        <translation>Laufende Geräte finden...</translation>
+    </message>
+    <message>
+        <source>Find running devices</source>
+        <translation>Laufende Geräte finden</translation>
+    </message>
+    <message>
+        <source>Subnet to search (network address and prefix length, /24 or narrower):</source>
+        <translation>Zu durchsuchendes Subnetz (Netzadresse und Präfixlänge, /24 oder enger):</translation>
+    </message>
+    <message>
+        <source>The search for running devices was cancelled.</source>
+        <translation>Die Suche nach laufenden Geräten wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>No running device answered in %1 (or none passes config.xml&apos;s MAC prefix filter).</source>
+        <translation>Kein laufendes Gerät hat in %1 geantwortet (oder keines passiert den MAC-Präfixfilter der config.xml).</translation>
+    </message>
+    <message>
+        <source>%1 running devices found in %2, the parameters of %3 read; the list marks them &quot;found running&quot;.</source>
+        <translation>%1 laufende Geräte in %2 gefunden, die Parameter von %3 gelesen; die Liste kennzeichnet sie mit &quot;laufend gefunden&quot;.</translation>
+    </message>
+    <message>
+        <source>%1 at %2: not read: %3</source>
+        <translation>%1 unter %2: nicht gelesen: %3</translation>
+    </message>
 </context>
 <context>
     <name>Modbustcp</name>
