@@ -96,19 +96,22 @@ QStringList TestFindLab::find(const QString &subnet) const
     return {QStringLiteral("find"), QStringLiteral("--interface"), veth, QStringLiteral("--subnet"), subnet};
 }
 
-// The devices answer at 192.168.0.10 and .21 with the parameters they run
-// with; the one at .26 answers as well, but its MAC is outside the filter.
+// The devices answer at 192.168.0.10 with the parameters they run with and
+// at .21 with a refusal of every Modbus request; the one at .26 answers as
+// well, but its MAC is outside the filter. A search succeeds when it read a
+// device.
 void TestFindLab::findsRunningDevices_data()
 {
     QTest::addColumn<QString>("subnet");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("results");
 
-    QTest::newRow("the factory /24") << QStringLiteral("192.168.0.0/24") << 0
-                                     << QByteArray("00:11:22:33:44:55 192.168.0.10 255.255.255.0 192.168.0.2\n"
-                                                   "00:11:22:33:44:66 192.168.0.21 255.255.255.0 192.168.0.1\n");
-    QTest::newRow("a /28 holding one") << QStringLiteral("192.168.0.16/28") << 0
-                                       << QByteArray("00:11:22:33:44:66 192.168.0.21 255.255.255.0 192.168.0.1\n");
+    const QByteArray read("00:11:22:33:44:55 192.168.0.10 255.255.255.0 192.168.0.2\n");
+    const QByteArray notRead("00:11:22:33:44:66 192.168.0.21 not read: The device refused the request: device "
+                             "failure (04), it could not carry it out.\n");
+    QTest::newRow("the factory /24") << QStringLiteral("192.168.0.0/24") << 0 << read + notRead;
+    QTest::newRow("a /28 holding one read") << QStringLiteral("192.168.0.0/28") << 0 << read;
+    QTest::newRow("a /28 holding one not read") << QStringLiteral("192.168.0.16/28") << 1 << notRead;
     QTest::newRow("only outside the filter") << QStringLiteral("192.168.0.24/29") << 1 << QByteArray();
     QTest::newRow("nobody there") << QStringLiteral("192.168.3.0/24") << 1 << QByteArray();
 }
@@ -149,8 +152,12 @@ void TestFindLab::json()
     QCOMPARE(first.value(QStringLiteral("ip")).toString(), QStringLiteral("192.168.0.10"));
     QCOMPARE(first.value(QStringLiteral("mask")).toString(), QStringLiteral("255.255.255.0"));
     QCOMPARE(first.value(QStringLiteral("gateway")).toString(), QStringLiteral("192.168.0.2"));
-    QCOMPARE(QJsonDocument::fromJson(lines.at(1)).object().value(QStringLiteral("mac")).toString(),
-             QStringLiteral("00:11:22:33:44:66"));
+    const QJsonObject second = QJsonDocument::fromJson(lines.at(1)).object();
+    QCOMPARE(second.value(QStringLiteral("event")).toString(), QStringLiteral("found"));
+    QCOMPARE(second.value(QStringLiteral("mac")).toString(), QStringLiteral("00:11:22:33:44:66"));
+    QCOMPARE(second.value(QStringLiteral("ip")).toString(), QStringLiteral("192.168.0.21"));
+    QVERIFY(second.value(QStringLiteral("reason")).toString().contains(QLatin1String("device failure (04)")));
+    QVERIFY(!second.contains(QStringLiteral("mask")));
     QCOMPARE(pcAddresses(veth), pcAddressOnly);
 }
 
