@@ -587,6 +587,10 @@ Von Hand entfernen: %4</translation>
         <source>%1 is not the network address of a /%2 subnet: did you mean %3/%2?</source>
         <translation>%1 ist nicht die Netzadresse eines /%2-Subnetzes: Meinten Sie %3/%2?</translation>
     </message>
+    <message>
+        <source> - heard</source>
+        <translation> - gehört</translation>
+    </message>
 </context>
 <context>
     <name>IpParameters</name>

@@ -198,6 +198,10 @@ private:
     // Where a listed device stands after a write, as its entry shows it.
     enum class Mark { None, ScanRequired, WaitingForReboot, Verifying, Verified, Mismatch, NotVerified };
 
+    // A device is listed by its boot announcement, by a search for running
+    // devices, or because a scan heard it talk (any other ARP).
+    enum class Origin { Announced, FoundRunning, Heard };
+
     // What the device list shows of a listed device besides its Sensor.
     struct ListedDevice
     {
@@ -207,8 +211,8 @@ private:
         Mark mark = Mark::None;
         // What a mismatch or a failed read-back found.
         QString markDetail;
-        // Listed by a search for running devices, not by its announcement.
-        bool foundRunning = false;
+        // How the device came to be listed.
+        Origin origin = Origin::Announced;
     };
 
     // Parameters written to a device, to be compared after its reboot.
@@ -246,6 +250,9 @@ private:
     QList<QByteArray> configMacPrefixes();
     // Lists a device a search found and reads it; false after a Cancel.
     bool takeFoundDevice(const QString &mac, const QString &ip, Search *search);
+    // A capture line that is no announcement: lists a device that is not
+    // listed yet and was heard sending ARP, marked " - heard".
+    bool listHeardDevice(const QByteArray &line);
     // Gives the PC an address in the subnet of the device at ip when it has
     // none; true when the device is reachable, which sigControllerNetworkReady
     // also tells. The window shows the progress.
@@ -298,8 +305,8 @@ private:
     QVector<ListedDevice> listedDevices;
     // Address text to the positions that hold it, in ascending order.
     QHash<QString, QVector<int>> addressUsers;
-    // Devices listed now were found by a search, not announced.
-    bool listingFoundDevices = false;
+    // How the devices listed now came to be listed.
+    Origin listingOrigin = Origin::Announced;
     // Set while a search runs; true once it is to end.
     std::shared_ptr<std::atomic_bool> searchCancelled;
     int deviceLimit = maxDevices;

@@ -1,5 +1,6 @@
 #include "controller.h"
 
+#include "announcement.h"
 #include "backgroundwork.h"
 #include "macfilter.h"
 #include "messages.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -189,9 +191,9 @@ void Controller::cancelSearch()
 bool Controller::takeFoundDevice(const QString &mac, const QString &ip, Search *search)
 {
     FoundDevice device {mac, ip, false, QString()};
-    listingFoundDevices = true;
+    listingOrigin = Origin::FoundRunning;
     const bool listed = updateSensorList(mac, ip);
-    listingFoundDevices = false;
+    listingOrigin = Origin::Announced;
     const int position = positionOf(mac);
     Sensor *sensor = listed ? deviceAt(position) : nullptr;
     if (!sensor) {
@@ -199,8 +201,8 @@ bool Controller::takeFoundDevice(const QString &mac, const QString &ip, Search *
         search->devices.append(device);
         return true;
     }
-    if (!listedDevices.at(position).foundRunning) {
-        listedDevices[position].foundRunning = true;
+    if (listedDevices.at(position).origin != Origin::FoundRunning) {
+        listedDevices[position].origin = Origin::FoundRunning;
         emitEntry(position, entryItem(position));
     }
     // The PC holds its address in the subnet until the search ends: the
@@ -212,4 +214,28 @@ bool Controller::takeFoundDevice(const QString &mac, const QString &ip, Search *
     search->devices.append(device);
     qDebug() << "[CONTROLLER] Found running :" << entryText(position) << device.read;
     return !sensor->wasCancelled();
+}
+
+// The PC's own requests (a search's among them) are heard as well, also
+// after its temporary address is gone.
+static bool isPcOwn(const QString &mac, const QString &ip)
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    const bool ownMac = std::any_of(interfaces.cbegin(), interfaces.cend(), [&mac](const QNetworkInterface &pc) {
+        return pc.hardwareAddress().compare(mac, Qt::CaseInsensitive) == 0;
+    });
+    return ownMac || NetConfig::pcHasAddress(ip);
+}
+
+// Only a device not listed yet: a listed one is moved, and its reboot seen,
+// by its announcement alone.
+bool Controller::listHeardDevice(const QByteArray &line)
+{
+    Announcement heard;
+    if (!parseHeardSender(line, &heard) || sensorIndex.contains(heard.mac.toLower()) || isPcOwn(heard.mac, heard.ip))
+        return false;
+    listingOrigin = Origin::Heard;
+    const bool listed = updateSensorList(heard.mac, heard.ip);
+    listingOrigin = Origin::Announced;
+    return listed;
 }

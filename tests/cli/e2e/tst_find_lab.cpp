@@ -2,7 +2,8 @@
 // while the test runs) are found with the parameters read from them, a device
 // outside config.xml's MAC prefix filter is not listed, a subnet wider than
 // /24 or no subnet at all is refused, and the PC's addresses are the same
-// before and after every search, also one ended by Ctrl-C.
+// before and after every search, also one ended by Ctrl-C. A scan lists a
+// running device that it hears asking for its gateway.
 //
 // run_find_lab.sh brings the lab up, copies the staged working folder and runs
 // this test inside the lab's pc namespace.
@@ -46,6 +47,7 @@ private slots:
     void refused_data();
     void refused();
     void interrupted();
+    void heardWhileScanning();
 
 private:
     void start(QProcess &cli, const QStringList &arguments);
@@ -202,6 +204,38 @@ void TestFindLab::interrupted()
     QCOMPARE(::kill(-static_cast<pid_t>(cli.processId()), SIGINT), 0);
     const Ended ended = waitForEnd(cli, arguments);
     QCOMPARE(ended.status, 130);
+    QCOMPARE(pcAddresses(veth), pcAddressOnly);
+}
+
+// While a scan runs, a device that has not rebooted asks for its gateway: the
+// scan lists it, heard, without its announcement.
+void TestFindLab::heardWhileScanning()
+{
+    const QStringList arguments {QStringLiteral("scan"), QStringLiteral("--interface"), veth, QStringLiteral("--json")};
+    QProcess cli;
+    start(cli, arguments);
+    const QString deviceNamespace = environment("MIRALTO_LAB_PREFIX") + QLatin1String("-dev2");
+    const QStringList askForGateway {QStringLiteral("netns"),      QStringLiteral("exec"),       deviceNamespace,
+                                     QStringLiteral("arping"),     QStringLiteral("-c"),         QStringLiteral("1"),
+                                     QStringLiteral("-w"),         QStringLiteral("1"),          QStringLiteral("-I"),
+                                     environment("LAB_DEV_IFACE"), QStringLiteral("192.168.0.1")};
+    QByteArray results;
+    // The capture starts a moment after the program: the device asks until it is heard.
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                QProcess::execute(QStringLiteral("ip"), askForGateway);
+                results += cli.readAllStandardOutput();
+                return results.contains("192.168.0.21");
+            },
+            commandWaitMs / 2));
+    QCOMPARE(::kill(-static_cast<pid_t>(cli.processId()), SIGINT), 0);
+    Ended ended = waitForEnd(cli, arguments);
+    QCOMPARE(ended.status, 0);
+    results += ended.results;
+    const QJsonObject device = QJsonDocument::fromJson(results.trimmed().split('\n').constFirst()).object();
+    QCOMPARE(device.value(QStringLiteral("event")).toString(), QStringLiteral("device"));
+    QCOMPARE(device.value(QStringLiteral("mac")).toString(), QStringLiteral("00:11:22:33:44:66"));
+    QCOMPARE(device.value(QStringLiteral("ip")).toString(), QStringLiteral("192.168.0.21"));
     QCOMPARE(pcAddresses(veth), pcAddressOnly);
 }
 
