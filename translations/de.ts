@@ -556,10 +556,6 @@ Von Hand entfernen: %4</translation>
         <translation>Die Subnetzmaske %1 ist ungültig: Sie muss aus einer Folge von Einsen gefolgt von Nullen bestehen und Platz für Hosts lassen, z. B. 255.255.255.0.</translation>
     </message>
     <message>
-        <source>The IP address %1 cannot be given to a device.</source>
-        <translation>Die IP-Adresse %1 kann keinem Gerät gegeben werden.</translation>
-    </message>
-    <message>
         <source>The IP address %1 is the network address of its subnet (mask %2): choose another address.</source>
         <translation>Die IP-Adresse %1 ist die Netzadresse ihres Subnetzes (Maske %2): Wählen Sie eine andere Adresse.</translation>
     </message>
@@ -582,6 +578,38 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The gateway %1 is the broadcast address of the device&apos;s subnet: enter the router&apos;s address, or 0.0.0.0 for none.</source>
         <translation>Das Gateway %1 ist die Broadcast-Adresse des Subnetzes des Geräts: Geben Sie die Adresse des Routers ein, oder 0.0.0.0 für keines.</translation>
+    </message>
+    <message>
+        <source>addresses beginning with 0 stand for &quot;this network&quot;, not for a device.</source>
+        <translation>Adressen, die mit 0 beginnen, stehen für „dieses Netz“, nicht für ein Gerät.</translation>
+    </message>
+    <message>
+        <source>it is a loopback address (127.x.x.x), which never leaves the computer that uses it.</source>
+        <translation>Es ist eine Loopback-Adresse (127.x.x.x), die den Rechner, der sie verwendet, nie verlässt.</translation>
+    </message>
+    <message>
+        <source>it is a link-local address (169.254.x.x), which a device only takes by itself when it has none.</source>
+        <translation>Es ist eine link-lokale Adresse (169.254.x.x), die ein Gerät sich nur selbst nimmt, wenn es keine hat.</translation>
+    </message>
+    <message>
+        <source>it is a multicast address (224.x.x.x to 239.x.x.x), which names a group of devices.</source>
+        <translation>Es ist eine Multicast-Adresse (224.x.x.x bis 239.x.x.x), die eine Gruppe von Geräten bezeichnet.</translation>
+    </message>
+    <message>
+        <source>addresses from 240.0.0.0 on are reserved, and 255.255.255.255 is the broadcast to every device.</source>
+        <translation>Adressen ab 240.0.0.0 sind reserviert, und 255.255.255.255 ist der Broadcast an alle Geräte.</translation>
+    </message>
+    <message>
+        <source>The IP address %1 cannot be given to a device: %2</source>
+        <translation>Die IP-Adresse %1 kann keinem Gerät gegeben werden: %2</translation>
+    </message>
+    <message>
+        <source>The gateway %1 cannot be a device&apos;s gateway: %2 Enter the router&apos;s address, or 0.0.0.0 for none.</source>
+        <translation>Das Gateway %1 kann nicht Gateway eines Geräts sein: %2 Geben Sie die Adresse des Routers ein, oder 0.0.0.0 für keines.</translation>
+    </message>
+    <message>
+        <source>The gateway %1 is the network address of the device&apos;s subnet: enter the router&apos;s address, or 0.0.0.0 for none.</source>
+        <translation>Das Gateway %1 ist die Netzadresse des Subnetzes des Geräts: Geben Sie die Adresse des Routers ein, oder 0.0.0.0 für keines.</translation>
     </message>
 </context>
 <context>

@@ -534,7 +534,7 @@ bool Sensor::getConfigFromSensor(bool update)
     values.ip = decodeAddress(exchange.reply, 1);
     values.mask = decodeAddress(exchange.reply, 1 + addressBytes);
     values.gateway = decodeAddress(exchange.reply, 1 + 2 * addressBytes);
-    const QString unusable = values.check();
+    const QString unusable = values.check({}, IpParameters::Origin::Reported);
     if (!unusable.isEmpty())
         return readFailed(
                 tr("The device reported parameters that cannot be right (%1 %2 %3): %4")
@@ -688,7 +688,8 @@ bool Sensor::readLoggedConfig(const QString &extension)
     const QStringList parts = record.split(QLatin1Char(' '));
     IpParameters logged;
     if (parts.size() <= 3 || parts.at(0) != mac ||
-        !IpParameters::parse(parts.at(1), parts.at(2), parts.at(3), {}, &logged).isEmpty())
+        !IpParameters::parse(parts.at(1), parts.at(2), parts.at(3), {}, &logged, IpParameters::Origin::Reported)
+                 .isEmpty())
         return false;
     change().next = logged;
     return true;

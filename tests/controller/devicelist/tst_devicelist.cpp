@@ -831,6 +831,19 @@ void TestDeviceList::loadDevice_data()
     QTest::newRow("mask with a hole") << QByteArray() << deviceMac.toUtf8() + " 192.168.0.10 255.0.255.0 0.0.0.0 \r\n"
                                       << QList<Item> {}
                                       << QStringList {"Cannot load device: The subnet mask 255.0.255.0 is not valid"};
+    // A device at such an address could never be reached or verified.
+    QTest::newRow("loopback record")
+            << QByteArray() << deviceMac.toUtf8() + " 127.0.0.5 255.0.0.0 0.0.0.0 \r\n"
+            << QList<Item> {}
+            << QStringList {"Cannot load device: The IP address 127.0.0.5 cannot be given to a device: it is a "
+                            "loopback address"};
+    QTest::newRow("loopback, MAC and address only")
+            << QByteArray() << deviceMac.toUtf8() + " 127.0.0.5" << QList<Item> {}
+            << QStringList {"Cannot load device: The IP address 127.0.0.5 cannot be given to a device: it is a "
+                            "loopback address"};
+    QTest::newRow("link-local, MAC and address only")
+            << QByteArray() << deviceMac.toUtf8() + " 169.254.3.4" << QList<Item> {}
+            << QStringList {"Cannot load device: The IP address 169.254.3.4 cannot be given to a device"};
     QTest::newRow("MAC of letters") << QByteArray() << QByteArray("ZZ:ZZ 192.168.0.10 255.255.255.0 0.0.0.0 \r\n")
                                     << QList<Item> {}
                                     << QStringList {"Cannot load device: \"ZZ:ZZ\" is not a MAC address"};

@@ -116,6 +116,13 @@ void TestCommissioningPlan::badPlan_data()
                                      << "Line 2: The subnet mask 255.0.255.0 is not valid";
     QTest::newRow("network address") << header + QByteArray(";192.168.5.0;255.255.255.0;0.0.0.0\n")
                                      << "Line 2: The IP address 192.168.5.0 is the network address";
+    QTest::newRow("loopback address")
+            << header + QByteArray(";127.0.0.9;255.0.0.0;0.0.0.0\n")
+            << "Line 2: The IP address 127.0.0.9 cannot be given to a device: it is a loopback";
+    QTest::newRow("link-local address") << header + QByteArray(";169.254.1.2;255.255.0.0;0.0.0.0\n")
+                                        << "Line 2: The IP address 169.254.1.2 cannot be given to a device";
+    QTest::newRow("gateway on the network address") << header + QByteArray(";192.168.5.7;255.255.255.0;192.168.5.0\n")
+                                                    << "Line 2: The gateway 192.168.5.0 is the network address";
     QTest::newRow("gateway outside the subnet") << header + QByteArray(";192.168.5.7;255.255.255.0;192.168.6.1\n")
                                                 << "Line 2: The gateway 192.168.6.1 is outside";
     QTest::newRow("empty gateway") << header + QByteArray(";192.168.5.7;255.255.255.0;\n")

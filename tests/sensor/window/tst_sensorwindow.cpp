@@ -597,6 +597,11 @@ void TestSensorWindow::applyRefusesInvalidInput_data()
     QTest::newRow("network address")   << QStringList {"192.168.1.0", "255.255.255.0", "0.0.0.0"}          << "192.168.1.0 is the network address";
     QTest::newRow("broadcast address") << QStringList {"192.168.1.255", "255.255.255.0", "0.0.0.0"}        << "192.168.1.255 is the broadcast address";
     QTest::newRow("multicast")         << QStringList {"224.0.0.1", "255.255.255.0", "0.0.0.0"}            << "cannot be given";
+    QTest::newRow("loopback")          << QStringList {"127.0.0.5", "255.0.0.0", "0.0.0.0"}                << "The IP address 127.0.0.5 cannot be given to a device: it is a loopback";
+    QTest::newRow("link-local")        << QStringList {"169.254.7.8", "255.255.0.0", "0.0.0.0"}            << "The IP address 169.254.7.8 cannot be given to a device: it is a link-local";
+    QTest::newRow("all ones")          << QStringList {"255.255.255.255", "255.255.255.0", "0.0.0.0"}      << "The IP address 255.255.255.255 cannot be given to a device";
+    QTest::newRow("gateway loopback")  << QStringList {"100.0.0.1", "128.0.0.0", "127.0.0.1"}              << "The gateway 127.0.0.1 cannot be a device's gateway: it is a loopback";
+    QTest::newRow("gateway network")   << QStringList {"192.168.1.20", "255.255.255.0", "192.168.1.0"}     << "The gateway 192.168.1.0 is the network address of the device's subnet";
     QTest::newRow("gateway outside")   << QStringList {"192.168.1.20", "255.255.255.0", "192.168.0.1"}     << "The gateway 192.168.0.1 is outside the device's subnet 192.168.1.0";
     QTest::newRow("gateway is device") << QStringList {"192.168.1.20", "255.255.255.0", "192.168.1.20"}    << "is the device's own address";
     // The capture interface of this test is lo, whose address is 127.0.0.1.
