@@ -113,7 +113,8 @@ QString CommissioningPlan::normalisedMac(const QString &mac)
     return text;
 }
 
-bool CommissioningPlan::parse(const QByteArray &csv, CommissioningPlan *plan, QString *problem)
+bool CommissioningPlan::parse(const QByteArray &csv, CommissioningPlan *plan, QString *problem,
+                              const QList<QHostAddress> &pcAddresses)
 {
     const auto refuse = [problem](int line, const QString &what) {
         *problem = tr("Line %1: %2").arg(line).arg(what);
@@ -192,7 +193,7 @@ bool CommissioningPlan::parse(const QByteArray &csv, CommissioningPlan *plan, QS
                              "an empty cell for the next new device.")
                                   .arg(cells.at(0).left(40)));
         IpParameters values;
-        const QString invalid = IpParameters::parse(cells.at(1), cells.at(2), cells.at(3), {}, &values);
+        const QString invalid = IpParameters::parse(cells.at(1), cells.at(2), cells.at(3), pcAddresses, &values);
         if (!invalid.isEmpty())
             return refuse(lineNumber, invalid);
         device.ip = values.ip.toString();

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QHash>
+#include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QVector>
 
@@ -36,8 +38,10 @@ public:
 
     // Reads a whole plan. On any bad row nothing is taken: plan is left as it
     // was and problem tells the line number and what is wrong, in the
-    // technician's words.
-    static bool parse(const QByteArray &csv, CommissioningPlan *plan, QString *problem);
+    // technician's words. pcAddresses are the PC's own, which no row may give
+    // a device.
+    static bool parse(const QByteArray &csv, CommissioningPlan *plan, QString *problem,
+                      const QList<QHostAddress> &pcAddresses = {});
 
     const QVector<PlannedDevice> &devices() const { return rows; }
     bool isEmpty() const { return rows.isEmpty(); }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAddressEntry>
 
 // The Controller's members are defined in four files: this one (commands, the
 // capture thread, opening a device), controllerdevicelist.cpp (capture lines, the
@@ -261,9 +262,14 @@ bool Controller::loadPlan(const QString &path)
     // One byte more than a plan may hold shows a file that is too large.
     const QByteArray csv = file.read(CommissioningPlan::maxBytes + 1);
     file.close();
+    // The PC's addresses are known once an interface is chosen; else Apply refuses them later.
+    QList<QHostAddress> pcAddresses;
+    const QList<QNetworkAddressEntry> entries = netConfig->ipv4Entries(netConfig->getInterfaceIndex(interfaceName));
+    for (const QNetworkAddressEntry &entry : entries)
+        pcAddresses << entry.ip();
     CommissioningPlan loaded;
     QString problem;
-    if (!CommissioningPlan::parse(csv, &loaded, &problem)) {
+    if (!CommissioningPlan::parse(csv, &loaded, &problem, pcAddresses)) {
         emit sigMessageToUpperLayer(MessageWarning, tr("Cannot load the plan %1: %2").arg(fileName, problem));
         return false;
     }

@@ -85,6 +85,7 @@ private slots:
 
     void loadPlanRefusals_data();
     void loadPlanRefusals();
+    void planRowWithThePcsOwnAddress();
     void listedDevicesGetTheirRows();
     void windowShowsPlanWithoutMarkingRead();
     void planLeavesUnappliedEditsAlone();
@@ -178,6 +179,24 @@ void TestControllerPlan::loadPlanRefusals()
     QCOMPARE(events, QStringList {"message 1 " + message.arg(QDir::toNativeSeparators(path))});
     QCOMPARE(controller.plan().devices().size(), 3);
     QCOMPARE(controller.plannedDevices(), QStringList {macA});
+}
+
+// The PC's own address on the chosen interface (lo holds 127.0.0.1) is refused
+// when the plan is loaded, not when its device turns up mid-cabinet.
+void TestControllerPlan::planRowWithThePcsOwnAddress()
+{
+    Controller controller;
+    controller.interfaceName = QStringLiteral("lo");
+    record(&controller);
+    const QString path =
+            writePlan("MAC;IP;Mask;Gateway\n;10.1.0.9;255.255.0.0;0.0.0.0\n;127.0.0.1;255.0.0.0;0.0.0.0\n");
+
+    QVERIFY(!controller.loadPlan(path));
+
+    QCOMPARE(events.size(), 1);
+    QVERIFY2(events.constFirst().contains(QStringLiteral("Line 3: The IP address 127.0.0.1 is this PC's own address")),
+             qPrintable(events.constFirst()));
+    QVERIFY(controller.plan().isEmpty());
 }
 
 void TestControllerPlan::listedDevicesGetTheirRows()
