@@ -528,6 +528,10 @@ Von Hand entfernen: %4</translation>
         <source>Scanning started, but &quot;%1&quot; has no link: is the network cable plugged in and the device switched on? Devices are listed once the link is up.</source>
         <translation>Suche gestartet, aber &quot;%1&quot; hat keine Verbindung: Ist das Netzwerkkabel eingesteckt und das Gerät eingeschaltet? Geräte werden aufgelistet, sobald die Verbindung besteht.</translation>
     </message>
+    <message>
+        <source>another change of the PC&apos;s address is still running</source>
+        <translation>eine andere Änderung der Adresse des PCs läuft noch</translation>
+    </message>
 </context>
 <context>
     <name>IpParameters</name>
@@ -1039,6 +1043,10 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The device at %1 did not confirm the new parameters (%2): it may have taken them. Reboot it while Miralto scans and check the address it announces.</source>
         <translation>Das Gerät unter %1 hat die neuen Parameter nicht bestätigt (%2): Es hat sie möglicherweise übernommen. Starten Sie es neu, während Miralto scannt, und prüfen Sie die Adresse, die es meldet.</translation>
+    </message>
+    <message>
+        <source>The PC could not be given an address in the device&apos;s subnet, so the device was not contacted: %1</source>
+        <translation>Der PC konnte keine Adresse im Subnetz des Geräts erhalten, daher wurde das Gerät nicht angesprochen: %1</translation>
     </message>
 </context>
 <context>

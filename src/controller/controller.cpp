@@ -195,10 +195,13 @@ bool Controller::readDevice(Sensor *sensor)
 {
     // Where the read cannot be recorded, the Sensor refuses it before any contact.
     const bool automatic = changesNetworkFor(sensor) && Sensor::workingFolderProblem().isEmpty();
-    // A cancelled change ends the read; after a failed one the read tells why
-    // the device cannot be reached.
-    if (automatic && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask()) && networkChangeCancelled) {
-        sensor->noteReadCancelled();
+    // A cancelled or failed change ends the read before the device is contacted;
+    // the change has undone itself and told why.
+    if (automatic && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask())) {
+        if (networkChangeCancelled)
+            sensor->noteReadCancelled();
+        else
+            sensor->noteSubnetUnreachable(networkChangeFailure);
         return false;
     }
     const bool read = sensor->getConfigFromSensor(true);
@@ -212,7 +215,6 @@ bool Controller::writeDevice(Sensor *sensor, const QString &ip, const QString &m
 {
     // The PC must reach the device where it is now, not where it will be.
     if (changesNetworkFor(sensor) && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask())) {
-        sensorEventRequestNetworkRestore();
         recordWrite(sensor, ip, mask, gateway,
                     networkChangeCancelled ? Sensor::cancelledText() : Sensor::subnetUnreachableText());
         return false;

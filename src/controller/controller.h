@@ -215,6 +215,8 @@ private:
     bool requestNetworkChange(QWidget *window, const QString &ip, const QString &mask);
     // The network change itself, under cfgMutex; true when the device is reachable.
     bool changeNetwork(QWidget *window, const QString &interfaceToChange, const QString &ip, const QString &mask);
+    // Tells why the change failed and keeps it for the operation that asked for it; false.
+    bool failNetworkChange(int level, const QString &text);
     QString interfaceOfDevice(const QString &ip) const;
     // Runs the pending restore script on a worker and checks that the address
     // is gone; true then (and nothing is pending any more), else the reason.
@@ -238,6 +240,8 @@ private:
     QFile *restoreFile = nullptr;
     // Whether the technician cancelled the last change of the PC's address.
     bool networkChangeCancelled = false;
+    // Why the last change of the PC's address failed, as told; empty when it did not.
+    QString networkChangeFailure;
     // The address the pending restore removes, and its interface.
     QString temporaryAddress;
     QString temporaryInterface;

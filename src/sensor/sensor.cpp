@@ -499,6 +499,14 @@ void Sensor::noteReadCancelled()
     readFailed(cancelledText(), true);
 }
 
+void Sensor::noteSubnetUnreachable(const QString &reason)
+{
+    cancelledByTechnician = false;
+    readFailed(tr("The PC could not be given an address in the device's subnet, so the device was not contacted: %1")
+                       .arg(reason),
+               true);
+}
+
 bool Sensor::getConfigFromSensor(bool update)
 {
     joinController();

@@ -73,6 +73,9 @@ public:
     // A read the technician cancelled before the device was contacted (while
     // the PC was given an address in its subnet).
     void noteReadCancelled();
+    // A read that ended before the device was contacted because the PC could
+    // not be given an address in its subnet; reason says why, as it was told.
+    void noteSubnetUnreachable(const QString &reason);
     // The parameters the last successful write sent to the device (null
     // addresses before any).
     IpParameters writtenParameters() const { return changeParameters ? changeParameters->written : IpParameters(); }
