@@ -106,8 +106,13 @@ void CliCommand::listInterfaces()
 
 bool CliCommand::prepareInterface()
 {
-    // As the window at its start: an address an earlier run left is removed first.
-    controller->restoreEarlierChange();
+    // As the window at its start: an address an earlier run left is removed
+    // first. Where it stays, every change of the PC's address would fail on it
+    // again; only a scan needs none.
+    if (!controller->restoreEarlierChange() && request.command != CliRequest::Scan) {
+        finish(CliFailed);
+        return false;
+    }
     listInterfaces();
     if (done)
         return false;

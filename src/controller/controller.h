@@ -130,7 +130,8 @@ public:
     void expectVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway);
     // At start-up: removes the temporary address that an earlier run left on
     // the PC (its restore.txt was never run and checked), and reports it.
-    void restoreEarlierChange();
+    // False when the address is still on the PC (the failure is told).
+    bool restoreEarlierChange();
 
 signals:
     void sigControllerNewItem(Controller::itemId item, const QString &name);

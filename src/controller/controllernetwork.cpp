@@ -280,11 +280,11 @@ QString Controller::restoreFailedText(const QString &reason) const
                  Netsh::manualDeleteCommand(temporaryInterface, temporaryAddress));
 }
 
-void Controller::restoreEarlierChange()
+bool Controller::restoreEarlierChange()
 {
     QFile script(restorePath());
     if (!script.open(QIODevice::ReadOnly))
-        return;
+        return true;
     QByteArray name;
     QByteArray address;
     const bool named = NetshOutput::restoredAddress(script.read(restoreScriptMaxBytes), &name, &address);
@@ -292,20 +292,22 @@ void Controller::restoreEarlierChange()
     if (!named || !NetConfig::pcHasAddress(QString::fromLatin1(address))) {
         qDebug() << "[CONTROLLER] Restore file of an earlier run: nothing left to remove" << address;
         markRestoreDone();
-        return;
+        return true;
     }
     if (!cfgMutex.tryLock())
-        return;
+        return false;
     delete restoreFile;
     restoreFile = new QFile(restorePath());
     temporaryAddress = QString::fromLatin1(address);
     temporaryInterface = QString::fromLocal8Bit(name);
     QString reason;
-    if (runRestore(nullptr, &reason))
+    const bool restored = runRestore(nullptr, &reason);
+    if (restored)
         emit sigMessageToUpperLayer(MessageInfo,
                                     tr("The temporary address %1 that an earlier run left on \"%2\" was removed.")
                                             .arg(temporaryAddress, temporaryInterface));
     else
         emit sigMessageToUpperLayer(MessageError, restoreFailedText(reason));
     cfgMutex.unlock();
+    return restored;
 }
