@@ -472,8 +472,8 @@ QString Sensor::exchangeFailure(const DeviceExchange &exchange) const
                 return tr("The device refused the request: Modbus exception %1.")
                         .arg(exchange.exceptionCode, 2, 10, QLatin1Char('0'));
             }
+        // A device that closes the connection mid-reply did answer: its reason is the Modbus client's.
         case Modbustcp::NoReply:
-        case Modbustcp::ConnectionClosed:
         case Modbustcp::NotConnected:
             return tr("No answer from the device at %1: check the cable and the device's address.").arg(address);
         default:

@@ -76,6 +76,8 @@ private slots:
     void readFromUnreachableDevice();
     void readReply_data();
     void readReply();
+    void readClosedByDevice_data();
+    void readClosedByDevice();
 
     void writeSendsBlockBytes();
     void writeEndings_data();
@@ -322,6 +324,35 @@ void TestSensorParameters::readReply()
     QCOMPARE(controller.events, QStringList());
     QCOMPARE(peer.connections(), 1);
     QTRY_VERIFY(peer.allClosed());
+}
+
+// A device that accepts the connection and closes it before its reply is
+// complete is told as that, not as a device that never answered.
+void TestSensorParameters::readClosedByDevice_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("closed mid-reply") << modbusFrame(QByteArray::fromHex("030c 7f00000b ff000000 7f000001")).left(12);
+    QTest::newRow("closed without a reply") << QByteArray();
+}
+
+void TestSensorParameters::readClosedByDevice()
+{
+    QFETCH(QByteArray, reply);
+    requireRoot();
+
+    CannedPeer peer(QHostAddress(cannedAddress), reply, true);
+    QVERIFY(peer.listen());
+    Sensor sensor(mac, nullptr);
+    neighbourTableHolds(sensor, mac);
+    QVERIFY(sensor.setIpParameters(cannedAddress, "255.255.255.0", ""));
+
+    QVERIFY(!sensor.getConfigFromSensor(true));
+    QCOMPARE(sensor.readProblemText(),
+             QStringLiteral("The device at %1 did not answer properly: The device closed the connection before its "
+                            "reply was complete.")
+                     .arg(cannedAddress));
+    QCOMPARE(peer.connections(), 1);
 }
 
 void TestSensorParameters::writeSendsBlockBytes()
