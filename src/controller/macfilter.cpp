@@ -4,10 +4,11 @@
 
 namespace {
 
-// One byte of a MAC address as config.xml gives it: one or two hexadecimal digits.
+// One byte of a MAC address as config.xml gives it: two hexadecimal digits,
+// as the capture prints them (a single digit is a mistyped prefix).
 bool isByteText(const QByteArray &field)
 {
-    if (field.isEmpty() || field.size() > 2)
+    if (field.size() != 2)
         return false;
     for (const char c : field) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
@@ -54,7 +55,8 @@ QByteArray macFilterFromConfig(const QByteArray &config, QList<QByteArray> *left
         const int start = openAt + openTag.size();
         const int end = content.indexOf(closeTag, start);
         if (end >= 0) {
-            const QByteArray element = content.mid(start, end - start);
+            // Blanks and line breaks around the prefix are layout, not part of it.
+            const QByteArray element = content.mid(start, end - start).trimmed();
             const QList<QByteArray> fields = element.split(':');
             if (fields.size() <= 6 && std::all_of(fields.cbegin(), fields.cend(), isByteText)) {
                 output += '(';

@@ -965,6 +965,11 @@ void TestDeviceList::macFilter_data()
             << QByteArray("((ether[6:1]==0x0a))");
     QTest::newRow("only commented-out elements")
             << true << QByteArray("<!--<macfilter>00:11:22</macfilter>-->") << false << untouched;
+    QTest::newRow("one-digit group left out")
+            << true << QByteArray("<macfilter>00:11:2</macfilter>") << false << untouched;
+    QTest::newRow("blanks around the prefix")
+            << true << QByteArray("<macfilter> 00:11:22 </macfilter><macfilter>\n\t0a\n</macfilter>") << true
+            << QByteArray("((ether[6:1]==0x00&&ether[7:1]==0x11&&ether[8:1]==0x22)||(ether[6:1]==0x0a))");
     QTest::newRow("tags in other case ignored")
             << true << QByteArray("<MacFilter>00:11</MacFilter>") << false << untouched;
 }
@@ -1001,6 +1006,10 @@ void TestDeviceList::macFilterTellsWhatItLeavesOut_data()
             << QByteArray("<macfilter>zz:11</macfilter><macfilter>0a</macfilter><macfilter></macfilter>")
             << QStringLiteral("config.xml: these MAC prefix filters were left out: \"zz:11\", \"\". A prefix is one "
                               "to six pairs of hexadecimal digits separated by colons, such as 00:11:22.");
+    QTest::newRow("one-digit group") << QByteArray("<macfilter>00:11:2</macfilter><macfilter>0a</macfilter>")
+                                     << QStringLiteral("config.xml: these MAC prefix filters were left out: "
+                                                       "\"00:11:2\". A prefix is one to six pairs of hexadecimal "
+                                                       "digits separated by colons, such as 00:11:22.");
     QTest::newRow("none usable")
             << QByteArray("<macfilter>00:11:22:33:44:55:66</macfilter><macfilter>\n garbage\n</macfilter>")
             << QStringLiteral("config.xml: these MAC prefix filters were left out: \"00:11:22:33:44:55:66\", "
