@@ -125,7 +125,9 @@ bool CommissioningPlan::parse(const QByteArray &csv, CommissioningPlan *plan, QS
                       tr("The plan goes on past %1 bytes; a plan of a cabinet is far smaller.").arg(maxBytes));
 
     const QByteArray text = csv.startsWith(byteOrderMark) ? csv.mid(byteOrderMark.size()) : csv;
-    QList<QByteArray> lines = text.split('\n');
+    // A plan without a line feed ends its lines with a carriage return alone,
+    // as older spreadsheets on the Mac save it.
+    QList<QByteArray> lines = text.split(text.contains('\n') ? '\n' : '\r');
     // A line end ends the last line; it does not begin another.
     if (lines.size() > 1 && lines.constLast().isEmpty())
         lines.removeLast();

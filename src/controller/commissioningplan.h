@@ -24,7 +24,7 @@ struct PlannedDevice
 // (a byte order mark allowed), a header row naming the columns MAC, IP, mask,
 // gateway and an optional name, then one row per device; the separator is
 // the one the header uses, comma or semicolon; cells may be quoted as
-// spreadsheets quote them ("a;b", "say ""hi"""); CR LF or LF line ends; blank
+// spreadsheets quote them ("a;b", "say ""hi"""); CR LF, LF or CR line ends; blank
 // rows are skipped. Every row must hold parameters that Apply would write.
 class CommissioningPlan
 {

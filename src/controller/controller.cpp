@@ -257,7 +257,7 @@ bool Controller::loadPlan(const QString &path)
     const QString fileName = QDir::toNativeSeparators(path);
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        emit sigMessageToUpperLayer(MessageWarning,
+        emit sigMessageToUpperLayer(MessageError,
                                     tr("Cannot load the plan: the file %1 cannot be read.").arg(fileName));
         return false;
     }
@@ -272,7 +272,7 @@ bool Controller::loadPlan(const QString &path)
     CommissioningPlan loaded;
     QString problem;
     if (!CommissioningPlan::parse(csv, &loaded, &problem, pcAddresses)) {
-        emit sigMessageToUpperLayer(MessageWarning, tr("Cannot load the plan %1: %2").arg(fileName, problem));
+        emit sigMessageToUpperLayer(MessageError, tr("Cannot load the plan %1: %2").arg(fileName, problem));
         return false;
     }
     commissioningPlan = loaded;

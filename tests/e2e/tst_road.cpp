@@ -663,7 +663,7 @@ void TestRoad::cabinet()
     // the window test's: its file-info thread is Qt's own).
     road.controller.loadPlan(answerPath);
     QCOMPARE(road.closer.texts().size(), 1);
-    QVERIFY2(road.closer.texts().constFirst().startsWith(QLatin1String("WARNING: Cannot load the plan ")) &&
+    QVERIFY2(road.closer.texts().constFirst().startsWith(QLatin1String("ERROR: Cannot load the plan ")) &&
                      road.closer.texts().constFirst().contains(QLatin1String(": Line 3: ")),
              qPrintable(road.closer.texts().constFirst()));
     QVERIFY(road.controller.plan().isEmpty());

@@ -451,7 +451,7 @@ void TestCliLab::badPlan()
                       "00:11:22:33:44:66,192.168.1.32,255.0.255.0,192.168.1.1\n"));
     const Ended ended = run({QStringLiteral("plan"), QStringLiteral("--interface"), veth, QStringLiteral("bad.csv")});
     QCOMPARE(ended.status, 2);
-    QVERIFY2(ended.messages.startsWith("WARNING: Cannot load the plan bad.csv: Line 3: The subnet mask 255.0.255.0 is "
+    QVERIFY2(ended.messages.startsWith("ERROR: Cannot load the plan bad.csv: Line 3: The subnet mask 255.0.255.0 is "
                                        "not valid"),
              ended.messages.constData());
     QVERIFY(!QFile::exists(QStringLiteral("report.csv.bad")));

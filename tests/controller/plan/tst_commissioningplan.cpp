@@ -58,6 +58,12 @@ void TestCommissioningPlan::goodPlan_data()
                           "\"\",\"10.0.0.3\",255.0.0.0,10.0.0.1,Tür 3\r\n")
             << QStringList {"2|00:11:22:aa:bb:cc|10.0.0.2|255.0.0.0|10.0.0.1|Hall B, \"north\" wall",
                             "3||10.0.0.3|255.0.0.0|10.0.0.1|Tür 3"};
+    // As older spreadsheets save on the Mac: a carriage return alone ends each line.
+    QTest::newRow("CR line ends")
+            << QByteArray("MAC;IP;Mask;Gateway;Name\r00:11:22:33:44:55;192.168.5.7;255.255.255.0;192.168.5.1;Pump 1\r"
+                          "\r;192.168.5.8;255.255.255.0;0.0.0.0;\r")
+            << QStringList {"2|00:11:22:33:44:55|192.168.5.7|255.255.255.0|192.168.5.1|Pump 1",
+                            "4||192.168.5.8|255.255.255.0|0.0.0.0|"};
     QTest::newRow("blank rows and empty spreadsheet rows skipped, line numbers kept")
             << QByteArray(
                        "\n  \nMAC;IP;Mask;Gateway\n;;;;\n\n 00:11:22:33:44:55 ; 172.16.0.9 ;255.255.0.0; 0.0.0.0 ;;;\n")

@@ -176,7 +176,8 @@ void TestControllerPlan::loadPlanRefusals()
     const QString path = QDir(folder->path()).filePath(file);
     QVERIFY(!controller.loadPlan(path));
 
-    QCOMPARE(events, QStringList {"message 1 " + message.arg(QDir::toNativeSeparators(path))});
+    // A refused plan is an error: the command line ends with status 2 on it.
+    QCOMPARE(events, QStringList {"message 0 " + message.arg(QDir::toNativeSeparators(path))});
     QCOMPARE(controller.plan().devices().size(), 3);
     QCOMPARE(controller.plannedDevices(), QStringList {macA});
 }
