@@ -216,7 +216,7 @@ bool Controller::writeDevice(Sensor *sensor, const QString &ip, const QString &m
     // The PC must reach the device where it is now, not where it will be.
     if (changesNetworkFor(sensor) && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask())) {
         recordWrite(sensor, ip, mask, gateway,
-                    networkChangeCancelled ? Sensor::cancelledText() : Sensor::subnetUnreachableText());
+                    networkChangeCancelled ? Sensor::cancelledText() : Sensor::subnetUnreachableText(), false);
         return false;
     }
     // The Sensor asks for the restore itself once the write has ended.
@@ -227,13 +227,13 @@ void Controller::sensorEventWriteEnded(const QString &, const QString &ip, const
                                        const QString &failure)
 {
     if (const auto *sensor = qobject_cast<const Sensor *>(sender()))
-        recordWrite(sensor, ip, mask, gateway, failure);
+        recordWrite(sensor, ip, mask, gateway, failure, failure.isEmpty() || sensor->lastWriteMayHaveArrived());
 }
 
 // The parameters before the write are the ones read from the device, and
 // only those.
 void Controller::recordWrite(const Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway,
-                             const QString &failure)
+                             const QString &failure, bool sent)
 {
     CommissioningReport::Row row;
     row.time = QDateTime::currentDateTime();
@@ -245,9 +245,11 @@ void Controller::recordWrite(const Sensor *sensor, const QString &ip, const QStr
         row.maskBefore = sensor->getMask();
         row.gatewayBefore = sensor->getGateway();
     }
-    row.ipWritten = ip;
-    row.maskWritten = mask;
-    row.gatewayWritten = gateway;
+    if (sent) {
+        row.ipWritten = ip;
+        row.maskWritten = mask;
+        row.gatewayWritten = gateway;
+    }
     row.failure = failure;
     commissioningReport->addRow(row);
 }
@@ -362,6 +364,6 @@ QString Controller::recordUnreadDevice(const Sensor *sensor, const PlannedDevice
 {
     QString failure = tr("Nothing was written, since the device's parameters could not be read: %1")
                               .arg(sensor->readProblemText());
-    recordWrite(sensor, planned.ip, planned.mask, planned.gateway, failure);
+    recordWrite(sensor, planned.ip, planned.mask, planned.gateway, failure, false);
     return failure;
 }

@@ -231,8 +231,10 @@ private:
     // Gives the listed device at position its row of the plan, if any.
     void givePlannedRow(int position);
     bool tookPlannedRow(int position, const PlannedDevice &row) const;
+    // sent: the parameters reached the device, or may have; a refused write's
+    // row leaves the written cells empty.
     void recordWrite(const Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway,
-                     const QString &failure);
+                     const QString &failure, bool sent);
     QString entryText(int position) const;
     Controller::itemId entryItem(int position) const;
     void emitEntry(int position, Controller::itemId item);

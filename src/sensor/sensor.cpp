@@ -599,6 +599,7 @@ bool Sensor::endReconfiguration(const QString &ip, const QString &mask, const QS
                                 bool outcomeUnknown)
 {
     const bool success = reason.isEmpty();
+    writeMayHaveArrived = success || outcomeUnknown;
     QGuiApplication::restoreOverrideCursor();
     hide();
     // The PC's temporary address is gone before the technician reads the outcome.
@@ -734,6 +735,7 @@ void Sensor::controllerEventNetworkReady(bool success)
     }
     QGuiApplication::restoreOverrideCursor();
     // The Controller has told why; the write's end is still recorded.
+    writeMayHaveArrived = false;
     if (!success)
         emit sigSensorWriteEnded(mac, ui->lineEdit_ip->text(), ui->lineEdit_mask->text(), ui->lineEdit_gw->text(),
                                  subnetUnreachableText());

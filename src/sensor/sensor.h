@@ -70,6 +70,9 @@ public:
     bool setConfigToSensor(const QString &ip, const QString &mask, const QString &gateway);
     // Whether the technician cancelled the last read or write.
     bool wasCancelled() const { return cancelledByTechnician; }
+    // Whether the last write's parameters reached the device, or may have
+    // (sent without a confirmation); false when it was refused before.
+    bool lastWriteMayHaveArrived() const { return writeMayHaveArrived; }
     // A read the technician cancelled before the device was contacted (while
     // the PC was given an address in its subnet).
     void noteReadCancelled();
@@ -177,6 +180,7 @@ private:
     std::unique_ptr<Change> changeParameters;
     bool readFromDevice = false;
     bool cancelledByTechnician = false;
+    bool writeMayHaveArrived = false;
     // Why the last read failed, shown in the window; empty after a good read.
     QString readProblem;
     QObject *controller;

@@ -290,7 +290,7 @@ void TestControllerPlan::failedWriteRecordsReason_data()
 }
 
 // A write that fails is in the report with its reason; nothing was read, so
-// no parameters before.
+// no parameters before, and nothing was sent, so none written.
 void TestControllerPlan::failedWriteRecordsReason()
 {
     QFETCH(QStringList, written);
@@ -303,7 +303,8 @@ void TestControllerPlan::failedWriteRecordsReason()
 
     QVERIFY(!controller.writeDevice(sensor, written.at(0), written.at(1), written.at(2)));
 
-    const QString expected = macB + "|Valve||||" + written.join('|') + "||" + failure;
+    // Nothing reached the device: the written cells stay empty.
+    const QString expected = macB + "|Valve||||||||" + failure;
     QCOMPARE(reportTexts(controller), QStringList {expected});
     QVERIFY(controller.report()->rows().at(0).time.isValid());
 }
@@ -347,7 +348,7 @@ void TestControllerPlan::configureAllPlannedGoesOnAfterFailure()
 
     QCOMPARE(reportTexts(controller),
              (QStringList {"00:11:22:00:00:0a|Pump 1|127.0.0.61|255.0.0.0|127.0.0.1|10.1.0.5|255.255.0.0|10.1.0.1||",
-                           "00:11:22:00:00:0b|Valve||||10.1.0.6|255.255.0.0|10.1.0.1||Nothing was written, since the "
+                           "00:11:22:00:00:0b|Valve||||||||Nothing was written, since the "
                            "device's parameters could not be read: No answer from the device at 127.0.0.62: check "
                            "the cable and the device's address."}));
     QVERIFY(events.contains(
@@ -396,7 +397,7 @@ void TestControllerPlan::cancelEndsConfigureAllPlanned()
     QCOMPARE(run.configured, 0);
     QCOMPARE(run.notReached, QStringList {macB});
     QCOMPARE(reportTexts(controller),
-             QStringList {"00:11:22:00:00:0a|Pump 1||||10.1.0.5|255.255.0.0|10.1.0.1||Nothing was written, since the "
+             QStringList {"00:11:22:00:00:0a|Pump 1||||||||Nothing was written, since the "
                           "device's parameters could not be read: Cancelled: nothing was written to the device."});
     QCOMPARE(writeRequests(first), 0);
     QCOMPARE(second.recordedRequests(), QList<QByteArray>());
