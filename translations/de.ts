@@ -223,6 +223,14 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
         <source>The device %1 did not announce itself within %2 s, so it was not verified.</source>
         <translation>Das Gerät %1 hat sich nicht innerhalb von %2 s gemeldet, daher wurde es nicht geprüft.</translation>
     </message>
+    <message>
+        <source>The plan was interrupted before the write: nothing was written to the device.</source>
+        <translation>Der Plan wurde vor dem Schreiben unterbrochen: Es wurde nichts auf das Gerät geschrieben.</translation>
+    </message>
+    <message>
+        <source>Reboot the device, then run &quot;miralto-cli verify&quot; to check that it took the new parameters.</source>
+        <translation>Starten Sie das Gerät neu und führen Sie dann „miralto-cli verify“ aus, um zu prüfen, ob es die neuen Parameter übernommen hat.</translation>
+    </message>
 </context>
 <context>
     <name>CommissioningPlan</name>
@@ -1047,6 +1055,10 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The PC could not be given an address in the device&apos;s subnet, so the device was not contacted: %1</source>
         <translation>Der PC konnte keine Adresse im Subnetz des Geräts erhalten, daher wurde das Gerät nicht angesprochen: %1</translation>
+    </message>
+    <message>
+        <source>Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which device would answer: nothing was read or written. Power one device at a time and run the command again, or give the other device another address first.</source>
+        <translation>Ein anderes aufgelistetes Gerät (Eintrag %1) hat dieselbe Adresse %2 gemeldet, daher kann Miralto nicht erkennen, welches Gerät antworten würde: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein und führen Sie den Befehl erneut aus, oder geben Sie dem anderen Gerät zuerst eine andere Adresse.</translation>
     </message>
 </context>
 <context>

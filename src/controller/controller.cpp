@@ -364,6 +364,11 @@ QString Controller::recordUnreadDevice(const Sensor *sensor, const PlannedDevice
 {
     QString failure = tr("Nothing was written, since the device's parameters could not be read: %1")
                               .arg(sensor->readProblemText());
-    recordWrite(sensor, planned.ip, planned.mask, planned.gateway, failure, false);
+    recordNotWritten(sensor, planned, failure);
     return failure;
+}
+
+void Controller::recordNotWritten(const Sensor *sensor, const PlannedDevice &planned, const QString &failure)
+{
+    recordWrite(sensor, planned.ip, planned.mask, planned.gateway, failure, false);
 }

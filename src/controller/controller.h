@@ -119,9 +119,15 @@ public:
     // Records in the report that a planned device was left alone because it
     // could not be read; returns that failure as recorded.
     QString recordUnreadDevice(const Sensor *sensor, const PlannedDevice &planned);
+    // Records in the report that a planned device was not written, and why.
+    void recordNotWritten(const Sensor *sensor, const PlannedDevice &planned, const QString &failure);
     // Every write since the start, and every verification told to it.
     CommissioningReport *report() const { return commissioningReport; }
     QString temporaryPcAddress() const { return restoreFile ? temporaryAddress : QString(); }
+    // Whether a successful write arms the verification after the device's
+    // reboot (and starts the scan for it); on by default. miralto-cli's write
+    // leaves it to "miralto-cli verify".
+    void setVerifiesWrites(bool verifies) { verifiesWrites = verifies; }
     // Arms the verification of a device that was just written with these
     // parameters (a successful write arms it by itself): at the device's next
     // announcement its parameters are read back and compared, and
@@ -268,6 +274,7 @@ private:
     QHash<QString, QVector<int>> addressUsers;
     int deviceLimit = maxDevices;
     bool deviceLimitTold = false;
+    bool verifiesWrites = true;
     // A scan was started and has not been stopped or ended since.
     bool scanning = false;
     // A call that takes further capture lines is queued.

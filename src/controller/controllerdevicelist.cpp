@@ -284,7 +284,8 @@ void Controller::sensorEventConfigChanged(const QString &mac)
         return;
     const IpParameters written = sensorList.at(position)->writtenParameters();
     listedDevices[position].mark = Mark::ScanRequired;
-    if (!armVerification(mac, written.ip.toString(), written.mask.toString(), written.gateway.toString()))
+    if (!verifiesWrites ||
+        !armVerification(mac, written.ip.toString(), written.mask.toString(), written.gateway.toString()))
         emitEntry(position, ITEM_CHANGED_DEVICE);
 }
 

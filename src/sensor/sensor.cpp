@@ -361,6 +361,12 @@ QList<QHostAddress> Sensor::pcAddresses() const
 
 QString Sensor::refusalBeforeContact() const
 {
+    // miralto-cli marks its Controller: it has no CLEAR, each command starts with an empty list.
+    if (!addressSharedWith.isEmpty() && controller && controller->property("commandLine").toBool())
+        return tr("Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which "
+                  "device would answer: nothing was read or written. Power one device at a time and run the command "
+                  "again, or give the other device another address first.")
+                .arg(addressSharedWith, currentIp.toString());
     if (!addressSharedWith.isEmpty())
         return tr("Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which "
                   "device would answer: nothing was read or written. Power one device at a time (then CLEAR the list "

@@ -92,6 +92,7 @@ private slots:
     void failedWriteRecordsReason_data();
     void failedWriteRecordsReason();
     void writeRecordsParametersRead();
+    void writeLeftToVerifyLater();
     void configureAllPlannedGoesOnAfterFailure();
     void cancelEndsConfigureAllPlanned();
     void verificationsCompleteTheirWrites();
@@ -331,6 +332,30 @@ void TestControllerPlan::writeRecordsParametersRead()
 
 // Row by row: the device that cannot be read is left alone and recorded,
 // the next one is still written; nothing asks in between.
+// miralto-cli's write ends at the write: it arms no verification and starts
+// no scan, whose end would only tell that the device was not verified.
+void TestControllerPlan::writeLeftToVerifyLater()
+{
+    if (!runningAsRoot())
+        QSKIP("the test server listens on port 502, which needs root");
+    ModbusServerProcess server(serverAddress, ownBlock(serverAddress));
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    Controller controller;
+    controller.setVerifiesWrites(false);
+    Sensor *sensor = listOnLoopback(&controller, macA, serverAddress);
+    QVERIFY(sensor);
+    QVERIFY(controller.readDevice(sensor));
+    record(&controller);
+
+    QVERIFY(controller.writeDevice(sensor, QStringLiteral("10.1.0.5"), QStringLiteral("255.255.0.0"),
+                                   QStringLiteral("10.1.0.1")));
+
+    QCOMPARE(events,
+             (QStringList {"message 2 Reconfiguration succeded - New IP parameters active after reboot",
+                           "item 3 0 - MAC 00:11:22:00:00:0a - IP 127.0.0.61 - scan required"}));
+    QVERIFY(controller.awaitedReboots.isEmpty());
+}
+
 void TestControllerPlan::configureAllPlannedGoesOnAfterFailure()
 {
     if (!runningAsRoot())

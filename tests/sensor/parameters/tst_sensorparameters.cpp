@@ -91,6 +91,7 @@ private slots:
     void writeDeliveredWithoutReply();
     void writeToOtherDeviceWritesNothing_data();
     void writeToOtherDeviceWritesNothing();
+    void writeToSharedAddressTouchesNothing_data();
     void writeToSharedAddressTouchesNothing();
     void readOrWriteInReadOnlyFolder_data();
     void readOrWriteInReadOnlyFolder();
@@ -592,9 +593,28 @@ void TestSensorParameters::writeToOtherDeviceWritesNothing()
     QVERIFY(!QFile::exists(backupName));
 }
 
+// The advice names what the technician has at hand: the window's CLEAR, or
+// in miralto-cli, which has none, the command run again.
+void TestSensorParameters::writeToSharedAddressTouchesNothing_data()
+{
+    QTest::addColumn<bool>("commandLine");
+    QTest::addColumn<QString>("advice");
+    QTest::addColumn<QString>("notAdvised");
+
+    QTest::newRow("window") << false << "(then CLEAR the list and scan again)"
+                            << "run the command again";
+    QTest::newRow("command line") << true << "Power one device at a time and run the command again"
+                                  << "CLEAR";
+}
+
 void TestSensorParameters::writeToSharedAddressTouchesNothing()
 {
+    QFETCH(bool, commandLine);
+    QFETCH(QString, advice);
+    QFETCH(QString, notAdvised);
+
     FakeController controller;
+    controller.setProperty("commandLine", commandLine);
     Sensor sensor(mac, &controller);
     QVERIFY(sensor.setIpParameters(deadAddress, "255.255.255.0", ""));
     sensor.setAddressSharedWith("1");
@@ -606,7 +626,8 @@ void TestSensorParameters::writeToSharedAddressTouchesNothing()
     QCOMPARE(controller.events.size(), 3);
     for (const QString &event : {controller.events.at(0), controller.events.at(2)})
         QVERIFY2(event.contains("(entry 1) announced the same address 127.0.0.19") &&
-                         event.contains("Power one device at a time"),
+                         event.contains("Power one device at a time") && event.contains(advice) &&
+                         !event.contains(notAdvised),
                  qPrintable(event));
 }
 
