@@ -112,7 +112,23 @@ void MainWindow::messageFromLowerLayer(int level, const QString &error)
         collectedMessages << error;
 }
 
+// One box at a time: a box opened while another waits for its OK would cover
+// it, and the later message (a capture's end) would be read before the
+// earlier one (its start).
 void MainWindow::showMessage(int level, const QString &error)
+{
+    waitingMessages.append(qMakePair(level, error));
+    if (showingMessage)
+        return;
+    showingMessage = true;
+    while (!waitingMessages.isEmpty()) {
+        const QPair<int, QString> next = waitingMessages.takeFirst();
+        showMessageBox(next.first, next.second);
+    }
+    showingMessage = false;
+}
+
+void MainWindow::showMessageBox(int level, const QString &error)
 {
     QString prefix;
     switch (level) {

@@ -3,8 +3,10 @@
 
 #include "controller.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QMultiHash>
+#include <QPair>
 
 class QColor;
 class QListWidgetItem;
@@ -57,6 +59,7 @@ private:
     void addDeviceEntry(const QString &name);
     void replaceDeviceEntries(const QString &name, const QColor &colour);
     void showMessage(int level, const QString &text);
+    void showMessageBox(int level, const QString &text);
 
     Ui::MainWindow *ui;
     Controller *controller;
@@ -69,6 +72,9 @@ private:
     // click in between.
     bool collectingMessages = false;
     QStringList collectedMessages;
+    // Messages told while a box waits for its OK: shown after it, in order.
+    QList<QPair<int, QString>> waitingMessages;
+    bool showingMessage = false;
 };
 
 #endif // MAINWINDOW_H

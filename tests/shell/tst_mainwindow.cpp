@@ -111,6 +111,7 @@ private slots:
     void messageLevels_data();
     void messageLevels();
     void messagesOneAfterTheOther();
+    void messageWhileABoxIsOpenWaitsForIt();
 
     // About and licence dialogs.
     void aboutTwiceOpensTwoDialogs();
@@ -854,6 +855,21 @@ void TestMainWindow::messageLevels()
     QCOMPARE(closer.texts(), QStringList {shown});
     QVERIFY(ownedByWindow);
     QVERIFY(plainDefaults);
+}
+
+// A capture program that ends at once tells its error while "Scanning
+// started" is still open: the error's box comes after it, not over it, so
+// that the start is never read after the end.
+void TestMainWindow::messageWhileABoxIsOpenWaitsForIt()
+{
+    ModalCloser closer(ModalCloser::Inspector(), 100);
+    QTimer::singleShot(20, controller.get(),
+                       [this] { controller->messageFromLowerLayer(0, QStringLiteral("The capture program ended")); });
+
+    controller->messageFromLowerLayer(2, QStringLiteral("Scanning started, please reboot the device"));
+
+    QTRY_COMPARE(closer.texts(),
+                 QStringList({"INFO: Scanning started, please reboot the device", "ERROR: The capture program ended"}));
 }
 
 void TestMainWindow::messagesOneAfterTheOther()
