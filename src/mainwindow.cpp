@@ -143,6 +143,8 @@ void MainWindow::showMessageBox(int level, const QString &error)
         break;
     }
     auto *box = new QMessageBox(this);
+    // Else the platform titles it with the program file's name, "miralto".
+    box->setWindowTitle(windowTitle());
     box->setText(prefix + error);
     box->exec();
 }

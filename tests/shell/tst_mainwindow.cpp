@@ -842,9 +842,11 @@ void TestMainWindow::messageLevels()
 
     bool ownedByWindow = false;
     bool plainDefaults = false;
+    QString title;
     ModalCloser closer([&](QWidget *dialog) {
         auto *box = qobject_cast<QMessageBox *>(dialog);
         ownedByWindow = box->parentWidget() == window.get();
+        title = box->windowTitle();
         plainDefaults = box->icon() == QMessageBox::NoIcon && box->buttons().size() == 1 &&
                 box->standardButtons() == QMessageBox::Ok;
     });
@@ -855,6 +857,8 @@ void TestMainWindow::messageLevels()
     QCOMPARE(closer.texts(), QStringList {shown});
     QVERIFY(ownedByWindow);
     QVERIFY(plainDefaults);
+    // The program's name as the technician knows it, not the file's "miralto".
+    QCOMPARE(title, QStringLiteral("Miralto"));
 }
 
 // A capture program that ends at once tells its error while "Scanning
