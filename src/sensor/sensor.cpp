@@ -227,9 +227,20 @@ void Sensor::ensureWindow()
 
 void Sensor::setVisible(bool visible)
 {
-    if (visible)
+    if (visible) {
         ensureWindow();
+        fitToContent();
+    }
     QWidget::setVisible(visible);
+}
+
+// A top-level window does not grow for word-wrapped notes by itself: it would
+// squeeze the fields to make room for them.
+void Sensor::fitToContent()
+{
+    const int width = qMax(this->width(), sizeHint().width());
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    resize(size().expandedTo(QSize(width, height)));
 }
 
 Sensor::Change &Sensor::change()
@@ -274,6 +285,8 @@ void Sensor::showParameters()
     ui->label_readStatus->setText(readProblem.isEmpty() ? QString()
                                                         : tr("Subnet mask and gateway not read: %1").arg(readProblem));
     ui->label_readStatus->setVisible(!readProblem.isEmpty());
+    if (isVisible())
+        fitToContent();
 }
 
 void Sensor::fillAddressFields(const QString &ip, const QString &mask, const QString &gateway)

@@ -133,6 +133,8 @@ private:
     Ui::Sensor *form();
     void joinController();
     void showParameters();
+    // Makes the window at least as large as its fields and notes need.
+    void fitToContent();
     void fillAddressFields(const QString &ip, const QString &mask, const QString &gateway);
     // Name of the device log file with this extension, or an empty text when
     // the MAC text is not one that may name a file.

@@ -133,6 +133,7 @@ private slots:
     void unreadParametersAskFirst_data();
     void unreadParametersAskFirst();
     void unappliedEdits();
+    void windowFitsItsNotes();
 
 private:
     void requireRoot();
@@ -696,4 +697,40 @@ void TestSensorWindow::unappliedEdits()
 }
 
 QTEST_MAIN(TestSensorWindow)
+// A long note (a plan, a read that failed with netsh's words) makes the
+// window taller: the fields and check boxes keep the room they need.
+void TestSensorWindow::windowFitsItsNotes()
+{
+    FakeController controller;
+    Sensor sensor(mac, &controller);
+    QVERIFY(sensor.setIpParameters(deadAddress, "255.0.0.0", ""));
+    sensor.setPlannedParameters("10.1.0.5", "255.255.0.0", "10.1.0.1", QString(60, QLatin1Char('n')));
+    sensor.noteSubnetUnreachable(QStringLiteral("The PC could not take the address 192.168.1.17 on \"Ethernet\": netsh "
+                                                "reported a failure: The requested operation requires elevation "
+                                                "(Run as administrator).\nRemove it by hand: netsh interface ip "
+                                                "delete address name=\"Ethernet\" addr=192.168.1.17"));
+    sensor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sensor));
+
+    for (const QWidget *widget : sensor.findChildren<QWidget *>()) {
+        if (!widget->isVisible() ||
+            !(qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QCheckBox *>(widget) ||
+              qobject_cast<const QLabel *>(widget)))
+            continue;
+        const QSize needed = widget->minimumSizeHint();
+        const int height = widget->hasHeightForWidth() ? widget->heightForWidth(widget->width()) : needed.height();
+        QVERIFY2(widget->height() >= height,
+                 qPrintable(QStringLiteral("%1: %2 px high, needs %3")
+                                    .arg(widget->objectName())
+                                    .arg(widget->height())
+                                    .arg(height)));
+        if (!qobject_cast<const QLabel *>(widget) || !qobject_cast<const QLabel *>(widget)->wordWrap())
+            QVERIFY2(widget->width() >= needed.width(),
+                     qPrintable(QStringLiteral("%1: %2 px wide, needs %3")
+                                        .arg(widget->objectName())
+                                        .arg(widget->width())
+                                        .arg(needed.width())));
+    }
+}
+
 #include "tst_sensorwindow.moc"
