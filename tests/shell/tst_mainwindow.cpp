@@ -2,6 +2,7 @@
 // shows, the about and licence dialogs, and the exit actions (in a child
 // process, since they end the process).
 #include "aboutdialog.h"
+#include "backgroundwork.h"
 #include "commissioningreport.h"
 #include "controller.h"
 #include "formchecks.h"
@@ -19,7 +20,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTextBrowser>
 #include <QTextCodec>
 #include <QtTest>
@@ -110,6 +113,7 @@ private slots:
     // Messages.
     void messageLevels_data();
     void messageLevels();
+    void progressShowsOverTheWindow();
     void messagesOneAfterTheOther();
     void messageWhileABoxIsOpenWaitsForIt();
 
@@ -874,6 +878,29 @@ void TestMainWindow::messageWhileABoxIsOpenWaitsForIt()
 
     QTRY_COMPARE(closer.texts(),
                  QStringList({"INFO: Scanning started, please reboot the device", "ERROR: The capture program ended"}));
+}
+
+// Work started without a window of its own (the Controller's changes of the
+// PC's address) shows its progress over the window the technician works in.
+void TestMainWindow::progressShowsOverTheWindow()
+{
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QSemaphore seen;
+    QWidget *owner = nullptr;
+    ModalCloser closer([&](QWidget *dialog) {
+        if (qobject_cast<QProgressDialog *>(dialog)) {
+            owner = dialog->parentWidget();
+            seen.release();
+        }
+    });
+
+    const std::optional<bool> done = waitForBackgroundWork(nullptr, QStringLiteral("Giving the PC ..."),
+                                                           [&seen] { return seen.tryAcquire(1, 5000); });
+
+    QVERIFY(done && *done);
+    QCOMPARE(owner, window.get());
 }
 
 void TestMainWindow::messagesOneAfterTheOther()
