@@ -262,13 +262,6 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
         <source>No running device answered in %1 on &quot;%2&quot; (or none passes config.xml&apos;s MAC prefix filter).</source>
         <translation>Kein laufendes Gerät hat in %1 an &quot;%2&quot; geantwortet (oder keines passiert den MAC-Präfixfilter der config.xml).</translation>
     </message>
-</context>
-<context>
-    <name>CliOutput</name>
-    <message>
-        <source>not read: %1</source>
-        <translation>nicht gelesen: %1</translation>
-    </message>
     <message>
         <source>The plan was interrupted before the write: nothing was written to the device.</source>
         <translation>Der Plan wurde vor dem Schreiben unterbrochen: Es wurde nichts auf das Gerät geschrieben.</translation>
@@ -276,6 +269,13 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
     <message>
         <source>Reboot the device, then run &quot;miralto-cli verify&quot; to check that it took the new parameters.</source>
         <translation>Starten Sie das Gerät neu und führen Sie dann „miralto-cli verify“ aus, um zu prüfen, ob es die neuen Parameter übernommen hat.</translation>
+    </message>
+</context>
+<context>
+    <name>CliOutput</name>
+    <message>
+        <source>not read: %1</source>
+        <translation>nicht gelesen: %1</translation>
     </message>
 </context>
 <context>
