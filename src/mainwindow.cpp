@@ -195,8 +195,11 @@ void MainWindow::addActivityLog()
 void MainWindow::logWrite(int reportRow)
 {
     const CommissioningReport::Row &row = controller->report()->rows().at(reportRow);
-    activityLog->add(row.mac, tr("Write %1 %2 %3").arg(row.ipWritten, row.maskWritten, row.gatewayWritten),
-                     row.failure.isEmpty() ? tr("done, taken at the next reboot") : row.failure);
+    // A write refused before anything reached the device names no values.
+    const QString activity = row.ipWritten.isEmpty()
+            ? tr("Write")
+            : tr("Write %1 %2 %3").arg(row.ipWritten, row.maskWritten, row.gatewayWritten);
+    activityLog->add(row.mac, activity, row.failure.isEmpty() ? tr("done, taken at the next reboot") : row.failure);
 }
 
 void MainWindow::addInterface(const QString &name)

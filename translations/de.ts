@@ -1005,6 +1005,10 @@ Von Hand entfernen: %4</translation>
         <source>%1 at %2: not read: %3</source>
         <translation>%1 unter %2: nicht gelesen: %3</translation>
     </message>
+    <message>
+        <source>Write</source>
+        <translation>Schreiben</translation>
+    </message>
 </context>
 <context>
     <name>Modbustcp</name>

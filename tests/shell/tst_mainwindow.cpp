@@ -939,8 +939,8 @@ void TestMainWindow::configureAllPlannedAsksOnceThenSummarises()
     const int first = logged.indexOf("00:11:22:00:00:01 | Configure all planned: device 1 of 2 | ");
     const int second = logged.indexOf("00:11:22:00:00:02 | Configure all planned: device 2 of 2 | ");
     QVERIFY2(first >= 0 && second > first, qPrintable(logged.join('\n')));
-    const QString unread = "00:11:22:00:00:01 | Write 10.1.0.5 255.255.0.0 0.0.0.0 | Nothing was written, since the "
-                           "device's parameters could not be read: ";
+    const QString unread = "00:11:22:00:00:01 | Write | Nothing was written, since the device's parameters could "
+                           "not be read: ";
     QVERIFY2(std::any_of(logged.begin() + first, logged.begin() + second,
                          [&](const QString &row) { return row.startsWith(unread) && row.contains("(entry 1)"); }),
              qPrintable(logged.join('\n')));
