@@ -113,6 +113,15 @@ QString pcNeighbourMac(const QString &interfaceName, const QString &address)
     return netConfig.neighbourMac(netConfig.getInterfaceIndex(interfaceName), address);
 }
 
+// So that the first connection attempt resolves the device's address afresh:
+// an entry from an earlier exchange would vouch for a device that has gone.
+void forgetNeighbour(const QString &interfaceName, const QString &address)
+{
+    NetConfig netConfig;
+    const bool forgotten = netConfig.forgetNeighbour(netConfig.getInterfaceIndex(interfaceName), address);
+    qDebug() << "[SENSOR] Neighbour entry of" << address << "dropped:" << forgotten;
+}
+
 void takeFailure(const Modbustcp &modbus, DeviceExchange::Outcome outcome, DeviceExchange *exchange)
 {
     exchange->outcome = outcome;
@@ -138,6 +147,7 @@ DeviceExchange talkToDevice(const QString &address, const QString &mac, const QS
     // PC resolves the address on the segment, and when the neighbour table then
     // holds no entry for it, nobody answers there and no attempt can succeed.
     // A refused connection was answered: the device is there.
+    forgetNeighbour(interfaceName, address);
     for (int attempt = 0; attempt < (writing ? writeConnectAttempts : 1) && !connected; ++attempt) {
         if (stage->load() == CancelledBeforeWrite)
             return exchange;

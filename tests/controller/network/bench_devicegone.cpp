@@ -57,6 +57,8 @@ struct Contender
     QString name;
     // Whether it told the outcome expected of it.
     std::function<bool()> runOnce;
+    // Runs before the clock starts, after the neighbour table was flushed.
+    std::function<void()> before = [] {};
     std::vector<double> samplesMs;
     int unexpected = 0;
 };
@@ -162,6 +164,16 @@ int main(int argc, char *argv[])
         const bool written = goneController.writeDevice(gone, goneDevice, mask, gateway);
         return !written && lastMessage.contains(QLatin1String("No device answers at"));
     });
+    // As when the device was read moments before it was unplugged: the PC's
+    // neighbour table still holds it (set up before the clock starts).
+    contenders.emplace_back(QStringLiteral("Miralto, gone, entry kept, write"), [&] {
+        const bool written = goneController.writeDevice(gone, goneDevice, mask, gateway);
+        return !written && lastMessage.contains(QLatin1String("No device answers at"));
+    });
+    contenders.back().before = [] {
+        TestNetwork::ip(
+                {"neigh", "replace", goneDevice, "lladdr", mac, "dev", NetnsPair::pcInterface(), "nud", "reachable"});
+    };
     contenders.emplace_back(QStringLiteral("Miralto, device gone, read"), [&] {
         return !goneController.readDevice(gone) &&
                 gone->readProblemText().startsWith(QLatin1String("No device answers at"));
@@ -175,6 +187,7 @@ int main(int argc, char *argv[])
         for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
             Contender &contender = contenders[(turn + static_cast<std::size_t>(round)) % contenders.size()];
             TestNetwork::ip({"neigh", "flush", "dev", NetnsPair::pcInterface()});
+            contender.before();
             lastMessage.clear();
             QElapsedTimer clock;
             clock.start();
@@ -204,8 +217,8 @@ int main(int argc, char *argv[])
                              .arg(contender.unexpected));
     }
     bench::headline(QStringLiteral("device gone, write call to message"), bench::median(contenders[0].samplesMs),
-                    bench::median(contenders[2].samplesMs), QStringLiteral("ms"), QStringLiteral("peer script"));
-    bench::headline(QStringLiteral("device present, write call to message"), bench::median(contenders[3].samplesMs),
-                    bench::median(contenders[4].samplesMs), QStringLiteral("ms"), QStringLiteral("peer script"));
+                    bench::median(contenders[3].samplesMs), QStringLiteral("ms"), QStringLiteral("peer script"));
+    bench::headline(QStringLiteral("device present, write call to message"), bench::median(contenders[4].samplesMs),
+                    bench::median(contenders[5].samplesMs), QStringLiteral("ms"), QStringLiteral("peer script"));
     return 0;
 }

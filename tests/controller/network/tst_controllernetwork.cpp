@@ -868,6 +868,9 @@ void TestControllerNetwork::goneDeviceIsToldInSeconds_data()
     QTest::addColumn<bool>("writing");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<int>("attempts");
+    // A neighbour entry the PC kept from an earlier exchange, as after a read
+    // moments before the device was unplugged.
+    QTest::addColumn<bool>("remembered");
 
     const QString gone = QStringLiteral("No device answers at %1 on the interface msenpc0: check that the device is "
                                         "switched on and its cable is plugged in.");
@@ -875,10 +878,12 @@ void TestControllerNetwork::goneDeviceIsToldInSeconds_data()
             QStringLiteral("No answer from the device at %1: check the cable and the device's address.");
     for (const QString &device : {QStringLiteral("192.168.0.30"), QStringLiteral("192.168.1.30")}) {
         const QString where = device == "192.168.0.30" ? " in the PC's subnet" : " outside it";
-        QTest::newRow(qPrintable("read, gone" + where)) << device << false << gone.arg(device) << 1;
-        QTest::newRow(qPrintable("write, gone" + where)) << device << true << gone.arg(device) << 1;
+        QTest::newRow(qPrintable("read, gone" + where)) << device << false << gone.arg(device) << 1 << false;
+        QTest::newRow(qPrintable("write, gone" + where)) << device << true << gone.arg(device) << 1 << false;
+        QTest::newRow(qPrintable("read, gone, remembered" + where)) << device << false << gone.arg(device) << 1 << true;
+        QTest::newRow(qPrintable("write, gone, remembered" + where)) << device << true << gone.arg(device) << 1 << true;
     }
-    QTest::newRow("write, booting") << bootingDevice << true << refused.arg(bootingDevice) << 5;
+    QTest::newRow("write, booting") << bootingDevice << true << refused.arg(bootingDevice) << 5 << false;
 }
 
 void TestControllerNetwork::goneDeviceIsToldInSeconds()
@@ -887,7 +892,10 @@ void TestControllerNetwork::goneDeviceIsToldInSeconds()
     QFETCH(bool, writing);
     QFETCH(QString, reason);
     QFETCH(int, attempts);
+    QFETCH(bool, remembered);
 
+    if (remembered)
+        QVERIFY(TestNetwork::ip({"neigh", "replace", device, "lladdr", mac, "dev", pcInterface, "nud", "reachable"}));
     Controller controller;
     controller.interfaceName = pcInterface;
     QVERIFY(controller.updateSensorList(mac, device));
