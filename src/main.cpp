@@ -13,6 +13,7 @@ int main(int argc, char *argv[])
     // The resources live in the static shell library, which the linker would otherwise drop.
     Q_INIT_RESOURCE(images);
     Q_INIT_RESOURCE(licences);
+    Q_INIT_RESOURCE(help);
 
     QApplication application(argc, argv);
 
@@ -37,7 +38,8 @@ int main(int argc, char *argv[])
     // Controller and window live until the process ends; nothing is shut down in order.
     auto *controller = new Controller();
     auto *window = new MainWindow(controller);
-    window->setWindowIcon(QIcon(QStringLiteral(":/Icons/Icon.ico")));
+    // Every window's icon: the main window's, the device windows' and the dialogs'.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/Icons/Icon.ico")));
     window->show();
     // Once the window shows: a temporary address that an earlier run left on
     // the PC (it ended before its restore) is removed, and the user told;

@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "aboutdialog.h"
+#include "activitylog.h"
 #include "commissioningreport.h"
 #include "deviceentry.h"
 #include "logger.h"
@@ -9,10 +10,15 @@
 #include "sensor.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QListWidgetItem>
+#include <QMenu>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStyledItemDelegate>
 
 #include <cstdlib>
@@ -40,6 +46,37 @@ protected:
     }
 };
 
+// An interface's row in the box shows its addresses and link beside its name,
+// which stays the row's text: the choice sends the name alone.
+class InterfaceRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString summary = index.data(Qt::ToolTipRole).toString();
+        if (!summary.isEmpty())
+            option->text += QLatin1String("  (") + summary + QLatin1Char(')');
+    }
+};
+
+// What the window remembers between starts, kept in the working folder like
+// every other file of the program, so that each folder keeps its own choice.
+QString rememberedChoicesFile()
+{
+    return QDir::current().filePath(QStringLiteral("miralto.ini"));
+}
+
+const QString rememberedInterfaceKey = QStringLiteral("interface");
+
+const int activityPaneHeight = 150;
+const int listRoom = 40;
+const int guideWidth = 640;
+const int guideHeight = 560;
+
 } // namespace
 
 MainWindow::MainWindow(Controller *controller, QWidget *parent)
@@ -56,14 +93,18 @@ MainWindow::MainWindow(Controller *controller, QWidget *parent)
 
     ui->setupUi(this);
     setWindowTitle(tr("Miralto", "Main window title"));
+    setActionIcons();
+    addActivityLog();
     ui->listWidget_ScanResults->setItemDelegate(new EntryDelegate(ui->listWidget_ScanResults));
     // Every entry is one line of text: the list then lays out thousands of
     // entries without measuring each of them again whenever one is added.
     ui->listWidget_ScanResults->setUniformItemSizes(true);
+    // Ctrl+C while the device list has the focus.
+    ui->listWidget_ScanResults->addAction(ui->actionCopyDevice);
+    ui->comboBox_NetInterfaceSelector->setItemDelegate(new InterfaceRowDelegate(ui->comboBox_NetInterfaceSelector));
 
     emit sigMainWindowCmd(Controller::CMD_LIST_INTERFACES, QStringLiteral(""));
-    // No interface counts as chosen until the technician picks one.
-    ui->comboBox_NetInterfaceSelector->setCurrentIndex(-1);
+    offerRememberedInterface();
 }
 
 MainWindow::~MainWindow()
@@ -75,7 +116,7 @@ void MainWindow::controllerNewItemHandler(Controller::itemId item, const QString
 {
     switch (item) {
     case Controller::ITEM_INTERFACE:
-        ui->comboBox_NetInterfaceSelector->addItem(name);
+        addInterface(name);
         break;
     case Controller::ITEM_NEW_DEVICE:
         addDeviceEntry(name);
@@ -101,8 +142,88 @@ void MainWindow::controllerNewItemHandler(Controller::itemId item, const QString
     }
 }
 
+// The platform style's own icons, which every desktop theme draws alike.
+void MainWindow::setActionIcons()
+{
+    const QStyle *look = style();
+    ui->pushButton_Scan->setIcon(look->standardIcon(QStyle::SP_MediaPlay));
+    ui->pushButton_StopScan->setIcon(look->standardIcon(QStyle::SP_MediaStop));
+    ui->pushButton_Clear->setIcon(look->standardIcon(QStyle::SP_DialogResetButton));
+    ui->pushButton_ConfigDevice->setIcon(look->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ui->pushButton_Exit->setIcon(look->standardIcon(QStyle::SP_DialogCloseButton));
+    ui->actionLoadSensor->setIcon(look->standardIcon(QStyle::SP_FileIcon));
+    ui->actionLoadPlan->setIcon(look->standardIcon(QStyle::SP_DialogOpenButton));
+    ui->actionConfigurePlanned->setIcon(look->standardIcon(QStyle::SP_DialogApplyButton));
+    ui->actionExportReport->setIcon(look->standardIcon(QStyle::SP_DialogSaveButton));
+    ui->actionExit->setIcon(look->standardIcon(QStyle::SP_DialogCloseButton));
+    ui->actionUserGuide->setIcon(look->standardIcon(QStyle::SP_DialogHelpButton));
+    ui->actionAbout->setIcon(look->standardIcon(QStyle::SP_MessageBoxInformation));
+}
+
+void MainWindow::addActivityLog()
+{
+    auto *dock = new QDockWidget(tr("Activity"), this);
+    dock->setObjectName(QStringLiteral("dockWidget_Activity"));
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    activityLog = new ActivityLog(dock);
+    activityLog->setObjectName(QStringLiteral("activityLog"));
+    activityLog->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+    dock->setWidget(activityLog);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    // The window grows by the pane, so that the device list keeps its room.
+    resize(width(), height() + activityPaneHeight + listRoom);
+    resizeDocks({dock}, {activityPaneHeight}, Qt::Vertical);
+
+    connect(controller, &Controller::sigDeviceRead, this, [this](const QString &mac, bool read, const QString &detail) {
+        activityLog->add(mac, read ? tr("Read %1").arg(detail) : tr("Read"),
+                         read ? tr("done") : (detail.isEmpty() ? tr("failed") : detail));
+    });
+    connect(controller->report(), &CommissioningReport::sigRowAdded, this, &MainWindow::logWrite);
+    connect(controller, &Controller::sigDeviceVerified, this,
+            [this](const QString &mac, bool matches, const QString &detail) {
+                activityLog->add(mac, tr("Check after reboot"), matches ? tr("verified") : detail);
+            });
+    connect(controller, &Controller::sigPlannedDeviceStarted, this, [this](int number, int count, const QString &mac) {
+        const QString step = tr("Configure all planned: device %1 of %2").arg(number).arg(count);
+        activityLog->add(mac, step, QString());
+        statusBar()->showMessage(step + QLatin1String(" (") + mac + QLatin1Char(')'));
+    });
+}
+
+void MainWindow::logWrite(int reportRow)
+{
+    const CommissioningReport::Row &row = controller->report()->rows().at(reportRow);
+    activityLog->add(row.mac, tr("Write %1 %2 %3").arg(row.ipWritten, row.maskWritten, row.gatewayWritten),
+                     row.failure.isEmpty() ? tr("done, taken at the next reboot") : row.failure);
+}
+
+void MainWindow::addInterface(const QString &name)
+{
+    QComboBox *box = ui->comboBox_NetInterfaceSelector;
+    box->addItem(name);
+    box->setItemData(box->count() - 1, controller->interfaceSummary(name), Qt::ToolTipRole);
+}
+
+// The interface chosen last in this folder is chosen again when the PC still
+// has it; otherwise no interface counts as chosen until the technician picks one.
+void MainWindow::offerRememberedInterface()
+{
+    QComboBox *box = ui->comboBox_NetInterfaceSelector;
+    const QString remembered =
+            QSettings(rememberedChoicesFile(), QSettings::IniFormat).value(rememberedInterfaceKey).toString();
+    const int row =
+            remembered.isEmpty() ? -1 : box->findText(remembered, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    box->setCurrentIndex(row);
+    if (row >= 0)
+        controller->chooseInterface(remembered);
+}
+
 void MainWindow::messageFromLowerLayer(int level, const QString &error)
 {
+    activityLog->add(ActivityLog::deviceNamedIn(error), error,
+                     level == MessageError             ? tr("error")
+                             : level == MessageWarning ? tr("warning")
+                                                       : tr("information"));
     if (!collectingMessages) {
         showMessage(level, error);
         return;
@@ -182,10 +303,46 @@ void MainWindow::on_listWidget_ScanResults_currentItemChanged(QListWidgetItem *c
         emit sigMainWindowCmd(Controller::CMD_SELECT_DEVICE, current->text());
 }
 
+// A double click or Enter on an entry configures that device.
+void MainWindow::on_listWidget_ScanResults_itemActivated(QListWidgetItem *item)
+{
+    emit sigMainWindowCmd(Controller::CMD_SELECT_DEVICE, item->text());
+    on_pushButton_ConfigDevice_clicked();
+}
+
+void MainWindow::on_listWidget_ScanResults_customContextMenuRequested(const QPoint &position)
+{
+    QListWidgetItem *entry = ui->listWidget_ScanResults->itemAt(position);
+    if (!entry)
+        return;
+    ui->listWidget_ScanResults->setCurrentItem(entry);
+    QMenu menu(this);
+    menu.addAction(ui->actionCopyDevice);
+    menu.exec(ui->listWidget_ScanResults->viewport()->mapToGlobal(position));
+}
+
+// The current entry's MAC and address, separated by a tab so that they paste
+// into two cells of a spreadsheet.
+void MainWindow::on_actionCopyDevice_triggered()
+{
+    const QListWidgetItem *entry = ui->listWidget_ScanResults->currentItem();
+    QString mac;
+    QString ip;
+    if (entry && deviceEntryAddresses(entry->text(), &mac, &ip))
+        QApplication::clipboard()->setText(mac + QLatin1Char('\t') + ip);
+}
+
 // Kept on purpose: see docs/architecture.md.
 void MainWindow::on_pushButton_Exit_clicked()
 {
     std::exit(0);
+}
+
+// The guide in the language of the installed translation: the translation
+// names the page of its language.
+void MainWindow::on_actionUserGuide_triggered()
+{
+    showTextFile(tr(":/Help/guide.html", "The user guide's page in this language"), tr("Miralto User Guide"));
 }
 
 void MainWindow::on_actionAbout_triggered()
@@ -216,6 +373,7 @@ void MainWindow::on_actionExit_triggered()
 void MainWindow::on_comboBox_NetInterfaceSelector_activated(const QString &arg1)
 {
     emit sigMainWindowCmd(Controller::CMD_SELECT_INTERFACE, arg1);
+    QSettings(rememberedChoicesFile(), QSettings::IniFormat).setValue(rememberedInterfaceKey, arg1);
 }
 
 void MainWindow::on_actionLoadSensor_triggered()
@@ -263,6 +421,7 @@ void MainWindow::on_actionConfigurePlanned_triggered()
     collectedMessages.clear();
     const Controller::PlannedRun run = controller->configurePlannedDevices();
     collectingMessages = false;
+    statusBar()->clearMessage();
     QString summary = tr("%1 of %2 planned devices took their parameters; each takes them when it next boots.")
                               .arg(run.configured)
                               .arg(count);
@@ -285,13 +444,23 @@ void MainWindow::on_actionExportReport_triggered()
     if (path.isEmpty())
         return;
     QString problem;
-    if (controller->report()->save(path, &problem))
-        showMessage(MessageInfo, tr("The report was saved to %1.").arg(QDir::toNativeSeparators(path)));
-    else
+    if (!controller->report()->save(path, &problem)) {
         showMessage(MessageError, problem);
+        return;
+    }
+    // The session's activity lies beside the report: report.csv, report-activity.txt.
+    const QFileInfo report(path);
+    const QString activityPath = report.dir().filePath(report.completeBaseName() + QStringLiteral("-activity.txt"));
+    if (!activityLog->save(activityPath, &problem)) {
+        showMessage(MessageError, problem);
+        return;
+    }
+    showMessage(MessageInfo,
+                tr("The report was saved to %1, the session's activity to %2.")
+                        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(activityPath)));
 }
 
-void MainWindow::showTextFile(const QString &path)
+void MainWindow::showTextFile(const QString &path, const QString &title)
 {
     Logger logger;
     if (!logger.open(path, QIODevice::ReadOnly))
@@ -299,6 +468,10 @@ void MainWindow::showTextFile(const QString &path)
     QString text;
     logger.readAll(&text);
     auto *dialog = new AboutDialog(text, this);
+    if (!title.isEmpty()) {
+        dialog->setWindowTitle(title);
+        dialog->resize(guideWidth, guideHeight);
+    }
     dialog->setModal(false);
     dialog->show();
     logger.close();

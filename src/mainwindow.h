@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMultiHash>
 
+class ActivityLog;
 class QColor;
 class QListWidgetItem;
 
@@ -37,7 +38,11 @@ private slots:
     void on_pushButton_ConfigDevice_clicked();
     void on_listWidget_ScanResults_itemClicked(QListWidgetItem *item);
     void on_listWidget_ScanResults_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
+    void on_listWidget_ScanResults_itemActivated(QListWidgetItem *item);
+    void on_listWidget_ScanResults_customContextMenuRequested(const QPoint &position);
+    void on_actionCopyDevice_triggered();
     void on_pushButton_Exit_clicked();
+    void on_actionUserGuide_triggered();
     void on_actionAbout_triggered();
     void on_actionLicenseQt_triggered();
     void on_actionLicenseWinDump_triggered();
@@ -51,15 +56,22 @@ private slots:
     void on_menuFile_aboutToShow();
 
 private:
-    void showTextFile(const QString &path);
+    // With a title, the text is a page of its own (the user guide), not an about text.
+    void showTextFile(const QString &path, const QString &title = QString());
+    void setActionIcons();
+    void addInterface(const QString &name);
+    void offerRememberedInterface();
     void showScanning();
     void showScanStopped();
     void addDeviceEntry(const QString &name);
     void replaceDeviceEntries(const QString &name, const QColor &colour);
     void showMessage(int level, const QString &text);
+    void addActivityLog();
+    void logWrite(int reportRow);
 
     Ui::MainWindow *ui;
     Controller *controller;
+    ActivityLog *activityLog = nullptr;
     // Entry number to its row(s) in the device list, so that an update finds
     // its entry at once however long the list is. Rows are only ever appended
     // or all cleared; a row that no longer holds its entry is skipped.

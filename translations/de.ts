@@ -14,6 +14,29 @@
     </message>
 </context>
 <context>
+    <name>ActivityLog</name>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Gerät</translation>
+    </message>
+    <message>
+        <source>Activity</source>
+        <translation>Aktivität</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>The activity log could not be written to %1: %2</source>
+        <translation>Das Aktivitätsprotokoll konnte nicht nach %1 geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>BackgroundWork</name>
     <message>
         <source>Cancel</source>
@@ -199,6 +222,10 @@ Exit-Status: 0, wenn alles Verlangte gelungen ist; 1, wenn etwas fehlgeschlagen 
 
 Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestartet wird. Es liest dort config.xml, startet von dort das Aufzeichnungsprogramm WinDump.exe, legt dort restore.txt, tmp.txt und die Protokolldateien der Geräte ab und ändert die Adresse des PCs mit netsh über denselben Befehlsinterpreter wie Miralto. Starten Sie es im Arbeitsordner von Miralto. In einem Ordner arbeitet immer nur ein Miralto oder miralto-cli: Solange ein anderes dort arbeitet (miralto.lock), verweigert jeder Befehl außer interfaces den Start.
 </translation>
+    </message>
+    <message>
+        <source>&quot;miralto-cli --version&quot; shows its version.</source>
+        <translation>&quot;miralto-cli --version&quot; zeigt seine Version.</translation>
     </message>
 </context>
 <context>
@@ -536,6 +563,18 @@ Von Hand entfernen: %4</translation>
         <source>The temporary address %1 that an earlier run left on &quot;%2&quot; is still on the PC. Run Miralto as administrator to remove it.</source>
         <translation>Die temporäre Adresse %1, die ein früherer Lauf auf &quot;%2&quot; hinterlassen hat, ist noch auf dem PC. Starten Sie Miralto als Administrator, um sie zu entfernen.</translation>
     </message>
+    <message>
+        <source>no IPv4 address</source>
+        <translation>keine IPv4-Adresse</translation>
+    </message>
+    <message>
+        <source>link up</source>
+        <translation>Verbindung</translation>
+    </message>
+    <message>
+        <source>no link</source>
+        <translation>keine Verbindung</translation>
+    </message>
 </context>
 <context>
     <name>IpParameters</name>
@@ -631,36 +670,8 @@ Von Hand entfernen: %4</translation>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p align=&quot;right&quot;&gt;© 2026 Doravel&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <source>File</source>
-        <translation>Datei</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>Hilfe</translation>
-    </message>
-    <message>
         <source>Load Device</source>
         <translation>Gerät laden</translation>
-    </message>
-    <message>
-        <source>Exit</source>
-        <translation>Beenden</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Über Miralto</translation>
-    </message>
-    <message>
-        <source>About Qt</source>
-        <translation>Über Qt</translation>
-    </message>
-    <message>
-        <source>About WinDump</source>
-        <translation>Über WinDump</translation>
-    </message>
-    <message>
-        <source>About WinPcap</source>
-        <translation>Über WinPcap</translation>
     </message>
     <message>
         <source>Miralto</source>
@@ -703,16 +714,8 @@ Von Hand entfernen: %4</translation>
         <translation>Das Gerätefenster von %1 enthält Änderungen, die nicht übernommen wurden. Liste trotzdem leeren und das Fenster schließen?</translation>
     </message>
     <message>
-        <source>Load Plan...</source>
-        <translation>Plan laden...</translation>
-    </message>
-    <message>
         <source>Configure all planned</source>
         <translation>Alle geplanten einrichten</translation>
-    </message>
-    <message>
-        <source>Export Report...</source>
-        <translation>Bericht exportieren...</translation>
     </message>
     <message>
         <source>Load Plan</source>
@@ -755,16 +758,129 @@ Von Hand entfernen: %4</translation>
         <translation>CSV-Dateien (*.csv);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <source>The report was saved to %1.</source>
-        <translation>Der Bericht wurde nach %1 gespeichert.</translation>
-    </message>
-    <message>
         <source>Each device is read first; a device that fails is left as it is and the next one follows. Cancel ends the run.</source>
         <translation>Jedes Gerät wird zuerst gelesen; ein Gerät, bei dem etwas fehlschlägt, bleibt wie es ist, und das nächste folgt. Abbrechen beendet den Durchlauf.</translation>
     </message>
     <message>
         <source>Configure all planned was cancelled; these devices were not touched: %1</source>
         <translation>„Alle geplanten einrichten“ wurde abgebrochen; diese Geräte blieben unberührt: %1</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Load &amp;Device</source>
+        <translation>&amp;Gerät laden</translation>
+    </message>
+    <message>
+        <source>Load &amp;Plan...</source>
+        <translation>&amp;Plan laden...</translation>
+    </message>
+    <message>
+        <source>&amp;Configure all planned</source>
+        <translation>Alle geplanten &amp;einrichten</translation>
+    </message>
+    <message>
+        <source>&amp;Export Report...</source>
+        <translation>&amp;Bericht exportieren...</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>Been&amp;den</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>Ü&amp;ber Miralto</translation>
+    </message>
+    <message>
+        <source>About &amp;Qt</source>
+        <translation>Über &amp;Qt</translation>
+    </message>
+    <message>
+        <source>About &amp;WinDump</source>
+        <translation>Über &amp;WinDump</translation>
+    </message>
+    <message>
+        <source>About Win&amp;Pcap</source>
+        <translation>Über Win&amp;Pcap</translation>
+    </message>
+    <message>
+        <source>&amp;Copy MAC and IP</source>
+        <translation>MAC und IP &amp;kopieren</translation>
+    </message>
+    <message>
+        <source>Activity</source>
+        <translation>Aktivität</translation>
+    </message>
+    <message>
+        <source>Read %1</source>
+        <translation>Gelesen: %1</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Lesen</translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation>erledigt</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Check after reboot</source>
+        <translation>Prüfung nach Neustart</translation>
+    </message>
+    <message>
+        <source>verified</source>
+        <translation>geprüft</translation>
+    </message>
+    <message>
+        <source>Configure all planned: device %1 of %2</source>
+        <translation>Alle geplanten einrichten: Gerät %1 von %2</translation>
+    </message>
+    <message>
+        <source>Write %1 %2 %3</source>
+        <translation>Schreiben: %1 %2 %3</translation>
+    </message>
+    <message>
+        <source>done, taken at the next reboot</source>
+        <translation>erledigt, wirksam nach dem nächsten Neustart</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>The report was saved to %1, the session&apos;s activity to %2.</source>
+        <translation>Der Bericht wurde in %1 gespeichert, die Aktivitäten dieser Sitzung in %2.</translation>
+    </message>
+    <message>
+        <source>&amp;User Guide</source>
+        <translation>Benutzer&amp;handbuch</translation>
+    </message>
+    <message>
+        <source>:/Help/guide.html</source>
+        <comment>The user guide&apos;s page in this language</comment>
+        <translation>:/Help/guide_de.html</translation>
+    </message>
+    <message>
+        <source>Miralto User Guide</source>
+        <translation>Miralto-Benutzerhandbuch</translation>
     </message>
 </context>
 <context>
@@ -1131,6 +1247,10 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>Two at once would remove each other&apos;s temporary address: close the other Miralto or miralto-cli, or start this one from another folder.</source>
         <translation>Zwei zugleich würden einander die vorübergehende Adresse wegnehmen: Schließen Sie das andere Miralto oder miralto-cli, oder starten Sie dieses aus einem anderen Ordner.</translation>
+    </message>
+    <message>
+        <source>The working folder %1 cannot be written by this user: Miralto can neither remove the lock file %2 found there nor write its own files. Start it from a folder you may write to.</source>
+        <translation>Der Arbeitsordner %1 ist für diesen Benutzer nicht beschreibbar: Miralto kann weder die dort gefundene Sperrdatei %2 entfernen noch seine eigenen Dateien schreiben. Bitte Miralto aus einem Ordner starten, in den Sie schreiben dürfen.</translation>
     </message>
 </context>
 </TS>

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Gate: fuzzing. Builds the fuzz harnesses of tests/fuzz as libFuzzer programs
 # (clang, -fsanitize=fuzzer,address,undefined) and runs each for a minute, two
-# at a time, starting from its seed corpus and its kept findings. Any finding
+# at a time, starting from its seed corpus and its kept findings, with its
+# dictionary of keywords (tests/fuzz/dictionaries/NAME.dict). Any finding
 # (a crash, a sanitizer report, a broken property, a leak, an input slower
 # than 10 s) fails the gate; the gate prints the finding and where its input
 # was saved. Usage:
@@ -59,7 +60,11 @@ echo "Fuzzing $(echo "$names" | wc -w) harnesses for $seconds s each, $JOBS at a
 printf '%s\n' $names | xargs -P"$JOBS" -I{} sh -c '
     name=$1 harnesses=$2 work=$3 logs=$4 seconds=$5 root=$6
     mkdir -p "$work/fuzz-corpus/$name" "$work/fuzz-findings/$name"
-    if "$harnesses/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    set --
+    if [ -f "$root/tests/fuzz/dictionaries/$name.dict" ]; then
+        set -- -dict="$root/tests/fuzz/dictionaries/$name.dict"
+    fi
+    if "$harnesses/fuzz_$name" "$@" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$work/fuzz-findings/$name/" \
         "$work/fuzz-corpus/$name" "$root/tests/fuzz/corpus/$name" "$root/tests/fuzz/regressions/$name" \
         >"$logs/$name.log" 2>&1; then

@@ -195,7 +195,8 @@ QString CliArguments::generalHelp()
                       "Commands:\n");
     for (const CommandDefinition &definition : commands())
         text += QStringLiteral("  %1 %2\n").arg(QLatin1String(definition.name), -12).arg(tr(definition.summary));
-    text += QLatin1Char('\n') + tr("\"miralto-cli COMMAND --help\" shows a command's options.") + QLatin1Char('\n');
+    text += QLatin1Char('\n') + tr("\"miralto-cli COMMAND --help\" shows a command's options.") + QLatin1Char('\n') +
+            tr("\"miralto-cli --version\" shows its version.") + QLatin1Char('\n');
     return text + epilog();
 }
 

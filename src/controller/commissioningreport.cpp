@@ -38,6 +38,7 @@ CommissioningReport::CommissioningReport(QObject *parent)
 void CommissioningReport::addRow(const Row &row)
 {
     reportRows.append(row);
+    emit sigRowAdded(reportRows.size() - 1);
 }
 
 QString CommissioningReport::latestFailureOf(const QString &mac) const

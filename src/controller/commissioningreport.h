@@ -46,6 +46,11 @@ public:
     // is written; false with the reason in problem when it cannot.
     bool save(const QString &path, QString *problem) const;
 
+signals:
+    // A write was recorded as the row at index (a verification of its own
+    // is told by the Controller, not here).
+    void sigRowAdded(int index);
+
 public slots:
     // A device was checked after its reboot: the last successful write to it
     // that has no verification yet gets the result ("verified", else detail,

@@ -110,6 +110,17 @@ bool Controller::chooseInterface(const QString &name)
     return windump->isReady() && interfaceName == name;
 }
 
+QString Controller::interfaceSummary(const QString &name)
+{
+    const int index = netConfig->getInterfaceIndex(name);
+    QStringList addresses;
+    const QList<QNetworkAddressEntry> entries = netConfig->ipv4Entries(index);
+    for (const QNetworkAddressEntry &entry : entries)
+        addresses << entry.ip().toString() + QLatin1Char('/') + QString::number(entry.prefixLength());
+    const QString addressText = addresses.isEmpty() ? tr("no IPv4 address") : addresses.join(QLatin1String(", "));
+    return addressText + QLatin1String("; ") + (netConfig->hasLink(index) ? tr("link up") : tr("no link"));
+}
+
 bool Controller::listDevice(const QString &mac, const QString &ip)
 {
     return updateSensorList(mac, ip);
@@ -205,6 +216,10 @@ bool Controller::readDevice(Sensor *sensor)
     if (automatic)
         sensorEventRequestNetworkRestore();
     sensor->logCurrentConfig();
+    emit sigDeviceRead(
+            sensor->getMac(), read,
+            read ? QStringList {sensor->getIp(), sensor->getMask(), sensor->getGateway()}.join(QLatin1Char(' '))
+                 : sensor->readProblemText());
     return read;
 }
 
@@ -336,6 +351,7 @@ Controller::PlannedRun Controller::configurePlannedDevices()
         // A copy: the rows are the plan's, which a plan loaded meanwhile replaces.
         const PlannedDevice planned = *row;
         qDebug() << "[CONTROLLER] Configuring planned device :" << mac << planned.ip;
+        emit sigPlannedDeviceStarted(next + 1, macs.size(), mac);
         networkChangeCancelled = false;
         if (!readDevice(sensor))
             recordUnreadDevice(sensor, planned);

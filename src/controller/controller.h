@@ -93,6 +93,9 @@ public:
     // devices are reached, as the window's interface box does; true when the
     // capture program in the working folder lists it.
     bool chooseInterface(const QString &name);
+    // What the interface box shows beside an interface's name: its IPv4
+    // addresses with their prefix lengths and whether it has a link.
+    QString interfaceSummary(const QString &name);
     // Lists a device as if it had announced itself on the chosen interface
     // (the command line names it); false when the MAC text or the address
     // is none a device can have.
@@ -142,6 +145,11 @@ signals:
     // "the device announced IP") or why it could not be read back ("not
     // verified: REASON").
     void sigDeviceVerified(const QString &mac, bool matches, const QString &detail);
+    // Every read of a device's parameters: detail holds what was read
+    // ("IP MASK GATEWAY") or why nothing was.
+    void sigDeviceRead(const QString &mac, bool read, const QString &detail);
+    // Configure all planned begins with its number-th device (from 1) of count.
+    void sigPlannedDeviceStarted(int number, int count, const QString &mac);
 
 public slots:
     void mainWindowCmdHandler(Controller::cmdId cmd, const QString &name);

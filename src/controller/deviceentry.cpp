@@ -1,6 +1,7 @@
 #include "deviceentry.h"
 
 #include <QStringBuilder>
+#include <QStringList>
 
 QString deviceEntryText(int number, const QString &mac, const QString &ip)
 {
@@ -15,4 +16,16 @@ bool deviceEntryNumber(const QString &text, int *number)
     if (ok)
         *number = found;
     return ok;
+}
+
+bool deviceEntryAddresses(const QString &text, QString *mac, QString *ip)
+{
+    const QLatin1String separator(" - ");
+    const QStringList parts = text.split(separator);
+    if (parts.size() < 3 || !parts.at(1).startsWith(QLatin1String("MAC ")) ||
+        !parts.at(2).startsWith(QLatin1String("IP ")))
+        return false;
+    *mac = parts.at(1).mid(4);
+    *ip = parts.at(2).mid(3);
+    return true;
 }

@@ -14,4 +14,8 @@ QString deviceEntryText(int number, const QString &mac, const QString &ip);
 // never entry 1.
 bool deviceEntryNumber(const QString &text, int *number);
 
+// The MAC text and the address of an entry text; false when it holds no
+// " - MAC " and " - IP " part.
+bool deviceEntryAddresses(const QString &text, QString *mac, QString *ip);
+
 #endif // DEVICEENTRY_H

@@ -191,7 +191,9 @@ void TestCliArguments::help_data()
                               "Working folder",
                               "WinDump.exe"};
     QTest::newRow("program") << QStringList {"miralto-cli", "--help"}
-                             << always + QStringList {"interfaces", "scan", "read", "write", "COMMAND --help"}
+                             << always + QStringList {"interfaces",     "scan",
+                                                      "read",           "write",
+                                                      "COMMAND --help", "\"miralto-cli --version\" shows its version."}
                              << QStringList {"--new-ip"};
     QTest::newRow("help alone") << QStringList {"miralto-cli", "help"} << QStringList {"Commands:"} << QStringList();
     QTest::newRow("scan") << QStringList {"miralto-cli", "scan", "--help"}

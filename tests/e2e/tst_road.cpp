@@ -758,10 +758,17 @@ void TestRoad::cabinet()
                               announcementWaitMs);
     QCOMPARE(list->item(2)->foreground().color(), QColor(Qt::red));
     QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
-    // The README's picture of a commissioned cabinet, when one is asked for.
+    // The README's pictures of a commissioned cabinet with its activity, and of
+    // the interface box opened, when they are asked for.
     if (const QString pictures = environment("MIRALTO_SCREENSHOT_DIR"); !pictures.isEmpty()) {
-        road.window.resize(1120, 560);
+        road.window.resize(1120, 760);
         QVERIFY(road.window.grab().save(QDir(pictures).filePath(QStringLiteral("lab-7-cabinet.png"))));
+        auto *interfaces = road.child<QComboBox>("comboBox_NetInterfaceSelector");
+        interfaces->showPopup();
+        QTRY_VERIFY(interfaces->view()->isVisible());
+        QVERIFY(interfaces->view()->window()->grab().save(
+                QDir(pictures).filePath(QStringLiteral("interface-box.png"))));
+        interfaces->hidePopup();
     }
 
     // File > Export Report: a row per device, checked against what each simulator runs with.

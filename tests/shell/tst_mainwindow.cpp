@@ -2,16 +2,22 @@
 // shows, the about and licence dialogs, and the exit actions (in a child
 // process, since they end the process).
 #include "aboutdialog.h"
+#include "activitylog.h"
 #include "commissioningreport.h"
 #include "controller.h"
 #include "formchecks.h"
 #include "mainwindow.h"
 #include "modalcloser.h"
 #include "netconfig.h"
+#include "netsh.h"
 #include "sensor.h"
+#include "testfiles.h"
+#include "workingfolderlock.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +26,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextCodec>
 #include <QtTest>
@@ -92,9 +99,18 @@ private slots:
     void clearAsksForUnappliedEdits_data();
     void clearAsksForUnappliedEdits();
     void interfaceChoiceSendsEachTime();
+    void interfaceRowsShowAddressesAndLink();
+    void interfaceChoiceRemembered();
+    void rememberedInterfaceNotOffered_data();
+    void rememberedInterfaceNotOffered();
+    void activatedEntryConfiguresDevice_data();
+    void activatedEntryConfiguresDevice();
+    void entryCopied_data();
+    void entryCopied();
     void loadDeviceProposesDeviceLogAndCancels();
     void loadDeviceSendsChosenPath();
     void configureAllPlannedAsksOnceThenSummarises();
+    void activityLogRows();
     void exportReport_data();
     void exportReport();
 
@@ -114,6 +130,8 @@ private slots:
 
     // About and licence dialogs.
     void aboutTwiceOpensTwoDialogs();
+    void userGuide_data();
+    void userGuide();
     void licenceTexts_data();
     void licenceTexts();
     void okHidesDialog();
@@ -132,6 +150,10 @@ private:
     QList<Command> commands() const;
     void addEntries(const QStringList &entries);
     QStringList listedEntries() const;
+    // The activity log's rows, each "device | activity | outcome".
+    QStringList activityRows() const;
+    // The capture program double as WinDump.exe in the working folder, listing lo.
+    void provideCaptureProgram();
     QList<AboutDialog *> aboutDialogs() const { return window->findChildren<AboutDialog *>(); }
 
     QTemporaryDir workingFolder;
@@ -147,6 +169,9 @@ void TestMainWindow::initTestCase()
 {
     Q_INIT_RESOURCE(images);
     Q_INIT_RESOURCE(licences);
+    Q_INIT_RESOURCE(help);
+    // The capture program's listing runs through the interpreter stand-in.
+    Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
     // The Controller finds no config.xml here, and Load Device proposes this folder.
     QVERIFY(workingFolder.isValid());
     QVERIFY(QDir::setCurrent(workingFolder.path()));
@@ -162,6 +187,9 @@ void TestMainWindow::init()
 
 void TestMainWindow::cleanup()
 {
+    // Each test starts without a remembered interface.
+    QFile::remove(QStringLiteral("miralto.ini"));
+    QFile::remove(QStringLiteral("WinDump.exe"));
     QCOMPARE(unexpectedDialogs->closedCount(), 0);
     unexpectedDialogs.reset();
     commandSpy.reset();
@@ -191,6 +219,24 @@ QStringList TestMainWindow::listedEntries() const
     return texts;
 }
 
+QStringList TestMainWindow::activityRows() const
+{
+    QStringList rows;
+    const auto *log = widget<ActivityLog>("activityLog");
+    for (int index = 0; index < log->topLevelItemCount(); ++index) {
+        const QTreeWidgetItem *row = log->topLevelItem(index);
+        rows << row->text(1) + " | " + row->text(2) + " | " + row->text(3);
+    }
+    return rows;
+}
+
+void TestMainWindow::provideCaptureProgram()
+{
+    QFile::remove(QStringLiteral("WinDump.exe"));
+    QVERIFY(QFile::link(QStringLiteral(CAPTURE_DOUBLE), QStringLiteral("WinDump.exe")));
+    QVERIFY(writeFile(QStringLiteral("listing.txt"), "1.lo (Loopback)\n"));
+}
+
 void TestMainWindow::addEntries(const QStringList &entries)
 {
     for (const QString &entry : entries)
@@ -218,9 +264,11 @@ void TestMainWindow::boundWidgets_data()
     QTest::newRow("Export Report")    << "actionExportReport"            << "QAction";
     QTest::newRow("Exit")             << "actionExit"                    << "QAction";
     QTest::newRow("About")            << "actionAbout"                   << "QAction";
+    QTest::newRow("User Guide")       << "actionUserGuide"               << "QAction";
     QTest::newRow("About Qt")         << "actionLicenseQt"               << "QAction";
     QTest::newRow("About WinDump")    << "actionLicenseWinDump"          << "QAction";
     QTest::newRow("About WinPcap")    << "actionLicenseWinPcap"          << "QAction";
+    QTest::newRow("Copy MAC and IP")  << "actionCopyDevice"              << "QAction";
     // clang-format on
 }
 
@@ -249,17 +297,19 @@ void TestMainWindow::textsTranslated_data()
     QTest::newRow("CONFIGURE DEVICE") << "pushButton_ConfigDevice"    << "GERÄT EINRICHTEN";
     QTest::newRow("EXIT")             << "pushButton_Exit"            << "BEENDEN";
     QTest::newRow("scan state")       << "label_capturing"            << "<html><head/><body><p><span style=\" font-weight:bold;\">Angehalten</span></p></body></html>";
-    QTest::newRow("File")             << "menuFile"                   << "Datei";
-    QTest::newRow("Help")             << "menuHelp"                   << "Hilfe";
-    QTest::newRow("Load Device")      << "actionLoadSensor"           << "Gerät laden";
-    QTest::newRow("Load Plan")        << "actionLoadPlan"             << "Plan laden...";
-    QTest::newRow("Configure all")    << "actionConfigurePlanned"     << "Alle geplanten einrichten";
-    QTest::newRow("Export Report")    << "actionExportReport"         << "Bericht exportieren...";
-    QTest::newRow("Exit")             << "actionExit"                 << "Beenden";
-    QTest::newRow("About")            << "actionAbout"                << "Über Miralto";
-    QTest::newRow("About Qt")         << "actionLicenseQt"            << "Über Qt";
-    QTest::newRow("About WinDump")    << "actionLicenseWinDump"       << "Über WinDump";
-    QTest::newRow("About WinPcap")    << "actionLicenseWinPcap"       << "Über WinPcap";
+    QTest::newRow("File")             << "menuFile"                   << "&Datei";
+    QTest::newRow("Help")             << "menuHelp"                   << "&Hilfe";
+    QTest::newRow("Load Device")      << "actionLoadSensor"           << "&Gerät laden";
+    QTest::newRow("Load Plan")        << "actionLoadPlan"             << "&Plan laden...";
+    QTest::newRow("Configure all")    << "actionConfigurePlanned"     << "Alle geplanten &einrichten";
+    QTest::newRow("Export Report")    << "actionExportReport"         << "&Bericht exportieren...";
+    QTest::newRow("Exit")             << "actionExit"                 << "Been&den";
+    QTest::newRow("About")            << "actionAbout"                << "Ü&ber Miralto";
+    QTest::newRow("User Guide")       << "actionUserGuide"            << "Benutzer&handbuch";
+    QTest::newRow("About Qt")         << "actionLicenseQt"            << "Über &Qt";
+    QTest::newRow("About WinDump")    << "actionLicenseWinDump"       << "Über &WinDump";
+    QTest::newRow("About WinPcap")    << "actionLicenseWinPcap"       << "Über Win&Pcap";
+    QTest::newRow("Copy MAC and IP")  << "actionCopyDevice"           << "MAC und IP &kopieren";
     // clang-format on
 }
 
@@ -548,6 +598,171 @@ void TestMainWindow::interfaceChoiceSendsEachTime()
                              Command(Controller::CMD_SELECT_INTERFACE, QStringLiteral("Ethernet 2"))}));
 }
 
+// Each row shows the interface's IPv4 addresses and its link beside its name;
+// the name alone stays the row's text, which the choice sends.
+void TestMainWindow::interfaceRowsShowAddressesAndLink()
+{
+    auto *combo = widget<QComboBox>("comboBox_NetInterfaceSelector");
+    const int lo = combo->findText(QStringLiteral("lo"));
+    QVERIFY(lo >= 0);
+    QCOMPARE(combo->itemData(lo, Qt::ToolTipRole).toString(), QStringLiteral("127.0.0.1/8; link up"));
+    for (int row = 0; row < combo->count(); ++row)
+        QCOMPARE(combo->itemData(row, Qt::ToolTipRole).toString(), controller->interfaceSummary(combo->itemText(row)));
+
+    // An interface without an address or link says so.
+    detachController();
+    emit controller->sigControllerNewItem(Controller::ITEM_INTERFACE, QStringLiteral("gone0"));
+    QCOMPARE(combo->itemText(combo->count() - 1), QStringLiteral("gone0"));
+    QCOMPARE(combo->itemData(combo->count() - 1, Qt::ToolTipRole).toString(),
+             QStringLiteral("no IPv4 address; link up"));
+}
+
+// The interface chosen in this folder is chosen again when the window next
+// starts there: the box shows it and a scan runs on it without a new choice.
+void TestMainWindow::interfaceChoiceRemembered()
+{
+    provideCaptureProgram();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *combo = widget<QComboBox>("comboBox_NetInterfaceSelector");
+    combo->setCurrentIndex(combo->findText(QStringLiteral("lo")));
+    combo->showPopup();
+    QTRY_VERIFY(combo->view()->isVisible());
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QCOMPARE(commands(), QList<Command> {Command(Controller::CMD_SELECT_INTERFACE, QStringLiteral("lo"))});
+
+    Controller nextController;
+    MainWindow next(&nextController);
+    auto *nextCombo = next.findChild<QComboBox *>(QStringLiteral("comboBox_NetInterfaceSelector"));
+    QCOMPARE(nextCombo->currentText(), QStringLiteral("lo"));
+    ModalCloser closer;
+    next.findChild<QPushButton *>(QStringLiteral("pushButton_Scan"))->click();
+    QCOMPARE(closer.texts(), QStringList {"INFO: Scanning started, please reboot the device"});
+}
+
+void TestMainWindow::rememberedInterfaceNotOffered_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::newRow("nothing remembered") << QByteArray();
+    QTest::newRow("interface gone") << QByteArray("[General]\ninterface=gone0\n");
+    QTest::newRow("another case") << QByteArray("[General]\ninterface=LO\n");
+}
+
+// Without a remembered interface that the PC still has, nothing is chosen.
+void TestMainWindow::rememberedInterfaceNotOffered()
+{
+    QFETCH(QByteArray, settings);
+    provideCaptureProgram();
+    if (!settings.isEmpty())
+        QVERIFY(writeFile(QStringLiteral("miralto.ini"), settings));
+
+    Controller nextController;
+    MainWindow next(&nextController);
+    QCOMPARE(next.findChild<QComboBox *>(QStringLiteral("comboBox_NetInterfaceSelector"))->currentIndex(), -1);
+    ModalCloser closer;
+    next.findChild<QPushButton *>(QStringLiteral("pushButton_Scan"))->click();
+    QCOMPARE(closer.texts(), QStringList {"WARNING: Please select one interface"});
+}
+
+void TestMainWindow::activatedEntryConfiguresDevice_data()
+{
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("double click") << true;
+    QTest::newRow("Enter") << false;
+}
+
+// A double click or Enter on an entry selects it and does what CONFIGURE
+// DEVICE does: stop the scan, then open the selected device (the Controller,
+// detached here, knows of no selection and warns).
+void TestMainWindow::activatedEntryConfiguresDevice()
+{
+    QFETCH(bool, doubleClick);
+    detachController();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10", "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11"});
+    auto *list = widget<QListWidget>("listWidget_ScanResults");
+    widget<QLabel>("label_capturing")->setText(scanningText);
+    ModalCloser closer;
+
+    if (doubleClick) {
+        // As the platform delivers it: a click, then the double click of the second press.
+        const QPoint second = list->visualItemRect(list->item(1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    } else {
+        list->setFocus();
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Return);
+    }
+
+    const Command selectSecond(Controller::CMD_SELECT_DEVICE, "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11");
+    const QList<Command> sent = commands();
+    QVERIFY(sent.size() >= 2);
+    QCOMPARE(sent.mid(sent.size() - 2), (QList<Command> {selectSecond, Command(Controller::CMD_STOP_SCAN, QString())}));
+    QVERIFY(!sent.mid(0, sent.size() - 2).contains(Command(Controller::CMD_STOP_SCAN, QString())));
+    QCOMPARE(widget<QLabel>("label_capturing")->text(), stoppedText);
+    QCOMPARE(closer.texts(), QStringList {"WARNING: Please select one device"});
+}
+
+void TestMainWindow::entryCopied_data()
+{
+    QTest::addColumn<bool>("contextMenu");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("copied");
+
+    QTest::newRow("Ctrl+C") << false << "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11"
+                            << "00:11:22:00:00:02\t192.168.0.11";
+    QTest::newRow("context menu") << true << "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11"
+                                  << "00:11:22:00:00:02\t192.168.0.11";
+    QTest::newRow("marked entry") << false
+                                  << "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11 - plan: B -> 10.1.0.6 - waiting "
+                                     "for reboot"
+                                  << "00:11:22:00:00:02\t192.168.0.11";
+}
+
+// An entry's MAC and address go to the clipboard, tab-separated (two cells of
+// a spreadsheet), from its context menu or with Ctrl+C in the list.
+void TestMainWindow::entryCopied()
+{
+    QFETCH(bool, contextMenu);
+    QFETCH(QString, entry);
+    QFETCH(QString, copied);
+    detachController();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10", entry});
+    auto *list = widget<QListWidget>("listWidget_ScanResults");
+    QApplication::clipboard()->clear();
+
+    if (contextMenu) {
+        QStringList offered;
+        // The technician's choice in the menu, once it shows.
+        QTimer choice;
+        choice.setSingleShot(true);
+        connect(&choice, &QTimer::timeout, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction *action : menu->actions())
+                offered << action->text();
+            menu->actions().constFirst()->trigger();
+            menu->close();
+        });
+        choice.start(0);
+        const QPoint at = list->visualItemRect(list->item(1)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        QCOMPARE(offered, QStringList {"&Copy MAC and IP"});
+        QCOMPARE(list->currentRow(), 1);
+    } else {
+        list->setFocus();
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    }
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+}
+
 void TestMainWindow::loadDeviceProposesDeviceLogAndCancels()
 {
     detachController();
@@ -646,7 +861,24 @@ void TestMainWindow::configureAllPlannedAsksOnceThenSummarises()
                            "also used by entry 0"}));
 
     ModalCloser closer(answering(QString()));
+    QStringList steps;
+    connect(window->statusBar(), &QStatusBar::messageChanged, this, [&](const QString &text) { steps << text; });
     configure->trigger();
+
+    // The status bar tells which device of the run is at work, and is empty once the run ends.
+    QCOMPARE(steps,
+             (QStringList {"Configure all planned: device 1 of 2 (00:11:22:00:00:01)",
+                           "Configure all planned: device 2 of 2 (00:11:22:00:00:02)", QString()}));
+    // The activity log keeps each device's step and failure with its reason.
+    const QStringList logged = activityRows();
+    const int first = logged.indexOf("00:11:22:00:00:01 | Configure all planned: device 1 of 2 | ");
+    const int second = logged.indexOf("00:11:22:00:00:02 | Configure all planned: device 2 of 2 | ");
+    QVERIFY2(first >= 0 && second > first, qPrintable(logged.join('\n')));
+    const QString unread = "00:11:22:00:00:01 | Write 10.1.0.5 255.255.0.0 0.0.0.0 | Nothing was written, since the "
+                           "device's parameters could not be read: ";
+    QVERIFY2(std::any_of(logged.begin() + first, logged.begin() + second,
+                         [&](const QString &row) { return row.startsWith(unread) && row.contains("(entry 1)"); }),
+             qPrintable(logged.join('\n')));
 
     const QStringList texts = closer.texts();
     QCOMPARE(texts.size(), 2);
@@ -661,6 +893,48 @@ void TestMainWindow::configureAllPlannedAsksOnceThenSummarises()
              qPrintable(texts.at(1)));
     QCOMPARE(controller->report()->rows().size(), 2);
     QVERIFY(controller->report()->rows().at(1).failure.contains("(entry 0)"));
+}
+
+// Reads, writes, checks after a reboot and messages each leave a row in the
+// activity log: the time, the device, what was done and the outcome.
+void TestMainWindow::activityLogRows()
+{
+    const QString first = QStringLiteral("00:11:22:00:00:01");
+    const QString second = QStringLiteral("00:11:22:00:00:02");
+    emit controller->sigDeviceRead(first, true, QStringLiteral("192.168.0.10 255.255.255.0 0.0.0.0"));
+    emit controller->sigDeviceRead(second, false, QStringLiteral("No answer from the device at 192.168.0.11."));
+    CommissioningReport::Row written;
+    written.mac = first;
+    written.ipWritten = QStringLiteral("192.168.1.20");
+    written.maskWritten = QStringLiteral("255.255.255.0");
+    written.gatewayWritten = QStringLiteral("192.168.1.1");
+    controller->report()->addRow(written);
+    CommissioningReport::Row refused = written;
+    refused.mac = second;
+    refused.failure = QStringLiteral("The device refused the parameters.");
+    controller->report()->addRow(refused);
+    emit controller->sigDeviceVerified(first, true, QString());
+    emit controller->sigDeviceVerified(second, false, QStringLiteral("mismatch: the device announced 192.168.0.10"));
+    {
+        ModalCloser closer;
+        window->messageFromLowerLayer(1, QStringLiteral("Device 00:11:22:00:00:03 did not answer."));
+        QCOMPARE(closer.closedCount(), 1);
+    }
+
+    const QString parameters = written.ipWritten + ' ' + written.maskWritten + ' ' + written.gatewayWritten;
+    QCOMPARE(activityRows(),
+             (QStringList {"00:11:22:00:00:01 | Read 192.168.0.10 255.255.255.0 0.0.0.0 | done",
+                           "00:11:22:00:00:02 | Read | No answer from the device at 192.168.0.11.",
+                           "00:11:22:00:00:01 | Write " + parameters + " | done, taken at the next reboot",
+                           "00:11:22:00:00:02 | Write " + parameters + " | The device refused the parameters.",
+                           "00:11:22:00:00:01 | Check after reboot | verified",
+                           "00:11:22:00:00:02 | Check after reboot | mismatch: the device announced 192.168.0.10",
+                           "00:11:22:00:00:03 | Device 00:11:22:00:00:03 did not answer. | warning"}));
+    const QString time = widget<ActivityLog>("activityLog")->topLevelItem(0)->text(0);
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(time).hasMatch(), qPrintable(time));
+    // Kept for the session: a new window (a new session) starts empty.
+    QCOMPARE(MainWindow(controller.get()).findChild<ActivityLog *>(QStringLiteral("activityLog"))->topLevelItemCount(),
+             0);
 }
 
 void TestMainWindow::exportReport_data()
@@ -689,10 +963,22 @@ void TestMainWindow::exportReport()
     QCOMPARE(closer.closedCount(), 2);
     QCOMPARE(closer.texts().size(), 1);
     if (saved) {
-        QCOMPARE(closer.texts().at(0), "INFO: The report was saved to " + native + '.');
+        const QString activity = QDir::currentPath() + QStringLiteral("/report-activity.txt");
+        QCOMPARE(closer.texts().at(0),
+                 "INFO: The report was saved to " + native + ", the session's activity to " +
+                         QDir::toNativeSeparators(activity) + '.');
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), controller->report()->toCsv());
+        // The session's activity beside it: the write (its empty parameters leave only the word).
+        const QList<QByteArray> lines = fileContent(activity).split('\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\t00:11:22:00:00:"
+                                                   "01\tWrite\tdone, taken at the next reboot$"))
+                         .match(QString::fromUtf8(lines.at(0)))
+                         .hasMatch(),
+                 lines.at(0).constData());
+        QCOMPARE(lines.at(1), QByteArray());
     } else {
         QVERIFY2(closer.texts().at(0).startsWith("ERROR: The report could not be written to " + native + ": "),
                  qPrintable(closer.texts().at(0)));
@@ -876,6 +1162,45 @@ void TestMainWindow::messagesOneAfterTheOther()
     QCOMPARE(window->findChildren<QMessageBox *>().size(), 2);
 }
 
+void TestMainWindow::userGuide_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("English") << false << "Miralto User Guide"
+                             << QStringList {"Miralto user guide", "double-click the entry",
+                                             "Ctrl+C in the device list"};
+    QTest::newRow("German") << true << "Miralto-Benutzerhandbuch"
+                            << QStringList {"Miralto-Benutzerhandbuch", "Eintrag doppelklicken",
+                                            "Strg+C in der Geräteliste"};
+}
+
+// F1 (and Help > User Guide) shows the user guide in the technician's language.
+void TestMainWindow::userGuide()
+{
+    QFETCH(bool, german);
+    QFETCH(QString, title);
+    QFETCH(QStringList, shown);
+    std::unique_ptr<ScopedGermanTranslation> translation;
+    if (german)
+        translation = std::make_unique<ScopedGermanTranslation>(QStringLiteral(MIRALTO_RUN_DIR "/translations"));
+    MainWindow guided(controller.get());
+    guided.show();
+    guided.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&guided));
+
+    QTest::keyClick(&guided, Qt::Key_F1);
+
+    const QList<AboutDialog *> dialogs = guided.findChildren<AboutDialog *>();
+    QCOMPARE(dialogs.size(), 1);
+    QCOMPARE(dialogs.constFirst()->windowTitle(), title);
+    const QString text =
+            dialogs.constFirst()->findChild<QTextBrowser *>(QStringLiteral("textBrowser_about"))->toPlainText();
+    for (const QString &part : shown)
+        QVERIFY2(text.contains(part), qPrintable(part));
+}
+
 void TestMainWindow::aboutTwiceOpensTwoDialogs()
 {
     widget<QAction>("actionAbout")->trigger();
@@ -988,16 +1313,20 @@ void TestMainWindow::exitEndsProcessWithStatusZero_data()
     QTest::addColumn<QString>("action");
     QTest::newRow("EXIT button") << "pushButton_Exit";
     QTest::newRow("File > Exit") << "actionExit";
+    QTest::newRow("title bar close") << "close";
 }
 
 void TestMainWindow::exitEndsProcessWithStatusZero()
 {
     QFETCH(QString, action);
 
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(exitChildVariable), action);
     child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(folder.path());
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(child.waitForFinished(30000));
@@ -1005,18 +1334,35 @@ void TestMainWindow::exitEndsProcessWithStatusZero()
     QVERIFY2(output.contains("exit child ready"), output.constData());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit, output.constData());
     QVERIFY2(child.exitCode() == 0, output.constData());
+    // Every way out gives the working folder free for the next Miralto.
+    QVERIFY2(!QFile::exists(folder.filePath(QStringLiteral("miralto.lock"))), output.constData());
 }
 
-// The child: a window on a Controller, as at start-up; the chosen exit action
-// must end the process before control returns to the code that triggered it.
+// The child: the working folder's lock and a window on a Controller, as at
+// start-up; the chosen exit action must end the process before control
+// returns to the code that triggered it. A closed window ends the event loop.
 static int runExitChild(const QString &action)
 {
+    WorkingFolderLock folderLock;
+    QString refusal;
+    if (!folderLock.take(&refusal)) {
+        fputs(qPrintable(refusal), stdout);
+        return 4;
+    }
     Controller controller;
     MainWindow window(&controller);
     window.show();
     QCoreApplication::processEvents();
     fputs("exit child ready\n", stdout);
     fflush(stdout);
+    if (action == QLatin1String("close")) {
+        // Closed once the event loop runs, as the title bar's close button would.
+        QTimer closing;
+        closing.setSingleShot(true);
+        QObject::connect(&closing, &QTimer::timeout, &window, &QWidget::close);
+        closing.start(0);
+        return QApplication::exec();
+    }
     if (auto *button = window.findChild<QPushButton *>(action))
         button->click();
     else if (auto *menuAction = window.findChild<QAction *>(action))

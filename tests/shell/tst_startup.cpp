@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QLockFile>
@@ -66,14 +67,17 @@ QList<Message> readMessages(const QString &path)
 
 // Starts the staged program in folder as the technician starts it, on the
 // offscreen platform, its output and errors merged.
+// With a launcher (setpriv and its options), the program runs through it.
 bool startProgram(QProcess &program, const QString &folder,
-                  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+                  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+                  QStringList launcher = QStringList())
 {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(folder);
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(MIRALTO_PROGRAM), QStringList());
+    launcher << QStringLiteral(MIRALTO_PROGRAM);
+    program.start(launcher.takeFirst(), launcher);
     return program.waitForStarted(10000);
 }
 
@@ -93,6 +97,7 @@ private slots:
     void programStarts_data();
     void programStarts();
     void folderInUse();
+    void leftLockInUnwritableFolder();
 
 private:
     QTemporaryDir workingFolder;
@@ -131,8 +136,8 @@ void TestStartup::windowSpeaksGerman()
              QStringLiteral("Bitte eine Netzwerkschnittstelle auswählen"));
     QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("pushButton_Scan"))->text(), QStringLiteral("SUCHEN"));
     QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("pushButton_Exit"))->text(), QStringLiteral("BEENDEN"));
-    QCOMPARE(window.findChild<QMenu *>(QStringLiteral("menuFile"))->title(), QStringLiteral("Datei"));
-    QCOMPARE(window.findChild<QAction *>(QStringLiteral("actionLoadSensor"))->text(), QStringLiteral("Gerät laden"));
+    QCOMPARE(window.findChild<QMenu *>(QStringLiteral("menuFile"))->title(), QStringLiteral("&Datei"));
+    QCOMPARE(window.findChild<QAction *>(QStringLiteral("actionLoadSensor"))->text(), QStringLiteral("&Gerät laden"));
     // The lower modules' messages and the message prefixes, too.
     QCOMPARE(QCoreApplication::translate("Controller", "Please select one interface"),
              QStringLiteral("Bitte eine Schnittstelle auswählen"));
@@ -252,6 +257,43 @@ void TestStartup::folderInUse()
     QCOMPARE(restore.readAll(), script);
     program.kill();
     QVERIFY(program.waitForFinished(10000));
+}
+
+// A Miralto that died left its lock in a folder that another user may read but
+// not write: that user cannot remove it, and is told that the folder cannot be
+// written, not that a Miralto is at work there.
+void TestStartup::leftLockInUnwritableFolder()
+{
+    const QString setpriv = QStringLiteral("/usr/bin/setpriv");
+    if (!QFileInfo(setpriv).isExecutable())
+        QSKIP("setpriv (util-linux) is needed to run as another user");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QFile::setPermissions(folder.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QProcess died;
+    QVERIFY(startProgram(died, folder.path()));
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += died.readAll()).contains("[CONTROLLER] Thread started !"), 20000);
+    died.kill();
+    QVERIFY(died.waitForFinished(10000));
+    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("miralto.lock"))));
+
+    QProcess other;
+    QVERIFY(startProgram(other, folder.path(), QProcessEnvironment::systemEnvironment(),
+                         {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                          QStringLiteral("--clear-groups"), QStringLiteral("--")}));
+    output.clear();
+    const QByteArray told = "[CONTROLLER] Working folder cannot be written";
+    QTRY_VERIFY_WITH_TIMEOUT((output += other.readAll()).contains(told) || other.state() != QProcess::Running, 20000);
+    if (output.startsWith("setpriv:"))
+        QSKIP(qPrintable(QStringLiteral("no other user to run as here: ") + QString::fromLocal8Bit(output)));
+    QVERIFY2(output.contains(told), output.constData());
+    QVERIFY2(!output.contains("in use"), output.constData());
+    QCOMPARE(other.state(), QProcess::Running);
+    other.kill();
+    QVERIFY(other.waitForFinished(10000));
 }
 
 QTEST_MAIN(TestStartup)

@@ -8,12 +8,21 @@
 // from our own code (the program's definition wins over the shared library's),
 // call Qt's own through the dynamic linker and tell ThreadSanitizer about the
 // acquire and release, as Qt 6 does in its own QMutex. Qt's internal calls stay
-// with Qt's definitions; what Qt does inside itself is handled by the
-// suppressions in tsan.supp.
+// with Qt's definitions; what Qt does inside itself is left out by tsan.supp.
+//
+// The same holds for the hand-over of a QtConcurrent task: QThreadPool queues
+// it and a pool thread runs it under Qt's own locks, and the last QFuture
+// copy frees the result store after an atomic count inside Qt. The task's
+// first call in the pool thread, isCanceled(), acquires what start() released
+// (on the task object, whose first base is its QFutureInterface), and the
+// count's decrements are ordered on the shared result store.
 
 #include <QDeadlineTimer>
+#include <QFutureInterfaceBase>
 #include <QMutex>
+#include <QRunnable>
 #include <QSemaphore>
+#include <QThreadPool>
 #include <QWaitCondition>
 
 #include <dlfcn.h>
@@ -110,4 +119,37 @@ void QSemaphore::release(int n)
     static const auto qtRelease = qtFunction<void (*)(QSemaphore *, int)>("_ZN10QSemaphore7releaseEi");
     __tsan_release(this);
     qtRelease(this, n);
+}
+
+void QThreadPool::start(QRunnable *runnable, int priority)
+{
+    static const auto qtStart =
+            qtFunction<void (*)(QThreadPool *, QRunnable *, int)>("_ZN11QThreadPool5startEP9QRunnablei");
+    if (runnable)
+        __tsan_release(dynamic_cast<void *>(runnable));
+    qtStart(this, runnable, priority);
+}
+
+bool QFutureInterfaceBase::isCanceled() const
+{
+    static const auto qtIsCanceled =
+            qtFunction<bool (*)(const QFutureInterfaceBase *)>("_ZNK20QFutureInterfaceBase10isCanceledEv");
+    __tsan_acquire(
+            const_cast<QFutureInterfaceBase *>(this)); // NOLINT(cppcoreguidelines-pro-type-const-cast): an address only
+    return qtIsCanceled(this);
+}
+
+bool QFutureInterfaceBase::derefT() const
+{
+    static const auto qtDerefT =
+            qtFunction<bool (*)(const QFutureInterfaceBase *)>("_ZNK20QFutureInterfaceBase6derefTEv");
+    static const auto qtResultStore =
+            qtFunction<const void *(*)(const QFutureInterfaceBase *)>("_ZNK20QFutureInterfaceBase15resultStoreBaseEv");
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): an address only
+    void *const shared = const_cast<void *>(qtResultStore(this));
+    __tsan_release(shared);
+    const bool stillReferenced = qtDerefT(this);
+    if (!stillReferenced)
+        __tsan_acquire(shared);
+    return stillReferenced;
 }

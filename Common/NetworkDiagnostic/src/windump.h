@@ -69,6 +69,7 @@ protected:
 
 private:
     friend class TestWindump;
+    friend class WindumpFuzzProbe;
 
     // What startCapture() asked for; the capture thread takes a copy when the
     // capture begins, so the capture keeps them until it ends.

@@ -129,7 +129,7 @@ private:
     QStringList interpreterRuns() const;
     void requestChange(Controller *controller, const QString &ip, QList<bool> *answers,
                        const QString &mask = QStringLiteral("255.255.255.0"));
-    QString writeRecorder(const QString &name, const QString &runner);
+    QString writeRecorder(const QString &name, const QString &interpreter, const QString &runner);
     // An interpreter that takes its time, so that the progress dialog shows.
     bool useSlowInterpreter();
 
@@ -145,22 +145,30 @@ void TestControllerNetwork::initTestCase()
     qRegisterMetaType<Controller::itemId>("Controller::itemId");
     QVERIFY(interpreterFolder.isValid());
     interpreterLog = interpreterFolder.filePath("runs.txt");
-    recorder = writeRecorder("cmd", QString());
+    recorder = writeRecorder("cmd", QStringLiteral(MIRALTO_CMD_STANDIN), QString());
     // netsh without the right to change addresses, as for a user who lacks it.
-    recorderWithoutRights = writeRecorder("cmd-without-rights", "setpriv --bounding-set -net_admin ");
+    // Copies of the stand-ins: a copy carries no file capabilities, and a staged
+    // netsh given CAP_NET_ADMIN with setcap (as the README advises) could not
+    // even start once that capability is dropped from the bounding set.
+    const QString uncapped = interpreterFolder.filePath("uncapped");
+    QVERIFY(QDir().mkpath(uncapped));
+    QVERIFY(QFile::copy(QStringLiteral(MIRALTO_CMD_STANDIN), uncapped + "/cmd"));
+    QVERIFY(QFile::copy(QFileInfo(QStringLiteral(MIRALTO_CMD_STANDIN)).dir().filePath("netsh"), uncapped + "/netsh"));
+    recorderWithoutRights =
+            writeRecorder("cmd-without-rights", uncapped + "/cmd", "setpriv --bounding-set -net_admin ");
     QVERIFY(!recorder.isEmpty() && !recorderWithoutRights.isEmpty());
 }
 
 // The stand-in interpreter behind a recorder: every run leaves a marker line
 // and the commands it was given.
-QString TestControllerNetwork::writeRecorder(const QString &name, const QString &runner)
+QString TestControllerNetwork::writeRecorder(const QString &name, const QString &interpreter, const QString &runner)
 {
     QString path = interpreterFolder.filePath(name);
     QFile script(path);
     if (!script.open(QIODevice::WriteOnly))
         return QString();
     script.write(QStringLiteral("#!/bin/sh\necho '=== run' >> '%1'\ntee -a '%1' | %3'%2'\n")
-                         .arg(interpreterLog, QStringLiteral(MIRALTO_CMD_STANDIN), runner)
+                         .arg(interpreterLog, interpreter, runner)
                          .toUtf8());
     script.close();
     if (!script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
@@ -200,7 +208,8 @@ QStringList TestControllerNetwork::interpreterRuns() const
 
 bool TestControllerNetwork::useSlowInterpreter()
 {
-    const QString slow = writeRecorder("cmd-slow", "sh -c 'sleep 1; exec \"$0\"' ");
+    const QString slow =
+            writeRecorder("cmd-slow", QStringLiteral(MIRALTO_CMD_STANDIN), "sh -c 'sleep 1; exec \"$0\"' ");
     if (slow.isEmpty())
         return false;
     Netsh::setInterpreterProgram(slow);
