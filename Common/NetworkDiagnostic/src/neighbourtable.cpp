@@ -112,8 +112,10 @@ bool NeighbourTable::forget(int interfaceIndex, const QHostAddress &address)
 NeighbourTable::AddressState NeighbourTable::addressState(int interfaceIndex, const QHostAddress &address, bool present)
 {
     Q_UNUSED(present)
-    MIB_UNICASTIPADDRESS_ROW row;
-    InitializeUnicastIpAddressEntry(&row);
+    // The look-up needs only the interface and the address; the row's other
+    // defaults (InitializeUnicastIpAddressEntry) do not matter to it, and Wine
+    // lacks that function.
+    MIB_UNICASTIPADDRESS_ROW row {};
     row.InterfaceIndex = static_cast<NET_IFINDEX>(interfaceIndex);
     row.Address.si_family = AF_INET;
     row.Address.Ipv4.sin_family = AF_INET;
