@@ -15,12 +15,14 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QListWidgetItem>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -434,6 +436,53 @@ void MainWindow::on_actionConfigurePlanned_triggered()
     summary += QLatin1Char('\n') + tr("File > Export Report saves what was done to each device.");
     collectedMessages.clear();
     showMessage(run.configured == count ? MessageInfo : MessageWarning, summary);
+}
+
+// The search's warnings (a device that could not be read) are shown once, with
+// its outcome, so that it never waits for a click in between.
+void MainWindow::on_actionFindRunning_triggered()
+{
+    bool accepted = false;
+    const QString subnet =
+            QInputDialog::getText(this, tr("Find running devices"),
+                                  tr("Subnet to search (network address and prefix length, /24 or narrower):"),
+                                  QLineEdit::Normal, searchSubnet, &accepted);
+    if (!accepted)
+        return;
+    searchSubnet = subnet.trimmed();
+    collectingMessages = true;
+    collectedMessages.clear();
+    const Controller::Search search = controller->findRunningDevices(searchSubnet, this);
+    collectingMessages = false;
+
+    int level = MessageWarning;
+    QStringList lines;
+    if (search.cancelled) {
+        lines << tr("The search for running devices was cancelled.");
+    } else if (!search.searched) {
+        level = MessageError;
+    } else if (search.devices.isEmpty()) {
+        lines << tr("No running device answered in %1 (or none passes config.xml's MAC prefix filter).")
+                         .arg(searchSubnet);
+    } else {
+        const int read =
+                static_cast<int>(std::count_if(search.devices.cbegin(), search.devices.cend(),
+                                               [](const Controller::FoundDevice &device) { return device.read; }));
+        lines << tr("%1 running devices found in %2, the parameters of %3 read; the list marks them \"found running\".")
+                         .arg(search.devices.size())
+                         .arg(searchSubnet)
+                         .arg(read);
+        for (const Controller::FoundDevice &device : search.devices) {
+            if (!device.read)
+                lines << tr("%1 at %2: not read: %3").arg(device.mac, device.ip, device.notReadReason);
+        }
+        if (read == search.devices.size())
+            level = MessageInfo;
+    }
+    lines << collectedMessages;
+    collectedMessages.clear();
+    if (!lines.isEmpty())
+        showMessage(level, lines.join(QLatin1Char('\n')));
 }
 
 void MainWindow::on_actionExportReport_triggered()

@@ -53,6 +53,7 @@ private slots:
     void on_actionLoadPlan_triggered();
     void on_actionConfigurePlanned_triggered();
     void on_actionExportReport_triggered();
+    void on_actionFindRunning_triggered();
     void on_menuFile_aboutToShow();
 
 private:
@@ -81,6 +82,8 @@ private:
     // click in between.
     bool collectingMessages = false;
     QStringList collectedMessages;
+    // The subnet Find running devices offers: the factory subnet, then the last one searched.
+    QString searchSubnet = QStringLiteral("192.168.0.0/24");
 };
 
 #endif // MAINWINDOW_H

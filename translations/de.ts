@@ -227,6 +227,14 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
         <source>&quot;miralto-cli --version&quot; shows its version.</source>
         <translation>&quot;miralto-cli --version&quot; zeigt seine Version.</translation>
     </message>
+    <message>
+        <source>Finds the devices already running in a subnet, without a reboot: asks every address of the subnet (/24 at most) on the segment, through a temporary address of the PC when it has none there, and prints each device that answers and passes config.xml&apos;s MAC prefix filter with the parameters read from it, or why they were not read.</source>
+        <translation>Findet die Geräte, die in einem Subnetz bereits laufen, ohne Neustart: fragt jede Adresse des Subnetzes (höchstens /24) im Segment ab, über eine temporäre Adresse des PCs, wenn er dort keine hat, und gibt jedes Gerät aus, das antwortet und den MAC-Präfixfilter der config.xml passiert, mit den daraus gelesenen Parametern oder dem Grund, warum sie nicht gelesen wurden.</translation>
+    </message>
+    <message>
+        <source>The subnet to search: its network address and prefix length, /24 or narrower, for example 192.168.0.0/24.</source>
+        <translation>Das zu durchsuchende Subnetz: seine Netzadresse und Präfixlänge, /24 oder enger, zum Beispiel 192.168.0.0/24.</translation>
+    </message>
 </context>
 <context>
     <name>CliCommand</name>
@@ -249,6 +257,17 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
     <message>
         <source>The device %1 did not announce itself within %2 s, so it was not verified.</source>
         <translation>Das Gerät %1 hat sich nicht innerhalb von %2 s gemeldet, daher wurde es nicht geprüft.</translation>
+    </message>
+    <message>
+        <source>No running device answered in %1 on &quot;%2&quot; (or none passes config.xml&apos;s MAC prefix filter).</source>
+        <translation>Kein laufendes Gerät hat in %1 an &quot;%2&quot; geantwortet (oder keines passiert den MAC-Präfixfilter der config.xml).</translation>
+    </message>
+</context>
+<context>
+    <name>CliOutput</name>
+    <message>
+        <source>not read: %1</source>
+        <translation>nicht gelesen: %1</translation>
     </message>
 </context>
 <context>
@@ -575,6 +594,42 @@ Von Hand entfernen: %4</translation>
         <source>no link</source>
         <translation>keine Verbindung</translation>
     </message>
+    <message>
+        <source> - found running</source>
+        <translation> - laufend gefunden</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no address in the subnet %2, so Miralto cannot search it.</source>
+        <translation>&quot;%1&quot; hat keine Adresse im Subnetz %2, daher kann Miralto es nicht durchsuchen.</translation>
+    </message>
+    <message>
+        <source>Searching %1 for running devices ...</source>
+        <translation>Suche laufende Geräte in %1 ...</translation>
+    </message>
+    <message>
+        <source>the device could not be listed</source>
+        <translation>das Gerät konnte nicht in die Liste aufgenommen werden</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a subnet: write its network address and prefix length, such as 192.168.0.0/24.</source>
+        <translation>&quot;%1&quot; ist kein Subnetz: Geben Sie seine Netzadresse und Präfixlänge an, etwa 192.168.0.0/24.</translation>
+    </message>
+    <message>
+        <source>The subnet %1 is wider than /%2: a search asks every address of the subnet on the segment, and Miralto searches at most 254 addresses at a time. Search the /%2 subnets one by one.</source>
+        <translation>Das Subnetz %1 ist weiter als /%2: Eine Suche fragt jede Adresse des Subnetzes im Segment ab, und Miralto durchsucht höchstens 254 Adressen auf einmal. Durchsuchen Sie die /%2-Subnetze einzeln.</translation>
+    </message>
+    <message>
+        <source>The subnet %1 holds no address for a device besides the PC: give a prefix length from /%2 to /%3.</source>
+        <translation>Das Subnetz %1 hat neben dem PC keine Adresse für ein Gerät: Geben Sie eine Präfixlänge von /%2 bis /%3 an.</translation>
+    </message>
+    <message>
+        <source>%1 is not the network address of a /%2 subnet: did you mean %3/%2?</source>
+        <translation>%1 ist nicht die Netzadresse eines /%2-Subnetzes: Meinten Sie %3/%2?</translation>
+    </message>
+    <message>
+        <source> - heard</source>
+        <translation> - gehört</translation>
+    </message>
 </context>
 <context>
     <name>IpParameters</name>
@@ -881,6 +936,34 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>Miralto User Guide</source>
         <translation>Miralto-Benutzerhandbuch</translation>
+    </message>
+    <message>
+        <source>&amp;Find running devices...</source>
+        <translation>Laufende Geräte &amp;finden...</translation>
+    </message>
+    <message>
+        <source>Find running devices</source>
+        <translation>Laufende Geräte finden</translation>
+    </message>
+    <message>
+        <source>Subnet to search (network address and prefix length, /24 or narrower):</source>
+        <translation>Zu durchsuchendes Subnetz (Netzadresse und Präfixlänge, /24 oder enger):</translation>
+    </message>
+    <message>
+        <source>The search for running devices was cancelled.</source>
+        <translation>Die Suche nach laufenden Geräten wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>No running device answered in %1 (or none passes config.xml&apos;s MAC prefix filter).</source>
+        <translation>Kein laufendes Gerät hat in %1 geantwortet (oder keines passiert den MAC-Präfixfilter der config.xml).</translation>
+    </message>
+    <message>
+        <source>%1 running devices found in %2, the parameters of %3 read; the list marks them &quot;found running&quot;.</source>
+        <translation>%1 laufende Geräte in %2 gefunden, die Parameter von %3 gelesen; die Liste kennzeichnet sie mit &quot;laufend gefunden&quot;.</translation>
+    </message>
+    <message>
+        <source>%1 at %2: not read: %3</source>
+        <translation>%1 unter %2: nicht gelesen: %3</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include "addresstext.h"
 #include "announcement.h"
 #include "ipparameters.h"
+#include "searchsubnet.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -33,6 +34,7 @@ const QString gatewayOption = QStringLiteral("gateway");
 const QString noTemporaryAddressOption = QStringLiteral("no-temporary-address");
 const QString timeoutOption = QStringLiteral("timeout");
 const QString reportOption = QStringLiteral("report");
+const QString subnetOption = QStringLiteral("subnet");
 const QString jsonOption = QStringLiteral("json");
 const QString verboseOption = QStringLiteral("verbose");
 
@@ -84,6 +86,15 @@ const QVector<CommandDefinition> &commands()
              {interfaceOption, reportOption},
              1,
              "FILE"},
+            {"find",
+             CliRequest::Find,
+             QT_TRANSLATE_NOOP("CliArguments",
+                               "Finds the devices already running in a subnet, without a reboot: asks every address of "
+                               "the subnet (/24 at most) on the segment, through a temporary address of the PC when it "
+                               "has none there, and prints each device that answers and passes config.xml's MAC "
+                               "prefix filter with the parameters read from it, or why they were not read."),
+             {interfaceOption, subnetOption},
+             2},
     };
     return definitions;
 }
@@ -143,6 +154,11 @@ QCommandLineOption option(const QString &name, CliRequest::Command command)
         return {name,
                 CliArguments::tr("Give the PC no temporary address in the device's subnet (\"Configure local "
                                  "address automatically\" off): the PC must have an address there already.")};
+    if (name == subnetOption)
+        return {name,
+                CliArguments::tr("The subnet to search: its network address and prefix length, /24 or narrower, "
+                                 "for example 192.168.0.0/24."),
+                QStringLiteral("A/N")};
     if (name == jsonOption)
         return {name, CliArguments::tr("Print one JSON object per line, results and messages alike.")};
     return {name, CliArguments::tr("Print the program's diagnostics on standard error.")};
@@ -286,6 +302,13 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments, CliReque
         parsed.planFile = positional.at(1);
     if (isSet(reportOption))
         parsed.reportFile = parser.value(reportOption);
+    if (isSet(subnetOption)) {
+        SearchSubnet subnet;
+        const QString problem = SearchSubnet::parse(parser.value(subnetOption), &subnet);
+        if (!problem.isEmpty())
+            return usage(text, problem, command);
+        parsed.subnet = subnet.text();
+    }
     if (isSet(macOption)) {
         parsed.mac = parser.value(macOption);
         if (!AddressText::isMacText(parsed.mac))

@@ -19,7 +19,7 @@ enum CliExitStatus : int {
 // What the command line asks for, every value checked.
 struct CliRequest
 {
-    enum Command { Interfaces, Scan, Read, Write, Verify, Plan };
+    enum Command { Interfaces, Scan, Read, Write, Verify, Plan, Find };
 
     Command command = Interfaces;
     QString interfaceName;
@@ -34,6 +34,8 @@ struct CliRequest
     // 0: a verification waits until Ctrl-C.
     int timeoutSeconds = 0;
     QString planFile;
+    // find: the subnet to search, "A/N".
+    QString subnet;
     // Empty: no report is written.
     QString reportFile;
     // The device window's "Configure local address automatically".

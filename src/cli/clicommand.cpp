@@ -64,6 +64,9 @@ void CliCommand::start()
     case CliRequest::Plan:
         startPlan();
         break;
+    case CliRequest::Find:
+        findRunning();
+        break;
     }
 }
 
@@ -72,6 +75,7 @@ void CliCommand::interrupt()
     if (done)
         return;
     interrupted = true;
+    controller->cancelSearch();
     if (auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()))
         progress->cancel();
     // Ending a scan is what Ctrl-C is for; a verification or a plan was not done.
@@ -384,6 +388,31 @@ void CliCommand::readOrWrite()
         controller->mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
     }
     finish(interrupted && !written ? CliInterrupted : outcome(written));
+}
+
+void CliCommand::findRunning()
+{
+    const Controller::Search search = controller->findRunningDevices(request.subnet);
+    bool anyRead = false;
+    for (const Controller::FoundDevice &device : search.devices) {
+        const Sensor *sensor = controller->deviceAt(controller->positionOf(device.mac));
+        if (device.read && sensor) {
+            output->parameters(QStringLiteral("found"), device.mac, device.ip, sensor->getMask(), sensor->getGateway());
+            anyRead = true;
+        } else {
+            output->notRead(QStringLiteral("found"), device.mac, device.ip, device.notReadReason);
+        }
+    }
+    if (search.cancelled || interrupted) {
+        finish(CliInterrupted);
+        return;
+    }
+    if (search.searched && search.devices.isEmpty())
+        output->messageFromLowerLayer(MessageWarning,
+                                      tr("No running device answered in %1 on \"%2\" (or none passes config.xml's "
+                                         "MAC prefix filter).")
+                                              .arg(request.subnet, request.interfaceName));
+    finish(outcome(anyRead));
 }
 
 int CliCommand::outcome(bool succeeded) const

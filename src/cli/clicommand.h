@@ -70,6 +70,8 @@ private:
     void commission(const QString &mac);
     void deviceDone(const QString &mac, int status);
     void readOrWrite();
+    // find: the search, then one line per device found.
+    void findRunning();
     // Lists and reads the device; nullptr (and finished) when it was not read.
     Sensor *readNamedDevice();
     void finish(int status);

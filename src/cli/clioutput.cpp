@@ -47,6 +47,15 @@ void CliOutput::verification(const QString &mac, bool matches, const QString &de
            matches ? mac + QLatin1String(" verified") : mac + QLatin1String(" mismatch: ") + detail);
 }
 
+void CliOutput::notRead(const QString &event, const QString &mac, const QString &ip, const QString &reason)
+{
+    result({{QStringLiteral("event"), event},
+            {QStringLiteral("mac"), mac},
+            {QStringLiteral("ip"), ip},
+            {QStringLiteral("reason"), reason}},
+           QStringList {mac, ip, tr("not read: %1").arg(reason)}.join(QLatin1Char(' ')));
+}
+
 void CliOutput::failure(const QString &mac, const QString &reason)
 {
     result({{QStringLiteral("event"), QStringLiteral("failed")},

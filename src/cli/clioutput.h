@@ -29,6 +29,8 @@ public:
     // A device's parameters after its reboot: verified, or a mismatch with
     // what it reports (detail).
     void verification(const QString &mac, bool matches, const QString &detail);
+    // A device a search found whose parameters were not read, and why.
+    void notRead(const QString &event, const QString &mac, const QString &ip, const QString &reason);
     // A device that could not be commissioned, and why.
     void failure(const QString &mac, const QString &reason);
     // Whether an error was told since the output was made.

@@ -17,6 +17,12 @@ struct Announcement
 // be, and when the sender is no MAC text or A no device's address (below).
 bool parseAnnouncement(const QByteArray &line, Announcement *announcement);
 
+// A device heard on the segment without announcing itself: the sender of an
+// ARP request for another address ("arp who-has B tell A", A not B) or of an
+// ARP reply ("arp reply A is-at M"), with the frame's sender MAC text; false
+// for an announcement and for every line parseAnnouncement would refuse.
+bool parseHeardSender(const QByteArray &line, Announcement *heard);
+
 // A plain decimal dotted quad (no leading zeros, no signs, each group 0-255)
 // that a device can hold as its own: not unspecified or "this network"
 // (0.x.x.x), loopback (127.x.x.x), link-local (169.254.x.x), multicast

@@ -18,6 +18,9 @@
 #include <QThread>
 #include <QVector>
 
+#include <atomic>
+#include <memory>
+
 class CommissioningReport;
 class QFile;
 class NetConfig;
@@ -132,6 +135,32 @@ public:
     // sigDeviceVerified tells the outcome. Starts the scan again when it is
     // not running; the wait ends with STOP SCAN, CLEAR or the end of the scan.
     void expectVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway);
+    // A device that a search found running, and its parameters' read.
+    struct FoundDevice
+    {
+        QString mac;
+        QString ip;
+        bool read = false;
+        // Why the parameters were not read; empty when they were.
+        QString notReadReason;
+    };
+    struct Search
+    {
+        // The subnet was asked through (the PC's address is restored again).
+        bool searched = false;
+        bool cancelled = false;
+        QList<FoundDevice> devices;
+    };
+    // Finds the devices already running in the subnet "A/N" (/24 or
+    // narrower) on the chosen interface: gives the PC a temporary address
+    // there when it has none, asks every address by ARP through the PC's own
+    // stack, lists each answering device that passes config.xml's MAC prefix
+    // filter, marked " - found running", reads its parameters as CONFIGURE
+    // DEVICE does, then restores the PC's address. Cancel in the window's
+    // progress dialog ends it at once and restores.
+    Search findRunningDevices(const QString &subnet, QWidget *window = nullptr);
+    // Ends a running search as its Cancel does (the command line's Ctrl-C).
+    void cancelSearch();
     // At start-up: removes the temporary address that an earlier run left on
     // the PC (its restore.txt was never run and checked), and reports it.
     void restoreEarlierChange();
@@ -171,10 +200,15 @@ private:
     friend class TestControllerProtocol;
     friend class TestControllerNetwork;
     friend class TestControllerPlan;
+    friend class TestControllerFind;
     friend class ControllerFuzzProbe;
 
     // Where a listed device stands after a write, as its entry shows it.
     enum class Mark { None, ScanRequired, WaitingForReboot, Verifying, Verified, Mismatch, NotVerified };
+
+    // A device is listed by its boot announcement, by a search for running
+    // devices, or because a scan heard it talk (any other ARP).
+    enum class Origin { Announced, FoundRunning, Heard };
 
     // What the device list shows of a listed device besides its Sensor.
     struct ListedDevice
@@ -185,6 +219,8 @@ private:
         Mark mark = Mark::None;
         // What a mismatch or a failed read-back found.
         QString markDetail;
+        // How the device came to be listed.
+        Origin origin = Origin::Announced;
     };
 
     // Parameters written to a device, to be compared after its reboot.
@@ -218,6 +254,13 @@ private:
     Q_SLOT void takeCaptureLines();
     void clearSensorList();
     bool windumpGenerateMacFilter(QByteArray *filter);
+    // The usable MAC prefixes of config.xml; none when it gives none.
+    QList<QByteArray> configMacPrefixes();
+    // Lists a device a search found and reads it; false after a Cancel.
+    bool takeFoundDevice(const QString &mac, const QString &ip, Search *search);
+    // A capture line that is no announcement: lists a device that is not
+    // listed yet and was heard sending ARP, marked " - heard".
+    bool listHeardDevice(const QByteArray &line);
     // Gives the PC an address in the subnet of the device at ip when it has
     // none; true when the device is reachable, which sigControllerNetworkReady
     // also tells. The window shows the progress.
@@ -270,6 +313,10 @@ private:
     QVector<ListedDevice> listedDevices;
     // Address text to the positions that hold it, in ascending order.
     QHash<QString, QVector<int>> addressUsers;
+    // How the devices listed now came to be listed.
+    Origin listingOrigin = Origin::Announced;
+    // Set while a search runs; true once it is to end.
+    std::shared_ptr<std::atomic_bool> searchCancelled;
     int deviceLimit = maxDevices;
     bool deviceLimitTold = false;
     // A scan was started and has not been stopped or ended since.

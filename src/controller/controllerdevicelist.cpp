@@ -73,7 +73,9 @@ void Controller::takeCaptureLines()
 bool Controller::windumpParseLine(const QByteArray &line)
 {
     Announcement announcement;
-    if (!parseAnnouncement(line, &announcement) || !updateSensorList(announcement.mac, announcement.ip))
+    if (!parseAnnouncement(line, &announcement))
+        return listHeardDevice(line);
+    if (!updateSensorList(announcement.mac, announcement.ip))
         return false;
     // Only an announcement shows a reboot: a device listed from its record does not.
     if (awaitedReboots.contains(announcement.mac))
@@ -134,7 +136,7 @@ bool Controller::appendDevice(const QString &mac, const QString &ip)
     const int position = sensorList.size();
     sensorList.append(sensor);
     sensorIndex.insert(mac, position);
-    listedDevices.append(ListedDevice {ip, -1, Mark::None, QString()});
+    listedDevices.append(ListedDevice {ip, -1, Mark::None, QString(), listingOrigin});
     if (!commissioningPlan.isEmpty())
         givePlannedRow(position);
     const QVector<int> others = addAddressUser(ip, position);
@@ -224,6 +226,10 @@ QString Controller::entryText(int position) const
                                         : tr(" - plan: %1 -> %2").arg(planned->name, planned->ip);
     if (device.sharedWith >= 0)
         text += tr(" - address also used by entry %1").arg(device.sharedWith);
+    if (device.origin == Origin::FoundRunning)
+        text += tr(" - found running");
+    else if (device.origin == Origin::Heard)
+        text += tr(" - heard");
     switch (device.mark) {
     case Mark::None:
         break;

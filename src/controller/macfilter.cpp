@@ -1,5 +1,7 @@
 #include "macfilter.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace {
@@ -41,14 +43,13 @@ QByteArray withoutComments(const QByteArray &content)
 
 } // namespace
 
-// Kept on purpose: see docs/architecture.md.
-QByteArray macFilterFromConfig(const QByteArray &config, QList<QByteArray> *leftOut)
+QList<QByteArray> macPrefixesFromConfig(const QByteArray &config, QList<QByteArray> *leftOut)
 {
     static const QByteArray openTag("<macfilter>");
     static const QByteArray closeTag("</macfilter>");
 
     const QByteArray content = withoutComments(config);
-    QByteArray output("(");
+    QList<QByteArray> prefixes;
     int openAt = content.indexOf(openTag);
     while (openAt >= 0) {
         const int start = openAt + openTag.size();
@@ -56,21 +57,51 @@ QByteArray macFilterFromConfig(const QByteArray &config, QList<QByteArray> *left
         if (end >= 0) {
             const QByteArray element = content.mid(start, end - start);
             const QList<QByteArray> fields = element.split(':');
-            if (fields.size() <= 6 && std::all_of(fields.cbegin(), fields.cend(), isByteText)) {
-                output += '(';
-                for (int i = 0; i < fields.size(); ++i)
-                    output += "ether[" + QByteArray::number(6 + i) + ":1]==0x" + fields.at(i) + "&&";
-                output.chop(2);
-                output += ")||";
-            } else if (leftOut) {
+            if (fields.size() <= 6 && std::all_of(fields.cbegin(), fields.cend(), isByteText))
+                prefixes.append(element);
+            else if (leftOut)
                 leftOut->append(element);
-            }
         }
         openAt = content.indexOf(openTag, start);
     }
-    if (output.size() < 2)
+    return prefixes;
+}
+
+// Kept on purpose: see docs/architecture.md.
+QByteArray macFilterFromConfig(const QByteArray &config, QList<QByteArray> *leftOut)
+{
+    const QList<QByteArray> prefixes = macPrefixesFromConfig(config, leftOut);
+    if (prefixes.isEmpty())
         return QByteArray();
+    QByteArray output("(");
+    for (const QByteArray &prefix : prefixes) {
+        const QList<QByteArray> fields = prefix.split(':');
+        output += '(';
+        for (int i = 0; i < fields.size(); ++i)
+            output += "ether[" + QByteArray::number(6 + i) + ":1]==0x" + fields.at(i) + "&&";
+        output.chop(2);
+        output += ")||";
+    }
     output.chop(2);
     output += ')';
     return output;
+}
+
+bool macPassesPrefixes(const QString &mac, const QList<QByteArray> &prefixes)
+{
+    if (prefixes.isEmpty())
+        return true;
+    const QStringList bytes = mac.split(QLatin1Char(':'));
+    return std::any_of(prefixes.cbegin(), prefixes.cend(), [&bytes](const QByteArray &prefix) {
+        const QList<QByteArray> fields = prefix.split(':');
+        if (fields.size() > bytes.size())
+            return false;
+        for (int i = 0; i < fields.size(); ++i) {
+            bool fieldOk = false;
+            bool byteOk = false;
+            if (fields.at(i).toUInt(&fieldOk, 16) != bytes.at(i).toUInt(&byteOk, 16) || !fieldOk || !byteOk)
+                return false;
+        }
+        return true;
+    });
 }

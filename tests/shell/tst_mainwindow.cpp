@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -109,6 +110,9 @@ private slots:
     void entryCopied();
     void loadDeviceProposesDeviceLogAndCancels();
     void loadDeviceSendsChosenPath();
+    void findRunningOffersFactorySubnet();
+    void findRunningRefuses_data();
+    void findRunningRefuses();
     void configureAllPlannedAsksOnceThenSummarises();
     void activityLogRows();
     void exportReport_data();
@@ -259,6 +263,7 @@ void TestMainWindow::boundWidgets_data()
     QTest::newRow("progress bar")     << "progressBar_capturing"         << "QProgressBar";
     QTest::newRow("scan state")       << "label_capturing"               << "QLabel";
     QTest::newRow("Load Device")      << "actionLoadSensor"              << "QAction";
+    QTest::newRow("Find running")     << "actionFindRunning"             << "QAction";
     QTest::newRow("Load Plan")        << "actionLoadPlan"                << "QAction";
     QTest::newRow("Configure all")    << "actionConfigurePlanned"        << "QAction";
     QTest::newRow("Export Report")    << "actionExportReport"            << "QAction";
@@ -300,6 +305,7 @@ void TestMainWindow::textsTranslated_data()
     QTest::newRow("File")             << "menuFile"                   << "&Datei";
     QTest::newRow("Help")             << "menuHelp"                   << "&Hilfe";
     QTest::newRow("Load Device")      << "actionLoadSensor"           << "&Gerät laden";
+    QTest::newRow("Find running")     << "actionFindRunning"          << "Laufende Geräte &finden...";
     QTest::newRow("Load Plan")        << "actionLoadPlan"             << "&Plan laden...";
     QTest::newRow("Configure all")    << "actionConfigurePlanned"     << "Alle geplanten &einrichten";
     QTest::newRow("Export Report")    << "actionExportReport"         << "&Bericht exportieren...";
@@ -809,6 +815,60 @@ void TestMainWindow::loadDeviceSendsChosenPath()
 
     QCOMPARE(closer.closedCount(), 1);
     QCOMPARE(commands(), QList<Command> {Command(Controller::CMD_LOAD_DEVICE, path)});
+}
+
+// Find running devices offers the factory subnet; Cancel there searches nothing.
+void TestMainWindow::findRunningOffersFactorySubnet()
+{
+    QString title;
+    QString offered;
+    ModalCloser closer([&](QWidget *dialog) {
+        auto *input = qobject_cast<QInputDialog *>(dialog);
+        QVERIFY(input);
+        title = input->windowTitle();
+        offered = input->textValue();
+    });
+
+    widget<QAction>("actionFindRunning")->trigger();
+
+    QCOMPARE(closer.closedCount(), 1);
+    QCOMPARE(title, QStringLiteral("Find running devices"));
+    QCOMPARE(offered, QStringLiteral("192.168.0.0/24"));
+    QCOMPARE(window->findChildren<QMessageBox *>().size(), 0);
+}
+
+// A subnet that may not or cannot be searched is refused with the reason,
+// before any interface is asked for.
+void TestMainWindow::findRunningRefuses_data()
+{
+    QTest::addColumn<QString>("subnet");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("wider than /24") << "192.168.0.0/16"
+                                    << "ERROR: The subnet 192.168.0.0/16 is wider than /24";
+    QTest::newRow("no subnet") << "192.168.0"
+                               << "ERROR: \"192.168.0\" is not a subnet";
+    QTest::newRow("no interface chosen") << "192.168.0.0/24"
+                                         << "ERROR: Please select one interface";
+}
+
+void TestMainWindow::findRunningRefuses()
+{
+    QFETCH(QString, subnet);
+    QFETCH(QString, reason);
+
+    ModalCloser closer([&](QWidget *dialog) {
+        if (auto *input = qobject_cast<QInputDialog *>(dialog)) {
+            input->setTextValue(subnet);
+            input->accept();
+        }
+    });
+
+    widget<QAction>("actionFindRunning")->trigger();
+
+    QCOMPARE(closer.closedCount(), 2);
+    QCOMPARE(closer.texts().size(), 1);
+    QVERIFY2(closer.texts().constFirst().startsWith(reason), qPrintable(closer.texts().constFirst()));
 }
 
 // Answers a file dialog with path, a question with Yes; closes every other box.

@@ -10,7 +10,7 @@
 // this test inside the lab's pc namespace; the cases run in order on the same
 // devices.
 
-#include "netconfig.h"
+#include "clilab.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +26,10 @@
 #include <csignal>
 #include <functional>
 
+using CliLab::Ended;
+using CliLab::environment;
+using CliLab::pcAddresses;
+
 namespace {
 
 const QString firstMac = QStringLiteral("00:11:22:33:44:55");
@@ -37,26 +41,10 @@ const QStringList pcAddressOnly {QStringLiteral("192.168.7.5/24")};
 constexpr int announcementWaitMs = 10000;
 constexpr int commandWaitMs = 60000;
 
-QString environment(const char *name)
-{
-    return QString::fromLocal8Bit(qgetenv(name));
-}
-
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The PC's addresses on the interface, as "address/prefix".
-QStringList pcAddresses(const QString &interfaceName)
-{
-    NetConfig config;
-    QStringList addresses;
-    const QList<QNetworkAddressEntry> entries = config.ipv4Entries(config.getInterfaceIndex(interfaceName));
-    for (const QNetworkAddressEntry &entry : entries)
-        addresses << QStringLiteral("%1/%2").arg(entry.ip().toString()).arg(entry.prefixLength());
-    return addresses;
 }
 
 // The processes that run the program file.
@@ -100,13 +88,6 @@ QString storedParameters(const QString &stateFile)
     }
     return values.join(QLatin1Char(' '));
 }
-
-struct Ended
-{
-    int status = -1;
-    QByteArray results;
-    QByteArray messages;
-};
 
 } // namespace
 
@@ -152,20 +133,12 @@ void TestCliLab::initTestCase()
 
 void TestCliLab::start(QProcess &cli, const QStringList &arguments)
 {
-    cli.setWorkingDirectory(workFolder);
-    cli.start(QStringLiteral("setsid"), QStringList {workFolder + QLatin1String("/miralto-cli")} + arguments);
-    QVERIFY2(cli.waitForStarted(), qPrintable(cli.errorString()));
+    CliLab::start(cli, workFolder, arguments);
 }
 
 Ended TestCliLab::waitForEnd(QProcess &cli)
 {
-    Ended ended;
-    if (!cli.waitForFinished(commandWaitMs) || cli.exitStatus() != QProcess::NormalExit)
-        return ended;
-    ended.status = cli.exitCode();
-    ended.results = cli.readAllStandardOutput();
-    ended.messages = cli.readAllStandardError();
-    return ended;
+    return CliLab::waitForEnd(cli, commandWaitMs);
 }
 
 Ended TestCliLab::run(const QStringList &arguments)

@@ -259,6 +259,9 @@ void TestDeviceList::parseLine_data()
             " > ff:ff:ff:ff:ff:ff, ethertype ARP (0x0806), "
             "length 42: ";
     const Item first(Controller::ITEM_NEW_DEVICE, entry(0, deviceMac, "192.168.0.10"));
+    const auto heard = [](const QString &ip) {
+        return Item(Controller::ITEM_NEW_DEVICE, entry(0, deviceMac, ip) + QStringLiteral(" - heard"));
+    };
 
     QTest::newRow("announcement") << QList<QByteArray> {example} << QList<bool> {true} << QList<Item> {first};
     QTest::newRow("announcement with vendor and broadcast names")
@@ -271,20 +274,38 @@ void TestDeviceList::parseLine_data()
     QTest::newRow("new address")
             << QList<QByteArray> {example, announcement(deviceMac, "192.168.0.11")} << QList<bool> {true, true}
             << QList<Item> {first, Item(Controller::ITEM_UPDATED_DEVICE, entry(0, deviceMac, "192.168.0.11"))};
+    // No announcement, but the device talks: it is listed as heard.
     QTest::newRow("asked address only begins the sender's")
-            << QList<QByteArray> {header + "arp who-has 192.168.0.1 tell 192.168.0.10\n"} << QList<bool> {false}
-            << QList<Item> {};
+            << QList<QByteArray> {header + "arp who-has 192.168.0.1 tell 192.168.0.10\n"} << QList<bool> {true}
+            << QList<Item> {heard("192.168.0.10")};
     // A host at 12.0.0.1 asking for its neighbour 2.0.0.1 is no announcement.
     QTest::newRow("asked address only ends the sender's")
-            << QList<QByteArray> {header + "arp who-has 2.0.0.1 tell 12.0.0.1\n"} << QList<bool> {false}
-            << QList<Item> {};
+            << QList<QByteArray> {header + "arp who-has 2.0.0.1 tell 12.0.0.1\n"} << QList<bool> {true}
+            << QList<Item> {heard("12.0.0.1")};
     QTest::newRow("asked address not given again")
-            << QList<QByteArray> {header + "arp who-has 192.168.0.10 tell 192.168.0.1\n"} << QList<bool> {false}
-            << QList<Item> {};
+            << QList<QByteArray> {header + "arp who-has 192.168.0.10 tell 192.168.0.1\n"} << QList<bool> {true}
+            << QList<Item> {heard("192.168.0.1")};
     QTest::newRow("probe from 0.0.0.0") << QList<QByteArray> {header + "arp who-has 10.0.0.5 tell 0.0.0.0\n"}
                                         << QList<bool> {false} << QList<Item> {};
     QTest::newRow("reply") << QList<QByteArray> {header + "arp reply 192.168.0.10 is-at b4:b5:2f:83:91:58\n"}
-                           << QList<bool> {false} << QList<Item> {};
+                           << QList<bool> {true} << QList<Item> {heard("192.168.0.10")};
+    QTest::newRow("reply without is-at") << QList<QByteArray> {header + "arp reply 192.168.0.10\n"}
+                                         << QList<bool> {false} << QList<Item> {};
+    QTest::newRow("request without tell")
+            << QList<QByteArray> {header + "arp who-has 192.168.0.1\n"} << QList<bool> {false} << QList<Item> {};
+    QTest::newRow("heard sender no device's address")
+            << QList<QByteArray> {header + "arp who-has 192.168.0.1 tell 224.0.0.1\n"} << QList<bool> {false}
+            << QList<Item> {};
+    // Only an announcement moves a listed device.
+    QTest::newRow("announced, then heard elsewhere")
+            << QList<QByteArray> {example, header + "arp who-has 192.168.0.1 tell 192.168.0.11\n"}
+            << QList<bool> {true, false} << QList<Item> {first};
+    QTest::newRow("heard, then announced elsewhere")
+            << QList<QByteArray> {header + "arp reply 192.168.0.11 is-at b4:b5:2f:83:91:58\n", example}
+            << QList<bool> {true, true}
+            << QList<Item> {heard("192.168.0.11"),
+                            Item(Controller::ITEM_UPDATED_DEVICE,
+                                 entry(0, deviceMac, "192.168.0.10") + QStringLiteral(" - heard"))};
     QTest::newRow("no link-level header")
             << QList<QByteArray> {"08:54:25.767362 arp who-has 192.168.0.10 tell 192.168.0.10\n"} << QList<bool> {false}
             << QList<Item> {};

@@ -1,0 +1,241 @@
+#include "controller.h"
+
+#include "announcement.h"
+#include "backgroundwork.h"
+#include "macfilter.h"
+#include "messages.h"
+#include "netconfig.h"
+#include "searchsubnet.h"
+#include "sensor.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <memory>
+
+namespace {
+
+// The port the devices serve Modbus on: a connection attempt to it makes the
+// PC's own stack ask for the address by ARP, and a device answers it.
+constexpr quint16 modbusPort = 502;
+// Bounds on what a search puts on the segment: at most one connection attempt
+// every probeIntervalMs (500 a second) and probesInFlight open at a time.
+constexpr int probesInFlight = 32;
+constexpr int probeIntervalMs = 2;
+// How long an attempt stays open: a device on the segment answers ARP within
+// milliseconds; the attempt itself is not what is wanted.
+constexpr int probeHoldMs = 100;
+// After the last attempt, for the last answers.
+constexpr int lastAnswerWaitMs = 500;
+constexpr int cancelPollMs = 5;
+
+bool waitCancellable(int ms, const std::atomic_bool &cancelled)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms) {
+        if (cancelled.load())
+            return false;
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(cancelPollMs, ms - waited.elapsed())));
+    }
+    return !cancelled.load();
+}
+
+// On a worker thread: a connection attempt to every address, at a bounded
+// rate and a bounded number at a time; false when cancelled. The answers land
+// in the PC's neighbour table.
+bool askAddresses(const QList<quint32> &addresses, const std::shared_ptr<std::atomic_bool> &cancelled)
+{
+    struct Attempt
+    {
+        std::unique_ptr<QTcpSocket> socket;
+        qint64 startedMs;
+    };
+    std::deque<Attempt> open;
+    QElapsedTimer clock;
+    clock.start();
+    for (const quint32 address : addresses) {
+        while (!open.empty() &&
+               (open.size() >= probesInFlight || clock.elapsed() - open.front().startedMs >= probeHoldMs)) {
+            if (!waitCancellable(
+                        static_cast<int>(std::max<qint64>(0, open.front().startedMs + probeHoldMs - clock.elapsed())),
+                        *cancelled))
+                return false;
+            open.front().socket->abort();
+            open.pop_front();
+        }
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress(address), modbusPort);
+        open.push_back({std::move(socket), clock.elapsed()});
+        if (!waitCancellable(probeIntervalMs, *cancelled))
+            return false;
+    }
+    const bool answered = waitCancellable(lastAnswerWaitMs, *cancelled);
+    for (Attempt &attempt : open)
+        attempt.socket->abort();
+    return answered;
+}
+
+} // namespace
+
+QList<QByteArray> Controller::configMacPrefixes()
+{
+    QFile config(QDir::current().filePath(QStringLiteral("config.xml")));
+    if (!config.open(QIODevice::ReadOnly))
+        return {};
+    return macPrefixesFromConfig(config.readAll());
+}
+
+Controller::Search Controller::findRunningDevices(const QString &subnetText, QWidget *window)
+{
+    Search search;
+    SearchSubnet subnet;
+    const QString problem = SearchSubnet::parse(subnetText, &subnet);
+    if (!problem.isEmpty()) {
+        emit sigMessageToUpperLayer(MessageError, problem);
+        return search;
+    }
+    if (interfaceName.isEmpty()) {
+        emit sigMessageToUpperLayer(MessageWarning, tr("Please select one interface"));
+        return search;
+    }
+    const QList<quint32> hosts = subnet.hosts();
+    const QString firstHost = QHostAddress(hosts.constFirst()).toString();
+    if (!cfgMutex.tryLock()) {
+        qDebug() << "[CONTROLLER] Cfg mutex not available - please wait";
+        return search;
+    }
+    networkChangeCancelled = false;
+    const bool reachable = changeNetwork(window, interfaceName, firstHost, subnet.mask());
+    cfgMutex.unlock();
+    if (!reachable) {
+        search.cancelled = networkChangeCancelled;
+        return search;
+    }
+
+    // The attempts must leave through the interface, which only an address of
+    // it in the subnet makes sure of.
+    const int index = netConfig->getInterfaceIndex(interfaceName);
+    const QList<QNetworkAddressEntry> entries = netConfig->ipv4Entries(index);
+    const auto own = std::find_if(entries.cbegin(), entries.cend(), [&subnet](const QNetworkAddressEntry &entry) {
+        return subnet.contains(entry.ip().toIPv4Address()) && entry.prefixLength() <= subnet.prefixLength;
+    });
+    if (own == entries.cend()) {
+        emit sigMessageToUpperLayer(MessageError,
+                                    tr("\"%1\" has no address in the subnet %2, so Miralto cannot search it.")
+                                            .arg(interfaceName, subnet.text()));
+        sensorEventRequestNetworkRestore();
+        return search;
+    }
+
+    QList<quint32> asked = hosts;
+    asked.removeAll(own->ip().toIPv4Address());
+    qDebug() << "[CONTROLLER] Search for running devices :" << subnet.text() << "on" << interfaceName;
+    QElapsedTimer took;
+    took.start();
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    searchCancelled = cancelled;
+    const std::optional<bool> answered =
+            waitForBackgroundWork(window, tr("Searching %1 for running devices ...").arg(subnet.text()),
+                                  [asked, cancelled]() { return askAddresses(asked, cancelled); });
+    if (!answered || !*answered) {
+        searchCancelled.reset();
+        cancelled->store(true);
+        search.cancelled = true;
+        qDebug() << "[CONTROLLER] Search cancelled";
+        sensorEventRequestNetworkRestore();
+        return search;
+    }
+
+    const QList<QByteArray> prefixes = configMacPrefixes();
+    const QList<NeighbourTable::Neighbour> neighbours = NeighbourTable::read();
+    QList<QPair<quint32, QString>> found;
+    for (const NeighbourTable::Neighbour &neighbour : neighbours) {
+        const quint32 address = neighbour.address.toIPv4Address();
+        if (neighbour.interfaceIndex == index && asked.contains(address)) {
+            if (macPassesPrefixes(neighbour.mac, prefixes))
+                found.append({address, neighbour.mac});
+            else
+                qDebug() << "[CONTROLLER] Outside the MAC prefix filter :" << neighbour.mac;
+        }
+    }
+    std::sort(found.begin(), found.end());
+    qDebug() << "[CONTROLLER] Search asked" << asked.size() << "addresses in" << took.elapsed()
+             << "ms; answered :" << found.size();
+    search.searched = true;
+    for (const auto &[address, mac] : qAsConst(found)) {
+        if (cancelled->load() || !takeFoundDevice(mac, QHostAddress(address).toString(), &search)) {
+            search.cancelled = true;
+            break;
+        }
+    }
+    searchCancelled.reset();
+    sensorEventRequestNetworkRestore();
+    return search;
+}
+
+void Controller::cancelSearch()
+{
+    if (searchCancelled)
+        searchCancelled->store(true);
+}
+
+bool Controller::takeFoundDevice(const QString &mac, const QString &ip, Search *search)
+{
+    FoundDevice device {mac, ip, false, QString()};
+    listingOrigin = Origin::FoundRunning;
+    const bool listed = updateSensorList(mac, ip);
+    listingOrigin = Origin::Announced;
+    const int position = positionOf(mac);
+    Sensor *sensor = listed ? deviceAt(position) : nullptr;
+    if (!sensor) {
+        device.notReadReason = tr("the device could not be listed");
+        search->devices.append(device);
+        return true;
+    }
+    if (listedDevices.at(position).origin != Origin::FoundRunning) {
+        listedDevices[position].origin = Origin::FoundRunning;
+        emitEntry(position, entryItem(position));
+    }
+    // The PC holds its address in the subnet until the search ends: the
+    // device is read as it is, without a change of its own.
+    device.read = sensor->getConfigFromSensor(true);
+    sensor->logCurrentConfig();
+    if (!device.read)
+        device.notReadReason = sensor->readProblemText();
+    search->devices.append(device);
+    qDebug() << "[CONTROLLER] Found running :" << entryText(position) << device.read;
+    return !sensor->wasCancelled();
+}
+
+// The PC's own requests (a search's among them) are heard as well, also
+// after its temporary address is gone.
+static bool isPcOwn(const QString &mac, const QString &ip)
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    const bool ownMac = std::any_of(interfaces.cbegin(), interfaces.cend(), [&mac](const QNetworkInterface &pc) {
+        return pc.hardwareAddress().compare(mac, Qt::CaseInsensitive) == 0;
+    });
+    return ownMac || NetConfig::pcHasAddress(ip);
+}
+
+// Only a device not listed yet: a listed one is moved, and its reboot seen,
+// by its announcement alone.
+bool Controller::listHeardDevice(const QByteArray &line)
+{
+    Announcement heard;
+    if (!parseHeardSender(line, &heard) || sensorIndex.contains(heard.mac.toLower()) || isPcOwn(heard.mac, heard.ip))
+        return false;
+    listingOrigin = Origin::Heard;
+    const bool listed = updateSensorList(heard.mac, heard.ip);
+    listingOrigin = Origin::Announced;
+    return listed;
+}
