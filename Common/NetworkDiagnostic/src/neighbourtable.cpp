@@ -99,14 +99,14 @@ QList<NeighbourTable::Neighbour> NeighbourTable::read()
     return found;
 }
 
+// The IPv4 form (DeleteIpNetEntry): Wine has no DeleteIpNetEntry2, and a
+// missing import would stop the program from starting there.
 bool NeighbourTable::forget(int interfaceIndex, const QHostAddress &address)
 {
-    MIB_IPNET_ROW2 row {};
-    row.InterfaceIndex = static_cast<NET_IFINDEX>(interfaceIndex);
-    row.Address.si_family = AF_INET;
-    row.Address.Ipv4.sin_family = AF_INET;
-    row.Address.Ipv4.sin_addr.s_addr = htonl(address.toIPv4Address());
-    return DeleteIpNetEntry2(&row) == NO_ERROR;
+    MIB_IPNETROW row {};
+    row.dwIndex = static_cast<DWORD>(interfaceIndex);
+    row.dwAddr = htonl(address.toIPv4Address());
+    return DeleteIpNetEntry(&row) == NO_ERROR;
 }
 
 NeighbourTable::AddressState NeighbourTable::addressState(int interfaceIndex, const QHostAddress &address, bool present)
