@@ -235,7 +235,23 @@ void MainWindow::messageFromLowerLayer(int level, const QString &error)
         collectedMessages << error;
 }
 
+// One box at a time: a box opened while another waits for its OK would cover
+// it, and the later message (a capture's end) would be read before the
+// earlier one (its start).
 void MainWindow::showMessage(int level, const QString &error)
+{
+    waitingMessages.append(qMakePair(level, error));
+    if (showingMessage)
+        return;
+    showingMessage = true;
+    while (!waitingMessages.isEmpty()) {
+        const QPair<int, QString> next = waitingMessages.takeFirst();
+        showMessageBox(next.first, next.second);
+    }
+    showingMessage = false;
+}
+
+void MainWindow::showMessageBox(int level, const QString &error)
 {
     QString prefix;
     switch (level) {
@@ -250,6 +266,8 @@ void MainWindow::showMessage(int level, const QString &error)
         break;
     }
     auto *box = new QMessageBox(this);
+    // Else the platform titles it with the program file's name, "miralto".
+    box->setWindowTitle(windowTitle());
     box->setText(prefix + error);
     box->exec();
 }

@@ -3,8 +3,10 @@
 
 #include "controller.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QMultiHash>
+#include <QPair>
 
 class ActivityLog;
 class QColor;
@@ -69,6 +71,7 @@ private:
     void showMessage(int level, const QString &text);
     void addActivityLog();
     void logWrite(int reportRow);
+    void showMessageBox(int level, const QString &text);
 
     Ui::MainWindow *ui;
     Controller *controller;
@@ -84,6 +87,9 @@ private:
     QStringList collectedMessages;
     // The subnet Find running devices offers: the factory subnet, then the last one searched.
     QString searchSubnet = QStringLiteral("192.168.0.0/24");
+    // Messages told while a box waits for its OK: shown after it, in order.
+    QList<QPair<int, QString>> waitingMessages;
+    bool showingMessage = false;
 };
 
 #endif // MAINWINDOW_H

@@ -262,6 +262,14 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
         <source>No running device answered in %1 on &quot;%2&quot; (or none passes config.xml&apos;s MAC prefix filter).</source>
         <translation>Kein laufendes Gerät hat in %1 an &quot;%2&quot; geantwortet (oder keines passiert den MAC-Präfixfilter der config.xml).</translation>
     </message>
+    <message>
+        <source>The plan was interrupted before the write: nothing was written to the device.</source>
+        <translation>Der Plan wurde vor dem Schreiben unterbrochen: Es wurde nichts auf das Gerät geschrieben.</translation>
+    </message>
+    <message>
+        <source>Reboot the device, then run &quot;miralto-cli verify&quot; to check that it took the new parameters.</source>
+        <translation>Starten Sie das Gerät neu und führen Sie dann „miralto-cli verify“ aus, um zu prüfen, ob es die neuen Parameter übernommen hat.</translation>
+    </message>
 </context>
 <context>
     <name>CliOutput</name>
@@ -630,6 +638,10 @@ Von Hand entfernen: %4</translation>
         <source> - heard</source>
         <translation> - gehört</translation>
     </message>
+    <message>
+        <source>another change of the PC&apos;s address is still running</source>
+        <translation>eine andere Änderung der Adresse des PCs läuft noch</translation>
+    </message>
 </context>
 <context>
     <name>IpParameters</name>
@@ -658,10 +670,6 @@ Von Hand entfernen: %4</translation>
         <translation>Die Subnetzmaske %1 ist ungültig: Sie muss aus einer Folge von Einsen gefolgt von Nullen bestehen und Platz für Hosts lassen, z. B. 255.255.255.0.</translation>
     </message>
     <message>
-        <source>The IP address %1 cannot be given to a device.</source>
-        <translation>Die IP-Adresse %1 kann keinem Gerät gegeben werden.</translation>
-    </message>
-    <message>
         <source>The IP address %1 is the network address of its subnet (mask %2): choose another address.</source>
         <translation>Die IP-Adresse %1 ist die Netzadresse ihres Subnetzes (Maske %2): Wählen Sie eine andere Adresse.</translation>
     </message>
@@ -684,6 +692,38 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The gateway %1 is the broadcast address of the device&apos;s subnet: enter the router&apos;s address, or 0.0.0.0 for none.</source>
         <translation>Das Gateway %1 ist die Broadcast-Adresse des Subnetzes des Geräts: Geben Sie die Adresse des Routers ein, oder 0.0.0.0 für keines.</translation>
+    </message>
+    <message>
+        <source>addresses beginning with 0 stand for &quot;this network&quot;, not for a device.</source>
+        <translation>Adressen, die mit 0 beginnen, stehen für „dieses Netz“, nicht für ein Gerät.</translation>
+    </message>
+    <message>
+        <source>it is a loopback address (127.x.x.x), which never leaves the computer that uses it.</source>
+        <translation>Es ist eine Loopback-Adresse (127.x.x.x), die den Rechner, der sie verwendet, nie verlässt.</translation>
+    </message>
+    <message>
+        <source>it is a link-local address (169.254.x.x), which a device only takes by itself when it has none.</source>
+        <translation>Es ist eine link-lokale Adresse (169.254.x.x), die ein Gerät sich nur selbst nimmt, wenn es keine hat.</translation>
+    </message>
+    <message>
+        <source>it is a multicast address (224.x.x.x to 239.x.x.x), which names a group of devices.</source>
+        <translation>Es ist eine Multicast-Adresse (224.x.x.x bis 239.x.x.x), die eine Gruppe von Geräten bezeichnet.</translation>
+    </message>
+    <message>
+        <source>addresses from 240.0.0.0 on are reserved, and 255.255.255.255 is the broadcast to every device.</source>
+        <translation>Adressen ab 240.0.0.0 sind reserviert, und 255.255.255.255 ist der Broadcast an alle Geräte.</translation>
+    </message>
+    <message>
+        <source>The IP address %1 cannot be given to a device: %2</source>
+        <translation>Die IP-Adresse %1 kann keinem Gerät gegeben werden: %2</translation>
+    </message>
+    <message>
+        <source>The gateway %1 cannot be a device&apos;s gateway: %2 Enter the router&apos;s address, or 0.0.0.0 for none.</source>
+        <translation>Das Gateway %1 kann nicht Gateway eines Geräts sein: %2 Geben Sie die Adresse des Routers ein, oder 0.0.0.0 für keines.</translation>
+    </message>
+    <message>
+        <source>The gateway %1 is the network address of the device&apos;s subnet: enter the router&apos;s address, or 0.0.0.0 for none.</source>
+        <translation>Das Gateway %1 ist die Netzadresse des Subnetzes des Geräts: Geben Sie die Adresse des Routers ein, oder 0.0.0.0 für keines.</translation>
     </message>
 </context>
 <context>
@@ -1226,6 +1266,14 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The device at %1 did not confirm the new parameters (%2): it may have taken them. Reboot it while Miralto scans and check the address it announces.</source>
         <translation>Das Gerät unter %1 hat die neuen Parameter nicht bestätigt (%2): Es hat sie möglicherweise übernommen. Starten Sie es neu, während Miralto scannt, und prüfen Sie die Adresse, die es meldet.</translation>
+    </message>
+    <message>
+        <source>The PC could not be given an address in the device&apos;s subnet, so the device was not contacted: %1</source>
+        <translation>Der PC konnte keine Adresse im Subnetz des Geräts erhalten, daher wurde das Gerät nicht angesprochen: %1</translation>
+    </message>
+    <message>
+        <source>Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which device would answer: nothing was read or written. Power one device at a time and run the command again, or give the other device another address first.</source>
+        <translation>Ein anderes aufgelistetes Gerät (Eintrag %1) hat dieselbe Adresse %2 gemeldet, daher kann Miralto nicht erkennen, welches Gerät antworten würde: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein und führen Sie den Befehl erneut aus, oder geben Sie dem anderen Gerät zuerst eine andere Adresse.</translation>
     </message>
 </context>
 <context>

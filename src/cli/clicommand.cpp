@@ -24,6 +24,8 @@ CliCommand::CliCommand(const CliRequest &request, CliOutput *output, QObject *pa
     , output(output)
     , controller(std::make_unique<Controller>())
 {
+    // The devices' advice then names what the command line has, not the window's CLEAR.
+    controller->setProperty("commandLine", true);
     connect(controller.get(), &Controller::sigMessageToUpperLayer, output, &CliOutput::messageFromLowerLayer);
     connect(controller.get(), &Controller::sigMessageToUpperLayer, this, [this](int level, const QString &text) {
         toldMessages << text;
@@ -110,8 +112,13 @@ void CliCommand::listInterfaces()
 
 bool CliCommand::prepareInterface()
 {
-    // As the window at its start: an address an earlier run left is removed first.
-    controller->restoreEarlierChange();
+    // As the window at its start: an address an earlier run left is removed
+    // first. Where it stays, every change of the PC's address would fail on it
+    // again; only a scan needs none.
+    if (!controller->restoreEarlierChange() && request.command != CliRequest::Scan) {
+        finish(CliFailed);
+        return false;
+    }
     listInterfaces();
     if (done)
         return false;
@@ -266,8 +273,17 @@ void CliCommand::commission(const QString &mac)
     const PlannedDevice planned = *row;
     commissioned.insert(mac);
     const bool read = controller->readDevice(sensor);
-    if (ending())
+    // Ctrl-C during the read ends the plan before the write; the report still
+    // has the device, with what was read.
+    if (ending()) {
+        if (read)
+            controller->recordNotWritten(sensor, planned,
+                                         tr("The plan was interrupted before the write: nothing was written to the "
+                                            "device."));
+        else
+            controller->recordUnreadDevice(sensor, planned);
         return;
+    }
     if (!read) {
         output->failure(mac, controller->recordUnreadDevice(sensor, planned));
         deviceDone(mac, CliFailed);
@@ -380,12 +396,14 @@ void CliCommand::readOrWrite()
         return;
     }
     // Sensor tells the outcome ("Reconfiguration succeded ..." or why it failed).
+    // This command does not wait for the reboot: "verify" does.
+    controller->setVerifiesWrites(false);
     const bool written = controller->writeDevice(sensor, request.newIp, request.mask, request.gateway);
     if (written) {
         output->parameters(QStringLiteral("written"), sensor->getMac(), request.newIp, request.mask, request.gateway);
-        // The write armed the verification after the reboot and asked for a
-        // scan, which this command does not wait for: "verify" does.
-        controller->mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
+        output->messageFromLowerLayer(MessageInfo,
+                                      tr("Reboot the device, then run \"miralto-cli verify\" to check that it took "
+                                         "the new parameters."));
     }
     finish(interrupted && !written ? CliInterrupted : outcome(written));
 }

@@ -1,16 +1,13 @@
 #include "announcement.h"
 
 #include "addresstext.h"
+#include "ipparameters.h"
 #include "windump.h"
 
 bool isDeviceAddress(const QString &text)
 {
     quint32 address = 0;
-    if (!AddressText::parseDottedQuad(text, &address))
-        return false;
-    const quint32 first = address >> 24;
-    const quint32 second = (address >> 16) & 0xff;
-    return first != 0 && first != 127 && first < 224 && !(first == 169 && second == 254);
+    return AddressText::parseDottedQuad(text, &address) && IpParameters::isDeviceAddress(address);
 }
 
 namespace {

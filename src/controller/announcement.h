@@ -24,9 +24,7 @@ bool parseAnnouncement(const QByteArray &line, Announcement *announcement);
 bool parseHeardSender(const QByteArray &line, Announcement *heard);
 
 // A plain decimal dotted quad (no leading zeros, no signs, each group 0-255)
-// that a device can hold as its own: not unspecified or "this network"
-// (0.x.x.x), loopback (127.x.x.x), link-local (169.254.x.x), multicast
-// (224-239.x.x.x), reserved (240-254.x.x.x) or broadcast (255.255.255.255).
+// that a device can hold as its own (IpParameters::isDeviceAddress).
 bool isDeviceAddress(const QString &text);
 
 #endif // ANNOUNCEMENT_H

@@ -113,7 +113,8 @@ QString CommissioningPlan::normalisedMac(const QString &mac)
     return text;
 }
 
-bool CommissioningPlan::parse(const QByteArray &csv, CommissioningPlan *plan, QString *problem)
+bool CommissioningPlan::parse(const QByteArray &csv, CommissioningPlan *plan, QString *problem,
+                              const QList<QHostAddress> &pcAddresses)
 {
     const auto refuse = [problem](int line, const QString &what) {
         *problem = tr("Line %1: %2").arg(line).arg(what);
@@ -124,7 +125,9 @@ bool CommissioningPlan::parse(const QByteArray &csv, CommissioningPlan *plan, QS
                       tr("The plan goes on past %1 bytes; a plan of a cabinet is far smaller.").arg(maxBytes));
 
     const QByteArray text = csv.startsWith(byteOrderMark) ? csv.mid(byteOrderMark.size()) : csv;
-    QList<QByteArray> lines = text.split('\n');
+    // A plan without a line feed ends its lines with a carriage return alone,
+    // as older spreadsheets on the Mac save it.
+    QList<QByteArray> lines = text.split(text.contains('\n') ? '\n' : '\r');
     // A line end ends the last line; it does not begin another.
     if (lines.size() > 1 && lines.constLast().isEmpty())
         lines.removeLast();
@@ -192,7 +195,7 @@ bool CommissioningPlan::parse(const QByteArray &csv, CommissioningPlan *plan, QS
                              "an empty cell for the next new device.")
                                   .arg(cells.at(0).left(40)));
         IpParameters values;
-        const QString invalid = IpParameters::parse(cells.at(1), cells.at(2), cells.at(3), {}, &values);
+        const QString invalid = IpParameters::parse(cells.at(1), cells.at(2), cells.at(3), pcAddresses, &values);
         if (!invalid.isEmpty())
             return refuse(lineNumber, invalid);
         device.ip = values.ip.toString();

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QHash>
+#include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QVector>
 
@@ -22,7 +24,7 @@ struct PlannedDevice
 // (a byte order mark allowed), a header row naming the columns MAC, IP, mask,
 // gateway and an optional name, then one row per device; the separator is
 // the one the header uses, comma or semicolon; cells may be quoted as
-// spreadsheets quote them ("a;b", "say ""hi"""); CR LF or LF line ends; blank
+// spreadsheets quote them ("a;b", "say ""hi"""); CR LF, LF or CR line ends; blank
 // rows are skipped. Every row must hold parameters that Apply would write.
 class CommissioningPlan
 {
@@ -36,8 +38,10 @@ public:
 
     // Reads a whole plan. On any bad row nothing is taken: plan is left as it
     // was and problem tells the line number and what is wrong, in the
-    // technician's words.
-    static bool parse(const QByteArray &csv, CommissioningPlan *plan, QString *problem);
+    // technician's words. pcAddresses are the PC's own, which no row may give
+    // a device.
+    static bool parse(const QByteArray &csv, CommissioningPlan *plan, QString *problem,
+                      const QList<QHostAddress> &pcAddresses = {});
 
     const QVector<PlannedDevice> &devices() const { return rows; }
     bool isEmpty() const { return rows.isEmpty(); }

@@ -43,8 +43,10 @@ void CommissioningReport::addRow(const Row &row)
 
 QString CommissioningReport::latestFailureOf(const QString &mac) const
 {
-    const auto newest = std::find_if(reportRows.crbegin(), reportRows.crend(),
-                                     [&mac](const Row &row) { return row.mac == mac && !row.ipWritten.isEmpty(); });
+    const auto newest = std::find_if(reportRows.crbegin(), reportRows.crend(), [&mac](const Row &row) {
+        // A verification's own row has neither.
+        return row.mac == mac && (!row.ipWritten.isEmpty() || !row.failure.isEmpty());
+    });
     return newest == reportRows.crend() ? QString() : newest->failure;
 }
 

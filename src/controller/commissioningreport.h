@@ -22,7 +22,9 @@ public:
         // The parameters as read from the device before the write; empty
         // when they were not read.
         QString ipBefore, maskBefore, gatewayBefore;
-        // The parameters written, or that were to be written when the write failed.
+        // The parameters written, also when the device may have taken them
+        // without confirming it; empty when the write was refused before
+        // anything reached the device.
         QString ipWritten, maskWritten, gatewayWritten;
         QString verification;
         // Why the write failed; empty when the device took the parameters.

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAddressEntry>
 
 // The Controller's members are defined in four files: this one (commands, the
 // capture thread, opening a device), controllerdevicelist.cpp (capture lines, the
@@ -206,10 +207,13 @@ bool Controller::readDevice(Sensor *sensor)
 {
     // Where the read cannot be recorded, the Sensor refuses it before any contact.
     const bool automatic = changesNetworkFor(sensor) && Sensor::workingFolderProblem().isEmpty();
-    // A cancelled change ends the read; after a failed one the read tells why
-    // the device cannot be reached.
-    if (automatic && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask()) && networkChangeCancelled) {
-        sensor->noteReadCancelled();
+    // A cancelled or failed change ends the read before the device is contacted;
+    // the change has undone itself and told why.
+    if (automatic && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask())) {
+        if (networkChangeCancelled)
+            sensor->noteReadCancelled();
+        else
+            sensor->noteSubnetUnreachable(networkChangeFailure);
         return false;
     }
     const bool read = sensor->getConfigFromSensor(true);
@@ -227,9 +231,8 @@ bool Controller::writeDevice(Sensor *sensor, const QString &ip, const QString &m
 {
     // The PC must reach the device where it is now, not where it will be.
     if (changesNetworkFor(sensor) && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask())) {
-        sensorEventRequestNetworkRestore();
         recordWrite(sensor, ip, mask, gateway,
-                    networkChangeCancelled ? Sensor::cancelledText() : Sensor::subnetUnreachableText());
+                    networkChangeCancelled ? Sensor::cancelledText() : Sensor::subnetUnreachableText(), false);
         return false;
     }
     // The Sensor asks for the restore itself once the write has ended.
@@ -240,13 +243,13 @@ void Controller::sensorEventWriteEnded(const QString &, const QString &ip, const
                                        const QString &failure)
 {
     if (const auto *sensor = qobject_cast<const Sensor *>(sender()))
-        recordWrite(sensor, ip, mask, gateway, failure);
+        recordWrite(sensor, ip, mask, gateway, failure, failure.isEmpty() || sensor->lastWriteMayHaveArrived());
 }
 
 // The parameters before the write are the ones read from the device, and
 // only those.
 void Controller::recordWrite(const Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway,
-                             const QString &failure)
+                             const QString &failure, bool sent)
 {
     CommissioningReport::Row row;
     row.time = QDateTime::currentDateTime();
@@ -258,9 +261,11 @@ void Controller::recordWrite(const Sensor *sensor, const QString &ip, const QStr
         row.maskBefore = sensor->getMask();
         row.gatewayBefore = sensor->getGateway();
     }
-    row.ipWritten = ip;
-    row.maskWritten = mask;
-    row.gatewayWritten = gateway;
+    if (sent) {
+        row.ipWritten = ip;
+        row.maskWritten = mask;
+        row.gatewayWritten = gateway;
+    }
     row.failure = failure;
     commissioningReport->addRow(row);
 }
@@ -270,17 +275,22 @@ bool Controller::loadPlan(const QString &path)
     const QString fileName = QDir::toNativeSeparators(path);
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        emit sigMessageToUpperLayer(MessageWarning,
+        emit sigMessageToUpperLayer(MessageError,
                                     tr("Cannot load the plan: the file %1 cannot be read.").arg(fileName));
         return false;
     }
     // One byte more than a plan may hold shows a file that is too large.
     const QByteArray csv = file.read(CommissioningPlan::maxBytes + 1);
     file.close();
+    // The PC's addresses are known once an interface is chosen; else Apply refuses them later.
+    QList<QHostAddress> pcAddresses;
+    const QList<QNetworkAddressEntry> entries = netConfig->ipv4Entries(netConfig->getInterfaceIndex(interfaceName));
+    for (const QNetworkAddressEntry &entry : entries)
+        pcAddresses << entry.ip();
     CommissioningPlan loaded;
     QString problem;
-    if (!CommissioningPlan::parse(csv, &loaded, &problem)) {
-        emit sigMessageToUpperLayer(MessageWarning, tr("Cannot load the plan %1: %2").arg(fileName, problem));
+    if (!CommissioningPlan::parse(csv, &loaded, &problem, pcAddresses)) {
+        emit sigMessageToUpperLayer(MessageError, tr("Cannot load the plan %1: %2").arg(fileName, problem));
         return false;
     }
     commissioningPlan = loaded;
@@ -371,6 +381,11 @@ QString Controller::recordUnreadDevice(const Sensor *sensor, const PlannedDevice
 {
     QString failure = tr("Nothing was written, since the device's parameters could not be read: %1")
                               .arg(sensor->readProblemText());
-    recordWrite(sensor, planned.ip, planned.mask, planned.gateway, failure);
+    recordNotWritten(sensor, planned, failure);
     return failure;
+}
+
+void Controller::recordNotWritten(const Sensor *sensor, const PlannedDevice &planned, const QString &failure)
+{
+    recordWrite(sensor, planned.ip, planned.mask, planned.gateway, failure, false);
 }

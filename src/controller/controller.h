@@ -126,9 +126,15 @@ public:
     // Records in the report that a planned device was left alone because it
     // could not be read; returns that failure as recorded.
     QString recordUnreadDevice(const Sensor *sensor, const PlannedDevice &planned);
+    // Records in the report that a planned device was not written, and why.
+    void recordNotWritten(const Sensor *sensor, const PlannedDevice &planned, const QString &failure);
     // Every write since the start, and every verification told to it.
     CommissioningReport *report() const { return commissioningReport; }
     QString temporaryPcAddress() const { return restoreFile ? temporaryAddress : QString(); }
+    // Whether a successful write arms the verification after the device's
+    // reboot (and starts the scan for it); on by default. miralto-cli's write
+    // leaves it to "miralto-cli verify".
+    void setVerifiesWrites(bool verifies) { verifiesWrites = verifies; }
     // Arms the verification of a device that was just written with these
     // parameters (a successful write arms it by itself): at the device's next
     // announcement its parameters are read back and compared, and
@@ -163,7 +169,8 @@ public:
     void cancelSearch();
     // At start-up: removes the temporary address that an earlier run left on
     // the PC (its restore.txt was never run and checked), and reports it.
-    void restoreEarlierChange();
+    // False when the address is still on the PC (the failure is told).
+    bool restoreEarlierChange();
 
 signals:
     void sigControllerNewItem(Controller::itemId item, const QString &name);
@@ -267,6 +274,8 @@ private:
     bool requestNetworkChange(QWidget *window, const QString &ip, const QString &mask);
     // The network change itself, under cfgMutex; true when the device is reachable.
     bool changeNetwork(QWidget *window, const QString &interfaceToChange, const QString &ip, const QString &mask);
+    // Tells why the change failed and keeps it for the operation that asked for it; false.
+    bool failNetworkChange(int level, const QString &text);
     QString interfaceOfDevice(const QString &ip) const;
     // Runs the pending restore script on a worker and checks that the address
     // is gone; true then (and nothing is pending any more), else the reason.
@@ -280,8 +289,10 @@ private:
     // Gives the listed device at position its row of the plan, if any.
     void givePlannedRow(int position);
     bool tookPlannedRow(int position, const PlannedDevice &row) const;
+    // sent: the parameters reached the device, or may have; a refused write's
+    // row leaves the written cells empty.
     void recordWrite(const Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway,
-                     const QString &failure);
+                     const QString &failure, bool sent);
     QString entryText(int position) const;
     Controller::itemId entryItem(int position) const;
     void emitEntry(int position, Controller::itemId item);
@@ -290,6 +301,8 @@ private:
     QFile *restoreFile = nullptr;
     // Whether the technician cancelled the last change of the PC's address.
     bool networkChangeCancelled = false;
+    // Why the last change of the PC's address failed, as told; empty when it did not.
+    QString networkChangeFailure;
     // The address the pending restore removes, and its interface.
     QString temporaryAddress;
     QString temporaryInterface;
@@ -319,6 +332,7 @@ private:
     std::shared_ptr<std::atomic_bool> searchCancelled;
     int deviceLimit = maxDevices;
     bool deviceLimitTold = false;
+    bool verifiesWrites = true;
     // A scan was started and has not been stopped or ended since.
     bool scanning = false;
     // A call that takes further capture lines is queued.

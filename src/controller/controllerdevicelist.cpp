@@ -290,7 +290,8 @@ void Controller::sensorEventConfigChanged(const QString &mac)
         return;
     const IpParameters written = sensorList.at(position)->writtenParameters();
     listedDevices[position].mark = Mark::ScanRequired;
-    if (!armVerification(mac, written.ip.toString(), written.mask.toString(), written.gateway.toString()))
+    if (!verifiesWrites ||
+        !armVerification(mac, written.ip.toString(), written.mask.toString(), written.gateway.toString()))
         emitEntry(position, ITEM_CHANGED_DEVICE);
 }
 
@@ -341,6 +342,8 @@ void Controller::loadDevice(const QString &path)
         problem = tr("The IP address \"%1\" is not an IPv4 address.").arg(fields.at(1).left(40));
     else if (fields.size() == 3)
         problem = tr("the record has a subnet mask but no gateway.");
+    else
+        problem = IpParameters::deviceAddressProblem(ip);
     if (!problem.isEmpty()) {
         emit sigMessageToUpperLayer(MessageWarning, tr("Cannot load device: %1").arg(problem));
         return;

@@ -130,10 +130,12 @@ bool Controller::requestNetworkChange(QWidget *window, const QString &ip, const 
     const QString deviceInterface = interfaceOfDevice(ip);
     bool reachable = false;
     networkChangeCancelled = false;
+    networkChangeFailure.clear();
     if (deviceInterface.isEmpty()) {
-        emit sigMessageToUpperLayer(MessageWarning, tr("Please select one interface"));
+        failNetworkChange(MessageWarning, tr("Please select one interface"));
     } else if (!cfgMutex.tryLock()) {
         qDebug() << "[CONTROLLER] Cfg mutex not available - please wait";
+        networkChangeFailure = tr("another change of the PC's address is still running");
     } else {
         reachable = changeNetwork(window, deviceInterface, ip, mask);
         cfgMutex.unlock();
@@ -147,36 +149,30 @@ bool Controller::changeNetwork(QWidget *window, const QString &interfaceToChange
 {
     // A new change never forgets an address the PC still holds.
     QString reason;
-    if (restoreFile && !runRestore(window, &reason)) {
-        emit sigMessageToUpperLayer(MessageError, restoreFailedText(reason));
-        return false;
-    }
+    if (restoreFile && !runRestore(window, &reason))
+        return failNetworkChange(MessageError, restoreFailedText(reason));
 
     const int index = netConfig->getInterfaceIndex(interfaceToChange);
-    if (index < 1) {
-        emit sigMessageToUpperLayer(MessageError, tr("Invalid interface, please check that connection is up"));
-        return false;
-    }
-    if (PcAddress::choose(ip, mask, {}).verdict == PcAddress::Choice::InvalidDevice) {
-        qDebug() << "[CONTROLLER] Invalid device address :" << ip << mask;
-        emit sigMessageToUpperLayer(
-                0,
-                tr("The device address %1 with mask %2 is no host address: the PC's address was not changed.")
-                        .arg(ip, mask));
-        return false;
-    }
+    if (index < 1)
+        return failNetworkChange(MessageError, tr("Invalid interface, please check that connection is up"));
     if (netConfig->isInInterfaceSubnet(index, ip)) {
         qDebug() << "[CONTROLLER] Network change unnecessary";
         return true;
     }
+    if (PcAddress::choose(ip, mask, {}).verdict == PcAddress::Choice::InvalidDevice) {
+        qDebug() << "[CONTROLLER] Invalid device address :" << ip << mask;
+        return failNetworkChange(
+                MessageError,
+                tr("The device address %1 with mask %2 is no host address: the PC's address was not changed.")
+                        .arg(ip, mask));
+    }
     if (!administratorRightsHeld()) {
         qDebug() << "[CONTROLLER] Network change needs administrator rights";
-        emit sigMessageToUpperLayer(MessageError,
-                                    tr("Run Miralto as administrator to change the PC's address: the "
-                                       "device %1 lies outside the PC's subnet, and only an "
-                                       "administrator may give the PC an address in it.")
-                                            .arg(ip));
-        return false;
+        return failNetworkChange(MessageError,
+                                 tr("Run Miralto as administrator to change the PC's address: the "
+                                    "device %1 lies outside the PC's subnet, and only an "
+                                    "administrator may give the PC an address in it.")
+                                         .arg(ip));
     }
 
     QList<quint32> inUse;
@@ -191,12 +187,10 @@ bool Controller::changeNetwork(QWidget *window, const QString &interfaceToChange
     const PcAddress::Choice choice = PcAddress::choose(ip, mask, inUse);
     if (choice.verdict != PcAddress::Choice::Chosen) {
         qDebug() << "[CONTROLLER] No free address in the subnet of" << ip << mask;
-        emit sigMessageToUpperLayer(
-                0,
-                tr("No free address is left for the PC in the subnet of the device %1: the PC's address was not "
-                   "changed.")
-                        .arg(ip));
-        return false;
+        return failNetworkChange(MessageError,
+                                 tr("No free address is left for the PC in the subnet of the device %1: the PC's "
+                                    "address was not changed.")
+                                         .arg(ip));
     }
 
     restoreFile = new QFile(restorePath());
@@ -221,10 +215,8 @@ bool Controller::changeNetwork(QWidget *window, const QString &interfaceToChange
         cancelled->store(true);
         qDebug() << "[CONTROLLER] Network change cancelled";
         if (runRestore(window, &reason))
-            emit sigMessageToUpperLayer(MessageWarning, tr("The change of the PC's address was cancelled and undone."));
-        else
-            emit sigMessageToUpperLayer(MessageError, restoreFailedText(reason));
-        return false;
+            return failNetworkChange(MessageWarning, tr("The change of the PC's address was cancelled and undone."));
+        return failNetworkChange(MessageError, restoreFailedText(reason));
     }
     if (outcome->done) {
         qDebug() << "[CONTROLLER] Network change OK - restore file at:" << restoreFile->fileName();
@@ -243,7 +235,13 @@ bool Controller::changeNetwork(QWidget *window, const QString &interfaceToChange
                 tr("It could not be removed again: %1\nRemove it by hand: %2")
                         .arg(reason, Netsh::manualDeleteCommand(temporaryInterface, temporaryAddress));
     }
-    emit sigMessageToUpperLayer(MessageError, message);
+    return failNetworkChange(MessageError, message);
+}
+
+bool Controller::failNetworkChange(int level, const QString &text)
+{
+    networkChangeFailure = text;
+    emit sigMessageToUpperLayer(level, text);
     return false;
 }
 
@@ -290,11 +288,11 @@ QString Controller::restoreFailedText(const QString &reason) const
                  Netsh::manualDeleteCommand(temporaryInterface, temporaryAddress));
 }
 
-void Controller::restoreEarlierChange()
+bool Controller::restoreEarlierChange()
 {
     QFile script(restorePath());
     if (!script.open(QIODevice::ReadOnly))
-        return;
+        return true;
     QByteArray name;
     QByteArray address;
     const bool named = NetshOutput::restoredAddress(script.read(restoreScriptMaxBytes), &name, &address);
@@ -302,27 +300,29 @@ void Controller::restoreEarlierChange()
     if (!named || !NetConfig::pcHasAddress(QString::fromLatin1(address))) {
         qDebug() << "[CONTROLLER] Restore file of an earlier run: nothing left to remove" << address;
         markRestoreDone();
-        return;
+        return true;
     }
     if (!administratorRightsHeld()) {
         emit sigMessageToUpperLayer(MessageError,
                                     tr("The temporary address %1 that an earlier run left on \"%2\" is still on the "
                                        "PC. Run Miralto as administrator to remove it.")
                                             .arg(QString::fromLatin1(address), QString::fromLocal8Bit(name)));
-        return;
+        return false;
     }
     if (!cfgMutex.tryLock())
-        return;
+        return false;
     delete restoreFile;
     restoreFile = new QFile(restorePath());
     temporaryAddress = QString::fromLatin1(address);
     temporaryInterface = QString::fromLocal8Bit(name);
     QString reason;
-    if (runRestore(nullptr, &reason))
+    const bool restored = runRestore(nullptr, &reason);
+    if (restored)
         emit sigMessageToUpperLayer(MessageInfo,
                                     tr("The temporary address %1 that an earlier run left on \"%2\" was removed.")
                                             .arg(temporaryAddress, temporaryInterface));
     else
         emit sigMessageToUpperLayer(MessageError, restoreFailedText(reason));
     cfgMutex.unlock();
+    return restored;
 }

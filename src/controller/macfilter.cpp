@@ -6,10 +6,11 @@
 
 namespace {
 
-// One byte of a MAC address as config.xml gives it: one or two hexadecimal digits.
+// One byte of a MAC address as config.xml gives it: two hexadecimal digits,
+// as the capture prints them (a single digit is a mistyped prefix).
 bool isByteText(const QByteArray &field)
 {
-    if (field.isEmpty() || field.size() > 2)
+    if (field.size() != 2)
         return false;
     for (const char c : field) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
@@ -55,7 +56,8 @@ QList<QByteArray> macPrefixesFromConfig(const QByteArray &config, QList<QByteArr
         const int start = openAt + openTag.size();
         const int end = content.indexOf(closeTag, start);
         if (end >= 0) {
-            const QByteArray element = content.mid(start, end - start);
+            // Blanks and line breaks around the prefix are layout, not part of it.
+            const QByteArray element = content.mid(start, end - start).trimmed();
             const QList<QByteArray> fields = element.split(':');
             if (fields.size() <= 6 && std::all_of(fields.cbegin(), fields.cend(), isByteText))
                 prefixes.append(element);

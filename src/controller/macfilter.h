@@ -8,9 +8,10 @@
 // Turns the <macfilter> elements of a config.xml text into a capture filter
 // that compares the leading bytes of the Ethernet source address (offset 6),
 // e.g. ((ether[6:1]==0x00&&ether[7:1]==0x11)). An element is usable when it
-// holds one to six bytes of one or two hexadecimal digits, separated by colons;
-// the others (their texts go to leftOut), and elements inside XML comments,
-// are left out. Empty when no element is usable.
+// holds one to six bytes of two hexadecimal digits each, separated by colons,
+// with blanks or line breaks around them; the others (their texts go to
+// leftOut), and elements inside XML comments, are left out. Empty when no
+// element is usable.
 QByteArray macFilterFromConfig(const QByteArray &content, QList<QByteArray> *leftOut = nullptr);
 
 // The usable <macfilter> elements of a config.xml text as they stand ("00:11:22"),

@@ -1,6 +1,7 @@
 #ifndef BACKGROUNDWORK_H
 #define BACKGROUNDWORK_H
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -34,7 +35,10 @@ auto waitForBackgroundWork(QWidget *parent, const QString &label, Work work) -> 
     if (!watcher.isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!watcher.isFinished()) {
-        QProgressDialog progress(label, QCoreApplication::translate("BackgroundWork", "Cancel"), 0, 0, parent);
+        // Without a window of its own the dialog shows over the one the
+        // technician works in, centred on it, not somewhere on the screen.
+        QProgressDialog progress(label, QCoreApplication::translate("BackgroundWork", "Cancel"), 0, 0,
+                                 parent ? parent : QApplication::activeWindow());
         progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(0);
         QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);

@@ -247,9 +247,20 @@ void Sensor::ensureWindow()
 
 void Sensor::setVisible(bool visible)
 {
-    if (visible)
+    if (visible) {
         ensureWindow();
+        fitToContent();
+    }
     QWidget::setVisible(visible);
+}
+
+// A top-level window does not grow for word-wrapped notes by itself: it would
+// squeeze the fields to make room for them.
+void Sensor::fitToContent()
+{
+    const int width = qMax(this->width(), sizeHint().width());
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    resize(size().expandedTo(QSize(width, height)));
 }
 
 Sensor::Change &Sensor::change()
@@ -294,6 +305,8 @@ void Sensor::showParameters()
     ui->label_readStatus->setText(readProblem.isEmpty() ? QString()
                                                         : tr("Subnet mask and gateway not read: %1").arg(readProblem));
     ui->label_readStatus->setVisible(!readProblem.isEmpty());
+    if (isVisible())
+        fitToContent();
 }
 
 void Sensor::fillAddressFields(const QString &ip, const QString &mask, const QString &gateway)
@@ -381,6 +394,12 @@ QList<QHostAddress> Sensor::pcAddresses() const
 
 QString Sensor::refusalBeforeContact() const
 {
+    // miralto-cli marks its Controller: it has no CLEAR, each command starts with an empty list.
+    if (!addressSharedWith.isEmpty() && controller && controller->property("commandLine").toBool())
+        return tr("Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which "
+                  "device would answer: nothing was read or written. Power one device at a time and run the command "
+                  "again, or give the other device another address first.")
+                .arg(addressSharedWith, currentIp.toString());
     if (!addressSharedWith.isEmpty())
         return tr("Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which "
                   "device would answer: nothing was read or written. Power one device at a time (then CLEAR the list "
@@ -500,8 +519,8 @@ QString Sensor::exchangeFailure(const DeviceExchange &exchange) const
                 return tr("The device refused the request: Modbus exception %1.")
                         .arg(exchange.exceptionCode, 2, 10, QLatin1Char('0'));
             }
+        // A device that closes the connection mid-reply did answer: its reason is the Modbus client's.
         case Modbustcp::NoReply:
-        case Modbustcp::ConnectionClosed:
         case Modbustcp::NotConnected:
             return tr("No answer from the device at %1: check the cable and the device's address.").arg(address);
         default:
@@ -525,6 +544,14 @@ void Sensor::noteReadCancelled()
 {
     cancelledByTechnician = true;
     readFailed(cancelledText(), true);
+}
+
+void Sensor::noteSubnetUnreachable(const QString &reason)
+{
+    cancelledByTechnician = false;
+    readFailed(tr("The PC could not be given an address in the device's subnet, so the device was not contacted: %1")
+                       .arg(reason),
+               true);
 }
 
 bool Sensor::getConfigFromSensor(bool update)
@@ -562,7 +589,7 @@ bool Sensor::getConfigFromSensor(bool update)
     values.ip = decodeAddress(exchange.reply, 1);
     values.mask = decodeAddress(exchange.reply, 1 + addressBytes);
     values.gateway = decodeAddress(exchange.reply, 1 + 2 * addressBytes);
-    const QString unusable = values.check();
+    const QString unusable = values.check({}, IpParameters::Origin::Reported);
     if (!unusable.isEmpty())
         return readFailed(
                 tr("The device reported parameters that cannot be right (%1 %2 %3): %4")
@@ -619,6 +646,7 @@ bool Sensor::endReconfiguration(const QString &ip, const QString &mask, const QS
                                 bool outcomeUnknown)
 {
     const bool success = reason.isEmpty();
+    writeMayHaveArrived = success || outcomeUnknown;
     QGuiApplication::restoreOverrideCursor();
     hide();
     // The PC's temporary address is gone before the technician reads the outcome.
@@ -716,7 +744,8 @@ bool Sensor::readLoggedConfig(const QString &extension)
     const QStringList parts = record.split(QLatin1Char(' '));
     IpParameters logged;
     if (parts.size() <= 3 || parts.at(0) != mac ||
-        !IpParameters::parse(parts.at(1), parts.at(2), parts.at(3), {}, &logged).isEmpty())
+        !IpParameters::parse(parts.at(1), parts.at(2), parts.at(3), {}, &logged, IpParameters::Origin::Reported)
+                 .isEmpty())
         return false;
     change().next = logged;
     return true;
@@ -753,6 +782,7 @@ void Sensor::controllerEventNetworkReady(bool success)
     }
     QGuiApplication::restoreOverrideCursor();
     // The Controller has told why; the write's end is still recorded.
+    writeMayHaveArrived = false;
     if (!success)
         emit sigSensorWriteEnded(mac, ui->lineEdit_ip->text(), ui->lineEdit_mask->text(), ui->lineEdit_gw->text(),
                                  subnetUnreachableText());

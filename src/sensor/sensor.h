@@ -70,9 +70,15 @@ public:
     bool setConfigToSensor(const QString &ip, const QString &mask, const QString &gateway);
     // Whether the technician cancelled the last read or write.
     bool wasCancelled() const { return cancelledByTechnician; }
+    // Whether the last write's parameters reached the device, or may have
+    // (sent without a confirmation); false when it was refused before.
+    bool lastWriteMayHaveArrived() const { return writeMayHaveArrived; }
     // A read the technician cancelled before the device was contacted (while
     // the PC was given an address in its subnet).
     void noteReadCancelled();
+    // A read that ended before the device was contacted because the PC could
+    // not be given an address in its subnet; reason says why, as it was told.
+    void noteSubnetUnreachable(const QString &reason);
     // The parameters the last successful write sent to the device (null
     // addresses before any).
     IpParameters writtenParameters() const { return changeParameters ? changeParameters->written : IpParameters(); }
@@ -127,6 +133,8 @@ private:
     Ui::Sensor *form();
     void joinController();
     void showParameters();
+    // Makes the window at least as large as its fields and notes need.
+    void fitToContent();
     void fillAddressFields(const QString &ip, const QString &mask, const QString &gateway);
     // Name of the device log file with this extension, or an empty text when
     // the MAC text is not one that may name a file.
@@ -174,6 +182,7 @@ private:
     std::unique_ptr<Change> changeParameters;
     bool readFromDevice = false;
     bool cancelledByTechnician = false;
+    bool writeMayHaveArrived = false;
     // Why the last read failed, shown in the window; empty after a good read.
     QString readProblem;
     QObject *controller;

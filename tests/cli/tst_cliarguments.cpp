@@ -148,6 +148,15 @@ void TestCliArguments::refused_data()
                                       << "The gateway \"none\" is not an IPv4 address.";
     QTest::newRow("gateway elsewhere") << writeDevice({"--gateway", "10.0.0.1"}) << "10.0.0.1";
     QTest::newRow("network address") << writeDevice({"--new-ip", "192.168.1.0"}) << "192.168.1.0";
+    // No address is written that the device could never be listed, read or verified at again.
+    QTest::newRow("loopback new address")
+            << writeDevice({"--new-ip", "127.0.0.5", "--mask", "255.0.0.0", "--gateway", "0.0.0.0"})
+            << "The IP address 127.0.0.5 cannot be given to a device: it is a loopback";
+    QTest::newRow("link-local new address")
+            << writeDevice({"--new-ip", "169.254.0.9", "--mask", "255.255.0.0", "--gateway", "0.0.0.0"})
+            << "The IP address 169.254.0.9 cannot be given to a device: it is a link-local";
+    QTest::newRow("gateway on the network address")
+            << writeDevice({"--gateway", "192.168.1.0"}) << "The gateway 192.168.1.0 is the network address";
     QTest::newRow("plan without its file") << QStringList {"miralto-cli", "plan", "--interface", "eth0"}
                                            << "The command plan needs the argument FILE.";
     QTest::newRow("plan with two files") << QStringList {"miralto-cli", "plan", "--interface", "eth0", "a", "b"}

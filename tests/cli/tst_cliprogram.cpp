@@ -85,6 +85,7 @@ private slots:
     void scanEndedByCtrlC();
     void captureProgramEnds();
     void planReportFolderMissing();
+    void earlierAddressNotRemovedEndsTheCommand();
     void folderInUse();
 
 private:
@@ -185,6 +186,35 @@ void TestCliProgram::noCaptureProgram()
     QCOMPARE(ended.status, 1);
     QCOMPARE(ended.messages, "ERROR: Windump not found at " + QDir::currentPath().toLocal8Bit() + '\n');
     QCOMPARE(ended.results, QByteArray());
+}
+
+// An address an earlier run left that cannot be removed is told once, and the
+// command ends there: nothing is tried that would tell it again. The
+// interpreter refuses every netsh script, so lo keeps its address.
+void TestCliProgram::earlierAddressNotRemovedEndsTheCommand()
+{
+    provideCaptureProgram(QByteArray());
+    const QString interpreter = QDir::current().filePath(QStringLiteral("refusing-cmd"));
+    QVERIFY(writeFile(
+            interpreter,
+            "#!/bin/sh\ninput=$(cat)\ncase \"$input\" in *netsh*) echo 'The requested "
+            "operation requires elevation.'; exit 1;; esac\nprintf '%s\\n' \"$input\" | exec '" MIRALTO_RUN_DIR
+            "/cmd'\n"));
+    QVERIFY(QFile::setPermissions(interpreter, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    Netsh::setInterpreterProgram(interpreter);
+    const auto standIn = qScopeGuard([] { Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd")); });
+    QVERIFY(writeFile(QStringLiteral("restore.txt"),
+                      "pushd interface ip \r\ndelete address name=\"lo\" addr=127.0.0.1\r\npopd \r\n"));
+
+    const Run ended =
+            run({QStringLiteral("read"), QStringLiteral("--interface"), QStringLiteral("lo"), QStringLiteral("--mac"),
+                 QStringLiteral("00:11:22:33:44:55"), QStringLiteral("--ip"), QStringLiteral("192.0.2.10")});
+    QCOMPARE(ended.status, 1);
+    QCOMPARE(ended.results, QByteArray());
+    QVERIFY2(ended.messages.startsWith("ERROR: The PC's temporary address 127.0.0.1 could not be removed from \"lo\""),
+             ended.messages.constData());
+    QCOMPARE(ended.messages.count("could not be removed"), 1);
+    QVERIFY(QFile::exists(QStringLiteral("restore.txt")));
 }
 
 // Each device is printed when found and again when it announces another

@@ -663,7 +663,7 @@ void TestRoad::cabinet()
     // the window test's: its file-info thread is Qt's own).
     road.controller.loadPlan(answerPath);
     QCOMPARE(road.closer.texts().size(), 1);
-    QVERIFY2(road.closer.texts().constFirst().startsWith(QLatin1String("WARNING: Cannot load the plan ")) &&
+    QVERIFY2(road.closer.texts().constFirst().startsWith(QLatin1String("ERROR: Cannot load the plan ")) &&
                      road.closer.texts().constFirst().contains(QLatin1String(": Line 3: ")),
              qPrintable(road.closer.texts().constFirst()));
     QVERIFY(road.controller.plan().isEmpty());
@@ -780,10 +780,10 @@ void TestRoad::cabinet()
              QStringLiteral("Time,MAC,Name,IP before,Mask before,Gateway before,IP written,Mask "
                             "written,Gateway written,Verification,Failure"));
     QCOMPARE(rows.size(), 4);
-    // The refused run is in it too, with its reason, between the writes.
+    // The refused run is in it too, with its reason, between the writes; it
+    // reached no device, so nothing stands as written.
     const QString refused = rows.takeAt(1);
-    QCOMPARE(refused.section(QLatin1Char(','), 1, 9),
-             QStringLiteral("%1,Valve,,,,192.168.0.22,255.255.255.0,192.168.0.1,").arg(macs.at(1)));
+    QCOMPARE(refused.section(QLatin1Char(','), 1, 9), QStringLiteral("%1,Valve,,,,,,,").arg(macs.at(1)));
     QVERIFY2(refused.contains(QLatin1String("Another listed device (entry 0) announced the same address 192.168.0.10")),
              qPrintable(refused));
     const QStringList simulatorLogs {QStringLiteral("sensor-sim.log"), QStringLiteral("sensor-sim2.log"),

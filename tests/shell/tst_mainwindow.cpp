@@ -3,6 +3,7 @@
 // process, since they end the process).
 #include "aboutdialog.h"
 #include "activitylog.h"
+#include "backgroundwork.h"
 #include "commissioningreport.h"
 #include "controller.h"
 #include "formchecks.h"
@@ -26,7 +27,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextCodec>
@@ -130,7 +133,9 @@ private slots:
     // Messages.
     void messageLevels_data();
     void messageLevels();
+    void progressShowsOverTheWindow();
     void messagesOneAfterTheOther();
+    void messageWhileABoxIsOpenWaitsForIt();
 
     // About and licence dialogs.
     void aboutTwiceOpensTwoDialogs();
@@ -1187,9 +1192,11 @@ void TestMainWindow::messageLevels()
 
     bool ownedByWindow = false;
     bool plainDefaults = false;
+    QString title;
     ModalCloser closer([&](QWidget *dialog) {
         auto *box = qobject_cast<QMessageBox *>(dialog);
         ownedByWindow = box->parentWidget() == window.get();
+        title = box->windowTitle();
         plainDefaults = box->icon() == QMessageBox::NoIcon && box->buttons().size() == 1 &&
                 box->standardButtons() == QMessageBox::Ok;
     });
@@ -1200,6 +1207,46 @@ void TestMainWindow::messageLevels()
     QCOMPARE(closer.texts(), QStringList {shown});
     QVERIFY(ownedByWindow);
     QVERIFY(plainDefaults);
+    // The program's name as the technician knows it, not the file's "miralto".
+    QCOMPARE(title, QStringLiteral("Miralto"));
+}
+
+// A capture program that ends at once tells its error while "Scanning
+// started" is still open: the error's box comes after it, not over it, so
+// that the start is never read after the end.
+void TestMainWindow::messageWhileABoxIsOpenWaitsForIt()
+{
+    ModalCloser closer(ModalCloser::Inspector(), 100);
+    QTimer::singleShot(20, controller.get(),
+                       [this] { controller->messageFromLowerLayer(0, QStringLiteral("The capture program ended")); });
+
+    controller->messageFromLowerLayer(2, QStringLiteral("Scanning started, please reboot the device"));
+
+    QTRY_COMPARE(closer.texts(),
+                 QStringList({"INFO: Scanning started, please reboot the device", "ERROR: The capture program ended"}));
+}
+
+// Work started without a window of its own (the Controller's changes of the
+// PC's address) shows its progress over the window the technician works in.
+void TestMainWindow::progressShowsOverTheWindow()
+{
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QSemaphore seen;
+    QWidget *owner = nullptr;
+    ModalCloser closer([&](QWidget *dialog) {
+        if (qobject_cast<QProgressDialog *>(dialog)) {
+            owner = dialog->parentWidget();
+            seen.release();
+        }
+    });
+
+    const std::optional<bool> done = waitForBackgroundWork(nullptr, QStringLiteral("Giving the PC ..."),
+                                                           [&seen] { return seen.tryAcquire(1, 5000); });
+
+    QVERIFY(done && *done);
+    QCOMPARE(owner, window.get());
 }
 
 void TestMainWindow::messagesOneAfterTheOther()

@@ -250,11 +250,11 @@ void TestCliLab::readWrite()
     QCOMPARE(written.results,
              QByteArray("00:11:22:33:44:55 192.168.0.10 255.255.255.0 192.168.0.2\n"
                         "00:11:22:33:44:55 192.168.1.20 255.255.255.0 192.168.1.1\n"));
-    // The write asks for the verification after the reboot, which write does not wait for: verify does.
-    QVERIFY2(written.messages.startsWith("INFO: Reconfiguration succeded - New IP parameters active after reboot\n"),
-             written.messages.constData());
-    QVERIFY(written.messages.contains("INFO: The new parameters of 00:11:22:33:44:55 are not verified"));
-    QVERIFY(!written.messages.contains("ERROR"));
+    // write does not wait for the reboot, and says once what does: verify.
+    QCOMPARE(written.messages,
+             QByteArray("INFO: Reconfiguration succeded - New IP parameters active after reboot\n"
+                        "INFO: Reboot the device, then run \"miralto-cli verify\" to check that it took the new "
+                        "parameters.\n"));
     const QString log = simulatorLog();
     QVERIFY2(QRegularExpression(QStringLiteral("request from 192\\.168\\.0\\.17:\\d+ .* function 16 address 0xFA10 "
                                                "quantity 6: stored pending 192\\.168\\.1\\.20 255\\.255\\.255\\.0 "
@@ -424,7 +424,7 @@ void TestCliLab::badPlan()
                       "00:11:22:33:44:66,192.168.1.32,255.0.255.0,192.168.1.1\n"));
     const Ended ended = run({QStringLiteral("plan"), QStringLiteral("--interface"), veth, QStringLiteral("bad.csv")});
     QCOMPARE(ended.status, 2);
-    QVERIFY2(ended.messages.startsWith("WARNING: Cannot load the plan bad.csv: Line 3: The subnet mask 255.0.255.0 is "
+    QVERIFY2(ended.messages.startsWith("ERROR: Cannot load the plan bad.csv: Line 3: The subnet mask 255.0.255.0 is "
                                        "not valid"),
              ended.messages.constData());
     QVERIFY(!QFile::exists(QStringLiteral("report.csv.bad")));

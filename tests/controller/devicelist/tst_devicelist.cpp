@@ -852,6 +852,19 @@ void TestDeviceList::loadDevice_data()
     QTest::newRow("mask with a hole") << QByteArray() << deviceMac.toUtf8() + " 192.168.0.10 255.0.255.0 0.0.0.0 \r\n"
                                       << QList<Item> {}
                                       << QStringList {"Cannot load device: The subnet mask 255.0.255.0 is not valid"};
+    // A device at such an address could never be reached or verified.
+    QTest::newRow("loopback record")
+            << QByteArray() << deviceMac.toUtf8() + " 127.0.0.5 255.0.0.0 0.0.0.0 \r\n"
+            << QList<Item> {}
+            << QStringList {"Cannot load device: The IP address 127.0.0.5 cannot be given to a device: it is a "
+                            "loopback address"};
+    QTest::newRow("loopback, MAC and address only")
+            << QByteArray() << deviceMac.toUtf8() + " 127.0.0.5" << QList<Item> {}
+            << QStringList {"Cannot load device: The IP address 127.0.0.5 cannot be given to a device: it is a "
+                            "loopback address"};
+    QTest::newRow("link-local, MAC and address only")
+            << QByteArray() << deviceMac.toUtf8() + " 169.254.3.4" << QList<Item> {}
+            << QStringList {"Cannot load device: The IP address 169.254.3.4 cannot be given to a device"};
     QTest::newRow("MAC of letters") << QByteArray() << QByteArray("ZZ:ZZ 192.168.0.10 255.255.255.0 0.0.0.0 \r\n")
                                     << QList<Item> {}
                                     << QStringList {"Cannot load device: \"ZZ:ZZ\" is not a MAC address"};
@@ -973,6 +986,11 @@ void TestDeviceList::macFilter_data()
             << QByteArray("((ether[6:1]==0x0a))");
     QTest::newRow("only commented-out elements")
             << true << QByteArray("<!--<macfilter>00:11:22</macfilter>-->") << false << untouched;
+    QTest::newRow("one-digit group left out")
+            << true << QByteArray("<macfilter>00:11:2</macfilter>") << false << untouched;
+    QTest::newRow("blanks around the prefix")
+            << true << QByteArray("<macfilter> 00:11:22 </macfilter><macfilter>\n\t0a\n</macfilter>") << true
+            << QByteArray("((ether[6:1]==0x00&&ether[7:1]==0x11&&ether[8:1]==0x22)||(ether[6:1]==0x0a))");
     QTest::newRow("tags in other case ignored")
             << true << QByteArray("<MacFilter>00:11</MacFilter>") << false << untouched;
 }
@@ -1009,6 +1027,10 @@ void TestDeviceList::macFilterTellsWhatItLeavesOut_data()
             << QByteArray("<macfilter>zz:11</macfilter><macfilter>0a</macfilter><macfilter></macfilter>")
             << QStringLiteral("config.xml: these MAC prefix filters were left out: \"zz:11\", \"\". A prefix is one "
                               "to six pairs of hexadecimal digits separated by colons, such as 00:11:22.");
+    QTest::newRow("one-digit group") << QByteArray("<macfilter>00:11:2</macfilter><macfilter>0a</macfilter>")
+                                     << QStringLiteral("config.xml: these MAC prefix filters were left out: "
+                                                       "\"00:11:2\". A prefix is one to six pairs of hexadecimal "
+                                                       "digits separated by colons, such as 00:11:22.");
     QTest::newRow("none usable")
             << QByteArray("<macfilter>00:11:22:33:44:55:66</macfilter><macfilter>\n garbage\n</macfilter>")
             << QStringLiteral("config.xml: these MAC prefix filters were left out: \"00:11:22:33:44:55:66\", "

@@ -103,6 +103,8 @@ private slots:
     void failedRestoreIsToldAndKept();
     void cancelUndoesTheChange();
     void cancelledChangeEndsTheRead();
+    void failedChangeEndsTheRead_data();
+    void failedChangeEndsTheRead();
     void killedBetweenChangeAndRestore();
     void earlierRestoreFile_data();
     void earlierRestoreFile();
@@ -620,6 +622,66 @@ void TestControllerNetwork::cancelledChangeEndsTheRead()
     QVERIFY(sensor->wasCancelled());
     QCOMPARE(sensor->readProblemText(), Sensor::cancelledText());
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
+}
+
+// A read whose address change failed ends there as well: the device is not
+// contacted, the failure is told once, and the read's note gives netsh's words.
+void TestControllerNetwork::failedChangeEndsTheRead_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("netshWords");
+
+    QTest::newRow("netsh without rights") << "rights" << withoutRights;
+    QTest::newRow("temporary address taken") << "taken"
+                                             << "192.168.1.17 is already used on the segment by ";
+    QTest::newRow("earlier restore failed") << "restore" << withoutRights;
+}
+
+void TestControllerNetwork::failedChangeEndsTheRead()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, netshWords);
+
+    const QString deviceNs = qEnvironmentVariable(deviceNamespaceVariable);
+    struct Remover
+    {
+        QString ns;
+        ~Remover()
+        {
+            if (!ns.isEmpty())
+                TestNetwork::ipIn(ns, "addr del 192.168.1.17/24 dev " + deviceInterface);
+        }
+    } remover;
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QVERIFY(controller.updateSensorList(mac, farDevice));
+    Sensor *sensor = controller.deviceAt(0);
+    trustNeighbourTable(sensor);
+    if (cause == "taken") {
+        QVERIFY(TestNetwork::ipIn(deviceNs, "addr add 192.168.1.17/24 dev " + deviceInterface));
+        remover.ns = deviceNs;
+    } else if (cause == "restore") {
+        QList<bool> answers;
+        requestChange(&controller, "192.168.2.10", &answers);
+        QCOMPARE(answers, QList<bool> {true});
+    }
+    Netsh::setInterpreterProgram(cause == "taken" ? recorder : recorderWithoutRights);
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    LogCapture log;
+
+    QVERIFY(!controller.readDevice(sensor));
+
+    QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList());
+    QVERIFY(!sensor->wasCancelled());
+    QVERIFY(!sensor->parametersRead());
+    const QString note = sensor->readProblemText();
+    QVERIFY2(note.startsWith("The PC could not be given an address in the device's subnet, so the device was not "
+                             "contacted: "),
+             qPrintable(note));
+    QVERIFY2(note.contains(netshWords), qPrintable(note));
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).toInt(), 0);
+    QVERIFY2(messages.at(0).at(1).toString().contains(netshWords), qPrintable(messages.at(0).at(1).toString()));
 }
 
 int TestControllerNetwork::changeAndWait()

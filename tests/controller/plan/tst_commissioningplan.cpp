@@ -58,6 +58,12 @@ void TestCommissioningPlan::goodPlan_data()
                           "\"\",\"10.0.0.3\",255.0.0.0,10.0.0.1,Tür 3\r\n")
             << QStringList {"2|00:11:22:aa:bb:cc|10.0.0.2|255.0.0.0|10.0.0.1|Hall B, \"north\" wall",
                             "3||10.0.0.3|255.0.0.0|10.0.0.1|Tür 3"};
+    // As older spreadsheets save on the Mac: a carriage return alone ends each line.
+    QTest::newRow("CR line ends")
+            << QByteArray("MAC;IP;Mask;Gateway;Name\r00:11:22:33:44:55;192.168.5.7;255.255.255.0;192.168.5.1;Pump 1\r"
+                          "\r;192.168.5.8;255.255.255.0;0.0.0.0;\r")
+            << QStringList {"2|00:11:22:33:44:55|192.168.5.7|255.255.255.0|192.168.5.1|Pump 1",
+                            "4||192.168.5.8|255.255.255.0|0.0.0.0|"};
     QTest::newRow("blank rows and empty spreadsheet rows skipped, line numbers kept")
             << QByteArray(
                        "\n  \nMAC;IP;Mask;Gateway\n;;;;\n\n 00:11:22:33:44:55 ; 172.16.0.9 ;255.255.0.0; 0.0.0.0 ;;;\n")
@@ -116,6 +122,13 @@ void TestCommissioningPlan::badPlan_data()
                                      << "Line 2: The subnet mask 255.0.255.0 is not valid";
     QTest::newRow("network address") << header + QByteArray(";192.168.5.0;255.255.255.0;0.0.0.0\n")
                                      << "Line 2: The IP address 192.168.5.0 is the network address";
+    QTest::newRow("loopback address")
+            << header + QByteArray(";127.0.0.9;255.0.0.0;0.0.0.0\n")
+            << "Line 2: The IP address 127.0.0.9 cannot be given to a device: it is a loopback";
+    QTest::newRow("link-local address") << header + QByteArray(";169.254.1.2;255.255.0.0;0.0.0.0\n")
+                                        << "Line 2: The IP address 169.254.1.2 cannot be given to a device";
+    QTest::newRow("gateway on the network address") << header + QByteArray(";192.168.5.7;255.255.255.0;192.168.5.0\n")
+                                                    << "Line 2: The gateway 192.168.5.0 is the network address";
     QTest::newRow("gateway outside the subnet") << header + QByteArray(";192.168.5.7;255.255.255.0;192.168.6.1\n")
                                                 << "Line 2: The gateway 192.168.6.1 is outside";
     QTest::newRow("empty gateway") << header + QByteArray(";192.168.5.7;255.255.255.0;\n")

@@ -85,12 +85,14 @@ private slots:
 
     void loadPlanRefusals_data();
     void loadPlanRefusals();
+    void planRowWithThePcsOwnAddress();
     void listedDevicesGetTheirRows();
     void windowShowsPlanWithoutMarkingRead();
     void planLeavesUnappliedEditsAlone();
     void failedWriteRecordsReason_data();
     void failedWriteRecordsReason();
     void writeRecordsParametersRead();
+    void writeLeftToVerifyLater();
     void configureAllPlannedGoesOnAfterFailure();
     void cancelEndsConfigureAllPlanned();
     void verificationsCompleteTheirWrites();
@@ -175,9 +177,28 @@ void TestControllerPlan::loadPlanRefusals()
     const QString path = QDir(folder->path()).filePath(file);
     QVERIFY(!controller.loadPlan(path));
 
-    QCOMPARE(events, QStringList {"message 1 " + message.arg(QDir::toNativeSeparators(path))});
+    // A refused plan is an error: the command line ends with status 2 on it.
+    QCOMPARE(events, QStringList {"message 0 " + message.arg(QDir::toNativeSeparators(path))});
     QCOMPARE(controller.plan().devices().size(), 3);
     QCOMPARE(controller.plannedDevices(), QStringList {macA});
+}
+
+// The PC's own address on the chosen interface (lo holds 127.0.0.1) is refused
+// when the plan is loaded, not when its device turns up mid-cabinet.
+void TestControllerPlan::planRowWithThePcsOwnAddress()
+{
+    Controller controller;
+    controller.interfaceName = QStringLiteral("lo");
+    record(&controller);
+    const QString path =
+            writePlan("MAC;IP;Mask;Gateway\n;10.1.0.9;255.255.0.0;0.0.0.0\n;127.0.0.1;255.0.0.0;0.0.0.0\n");
+
+    QVERIFY(!controller.loadPlan(path));
+
+    QCOMPARE(events.size(), 1);
+    QVERIFY2(events.constFirst().contains(QStringLiteral("Line 3: The IP address 127.0.0.1 is this PC's own address")),
+             qPrintable(events.constFirst()));
+    QVERIFY(controller.plan().isEmpty());
 }
 
 void TestControllerPlan::listedDevicesGetTheirRows()
@@ -270,7 +291,7 @@ void TestControllerPlan::failedWriteRecordsReason_data()
 }
 
 // A write that fails is in the report with its reason; nothing was read, so
-// no parameters before.
+// no parameters before, and nothing was sent, so none written.
 void TestControllerPlan::failedWriteRecordsReason()
 {
     QFETCH(QStringList, written);
@@ -283,7 +304,8 @@ void TestControllerPlan::failedWriteRecordsReason()
 
     QVERIFY(!controller.writeDevice(sensor, written.at(0), written.at(1), written.at(2)));
 
-    const QString expected = macB + "|Valve||||" + written.join('|') + "||" + failure;
+    // Nothing reached the device: the written cells stay empty.
+    const QString expected = macB + "|Valve||||||||" + failure;
     QCOMPARE(reportTexts(controller), QStringList {expected});
     QVERIFY(controller.report()->rows().at(0).time.isValid());
 }
@@ -310,6 +332,30 @@ void TestControllerPlan::writeRecordsParametersRead()
 
 // Row by row: the device that cannot be read is left alone and recorded,
 // the next one is still written; nothing asks in between.
+// miralto-cli's write ends at the write: it arms no verification and starts
+// no scan, whose end would only tell that the device was not verified.
+void TestControllerPlan::writeLeftToVerifyLater()
+{
+    if (!runningAsRoot())
+        QSKIP("the test server listens on port 502, which needs root");
+    ModbusServerProcess server(serverAddress, ownBlock(serverAddress));
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    Controller controller;
+    controller.setVerifiesWrites(false);
+    Sensor *sensor = listOnLoopback(&controller, macA, serverAddress);
+    QVERIFY(sensor);
+    QVERIFY(controller.readDevice(sensor));
+    record(&controller);
+
+    QVERIFY(controller.writeDevice(sensor, QStringLiteral("10.1.0.5"), QStringLiteral("255.255.0.0"),
+                                   QStringLiteral("10.1.0.1")));
+
+    QCOMPARE(events,
+             (QStringList {"message 2 Reconfiguration succeded - New IP parameters active after reboot",
+                           "item 3 0 - MAC 00:11:22:00:00:0a - IP 127.0.0.61 - scan required"}));
+    QVERIFY(controller.awaitedReboots.isEmpty());
+}
+
 void TestControllerPlan::configureAllPlannedGoesOnAfterFailure()
 {
     if (!runningAsRoot())
@@ -327,7 +373,7 @@ void TestControllerPlan::configureAllPlannedGoesOnAfterFailure()
 
     QCOMPARE(reportTexts(controller),
              (QStringList {"00:11:22:00:00:0a|Pump 1|127.0.0.61|255.0.0.0|127.0.0.1|10.1.0.5|255.255.0.0|10.1.0.1||",
-                           "00:11:22:00:00:0b|Valve||||10.1.0.6|255.255.0.0|10.1.0.1||Nothing was written, since the "
+                           "00:11:22:00:00:0b|Valve||||||||Nothing was written, since the "
                            "device's parameters could not be read: No answer from the device at 127.0.0.62: check "
                            "the cable and the device's address."}));
     QVERIFY(events.contains(
@@ -376,7 +422,7 @@ void TestControllerPlan::cancelEndsConfigureAllPlanned()
     QCOMPARE(run.configured, 0);
     QCOMPARE(run.notReached, QStringList {macB});
     QCOMPARE(reportTexts(controller),
-             QStringList {"00:11:22:00:00:0a|Pump 1||||10.1.0.5|255.255.0.0|10.1.0.1||Nothing was written, since the "
+             QStringList {"00:11:22:00:00:0a|Pump 1||||||||Nothing was written, since the "
                           "device's parameters could not be read: Cancelled: nothing was written to the device."});
     QCOMPARE(writeRequests(first), 0);
     QCOMPARE(second.recordedRequests(), QList<QByteArray>());

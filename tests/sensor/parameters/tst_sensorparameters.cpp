@@ -76,6 +76,8 @@ private slots:
     void readFromUnreachableDevice();
     void readReply_data();
     void readReply();
+    void readClosedByDevice_data();
+    void readClosedByDevice();
 
     void writeSendsBlockBytes();
     void writeEndings_data();
@@ -89,6 +91,7 @@ private slots:
     void writeDeliveredWithoutReply();
     void writeToOtherDeviceWritesNothing_data();
     void writeToOtherDeviceWritesNothing();
+    void writeToSharedAddressTouchesNothing_data();
     void writeToSharedAddressTouchesNothing();
     void readOrWriteInReadOnlyFolder_data();
     void readOrWriteInReadOnlyFolder();
@@ -322,6 +325,35 @@ void TestSensorParameters::readReply()
     QCOMPARE(controller.events, QStringList());
     QCOMPARE(peer.connections(), 1);
     QTRY_VERIFY(peer.allClosed());
+}
+
+// A device that accepts the connection and closes it before its reply is
+// complete is told as that, not as a device that never answered.
+void TestSensorParameters::readClosedByDevice_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("closed mid-reply") << modbusFrame(QByteArray::fromHex("030c 7f00000b ff000000 7f000001")).left(12);
+    QTest::newRow("closed without a reply") << QByteArray();
+}
+
+void TestSensorParameters::readClosedByDevice()
+{
+    QFETCH(QByteArray, reply);
+    requireRoot();
+
+    CannedPeer peer(QHostAddress(cannedAddress), reply, true);
+    QVERIFY(peer.listen());
+    Sensor sensor(mac, nullptr);
+    neighbourTableHolds(sensor, mac);
+    QVERIFY(sensor.setIpParameters(cannedAddress, "255.255.255.0", ""));
+
+    QVERIFY(!sensor.getConfigFromSensor(true));
+    QCOMPARE(sensor.readProblemText(),
+             QStringLiteral("The device at %1 did not answer properly: The device closed the connection before its "
+                            "reply was complete.")
+                     .arg(cannedAddress));
+    QCOMPARE(peer.connections(), 1);
 }
 
 void TestSensorParameters::writeSendsBlockBytes()
@@ -561,9 +593,28 @@ void TestSensorParameters::writeToOtherDeviceWritesNothing()
     QVERIFY(!QFile::exists(backupName));
 }
 
+// The advice names what the technician has at hand: the window's CLEAR, or
+// in miralto-cli, which has none, the command run again.
+void TestSensorParameters::writeToSharedAddressTouchesNothing_data()
+{
+    QTest::addColumn<bool>("commandLine");
+    QTest::addColumn<QString>("advice");
+    QTest::addColumn<QString>("notAdvised");
+
+    QTest::newRow("window") << false << "(then CLEAR the list and scan again)"
+                            << "run the command again";
+    QTest::newRow("command line") << true << "Power one device at a time and run the command again"
+                                  << "CLEAR";
+}
+
 void TestSensorParameters::writeToSharedAddressTouchesNothing()
 {
+    QFETCH(bool, commandLine);
+    QFETCH(QString, advice);
+    QFETCH(QString, notAdvised);
+
     FakeController controller;
+    controller.setProperty("commandLine", commandLine);
     Sensor sensor(mac, &controller);
     QVERIFY(sensor.setIpParameters(deadAddress, "255.255.255.0", ""));
     sensor.setAddressSharedWith("1");
@@ -575,7 +626,8 @@ void TestSensorParameters::writeToSharedAddressTouchesNothing()
     QCOMPARE(controller.events.size(), 3);
     for (const QString &event : {controller.events.at(0), controller.events.at(2)})
         QVERIFY2(event.contains("(entry 1) announced the same address 127.0.0.19") &&
-                         event.contains("Power one device at a time"),
+                         event.contains("Power one device at a time") && event.contains(advice) &&
+                         !event.contains(notAdvised),
                  qPrintable(event));
 }
 

@@ -133,6 +133,7 @@ private slots:
     void unreadParametersAskFirst_data();
     void unreadParametersAskFirst();
     void unappliedEdits();
+    void windowFitsItsNotes();
 
 private:
     void requireRoot();
@@ -597,6 +598,11 @@ void TestSensorWindow::applyRefusesInvalidInput_data()
     QTest::newRow("network address")   << QStringList {"192.168.1.0", "255.255.255.0", "0.0.0.0"}          << "192.168.1.0 is the network address";
     QTest::newRow("broadcast address") << QStringList {"192.168.1.255", "255.255.255.0", "0.0.0.0"}        << "192.168.1.255 is the broadcast address";
     QTest::newRow("multicast")         << QStringList {"224.0.0.1", "255.255.255.0", "0.0.0.0"}            << "cannot be given";
+    QTest::newRow("loopback")          << QStringList {"127.0.0.5", "255.0.0.0", "0.0.0.0"}                << "The IP address 127.0.0.5 cannot be given to a device: it is a loopback";
+    QTest::newRow("link-local")        << QStringList {"169.254.7.8", "255.255.0.0", "0.0.0.0"}            << "The IP address 169.254.7.8 cannot be given to a device: it is a link-local";
+    QTest::newRow("all ones")          << QStringList {"255.255.255.255", "255.255.255.0", "0.0.0.0"}      << "The IP address 255.255.255.255 cannot be given to a device";
+    QTest::newRow("gateway loopback")  << QStringList {"100.0.0.1", "128.0.0.0", "127.0.0.1"}              << "The gateway 127.0.0.1 cannot be a device's gateway: it is a loopback";
+    QTest::newRow("gateway network")   << QStringList {"192.168.1.20", "255.255.255.0", "192.168.1.0"}     << "The gateway 192.168.1.0 is the network address of the device's subnet";
     QTest::newRow("gateway outside")   << QStringList {"192.168.1.20", "255.255.255.0", "192.168.0.1"}     << "The gateway 192.168.0.1 is outside the device's subnet 192.168.1.0";
     QTest::newRow("gateway is device") << QStringList {"192.168.1.20", "255.255.255.0", "192.168.1.20"}    << "is the device's own address";
     // The capture interface of this test is lo, whose address is 127.0.0.1.
@@ -691,4 +697,40 @@ void TestSensorWindow::unappliedEdits()
 }
 
 QTEST_MAIN(TestSensorWindow)
+// A long note (a plan, a read that failed with netsh's words) makes the
+// window taller: the fields and check boxes keep the room they need.
+void TestSensorWindow::windowFitsItsNotes()
+{
+    FakeController controller;
+    Sensor sensor(mac, &controller);
+    QVERIFY(sensor.setIpParameters(deadAddress, "255.0.0.0", ""));
+    sensor.setPlannedParameters("10.1.0.5", "255.255.0.0", "10.1.0.1", QString(60, QLatin1Char('n')));
+    sensor.noteSubnetUnreachable(QStringLiteral("The PC could not take the address 192.168.1.17 on \"Ethernet\": netsh "
+                                                "reported a failure: The requested operation requires elevation "
+                                                "(Run as administrator).\nRemove it by hand: netsh interface ip "
+                                                "delete address name=\"Ethernet\" addr=192.168.1.17"));
+    sensor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sensor));
+
+    for (const QWidget *widget : sensor.findChildren<QWidget *>()) {
+        if (!widget->isVisible() ||
+            !(qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QCheckBox *>(widget) ||
+              qobject_cast<const QLabel *>(widget)))
+            continue;
+        const QSize needed = widget->minimumSizeHint();
+        const int height = widget->hasHeightForWidth() ? widget->heightForWidth(widget->width()) : needed.height();
+        QVERIFY2(widget->height() >= height,
+                 qPrintable(QStringLiteral("%1: %2 px high, needs %3")
+                                    .arg(widget->objectName())
+                                    .arg(widget->height())
+                                    .arg(height)));
+        if (!qobject_cast<const QLabel *>(widget) || !qobject_cast<const QLabel *>(widget)->wordWrap())
+            QVERIFY2(widget->width() >= needed.width(),
+                     qPrintable(QStringLiteral("%1: %2 px wide, needs %3")
+                                        .arg(widget->objectName())
+                                        .arg(widget->width())
+                                        .arg(needed.width())));
+    }
+}
+
 #include "tst_sensorwindow.moc"
