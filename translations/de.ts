@@ -1172,6 +1172,14 @@ Von Hand entfernen: %4</translation>
         <translation>Keine Antwort vom Gerät unter %1: Prüfen Sie das Kabel und die Adresse des Geräts.</translation>
     </message>
     <message>
+        <source>No device answers at %1 on this interface: check that the device is switched on and its cable is plugged in.</source>
+        <translation>Unter %1 antwortet an dieser Schnittstelle kein Gerät: Prüfen Sie, ob das Gerät eingeschaltet und sein Kabel eingesteckt ist.</translation>
+    </message>
+    <message>
+        <source>No device answers at %1 on the interface %2: check that the device is switched on and its cable is plugged in.</source>
+        <translation>Unter %1 antwortet an der Schnittstelle %2 kein Gerät: Prüfen Sie, ob das Gerät eingeschaltet und sein Kabel eingesteckt ist.</translation>
+    </message>
+    <message>
         <source>The address %1 is answered by the device %2, not by the selected device %3: nothing was read or written. Power one device at a time, or give the other device another address first.</source>
         <translation>Unter der Adresse %1 antwortet das Gerät %2, nicht das gewählte Gerät %3: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein, oder geben Sie zuerst dem anderen Gerät eine andere Adresse.</translation>
     </message>

@@ -29,6 +29,7 @@ struct DeviceExchange
     enum Outcome {
         Done,
         NoConnection,
+        NobodyAtAddress,
         OtherDevice,
         Unconfirmed,
         ModbusFailed,
@@ -112,6 +113,15 @@ QString pcNeighbourMac(const QString &interfaceName, const QString &address)
     return netConfig.neighbourMac(netConfig.getInterfaceIndex(interfaceName), address);
 }
 
+// So that the first connection attempt resolves the device's address afresh:
+// an entry from an earlier exchange would vouch for a device that has gone.
+void forgetNeighbour(const QString &interfaceName, const QString &address)
+{
+    NetConfig netConfig;
+    const bool forgotten = netConfig.forgetNeighbour(netConfig.getInterfaceIndex(interfaceName), address);
+    qDebug() << "[SENSOR] Neighbour entry of" << address << "dropped:" << forgotten;
+}
+
 void takeFailure(const Modbustcp &modbus, DeviceExchange::Outcome outcome, DeviceExchange *exchange)
 {
     exchange->outcome = outcome;
@@ -132,12 +142,22 @@ DeviceExchange talkToDevice(const QString &address, const QString &mac, const QS
     Modbustcp modbus;
     const bool writing = !block.isEmpty();
     bool connected = false;
-    // A write tries harder: the PC's temporary address may still be coming up.
+    // A write tries harder: the PC's temporary address may still be coming up,
+    // or the device still booting. The first attempt is short: meanwhile the
+    // PC resolves the address on the segment, and when the neighbour table then
+    // holds no entry for it, nobody answers there and no attempt can succeed.
+    // A refused connection was answered: the device is there.
+    forgetNeighbour(interfaceName, address);
     for (int attempt = 0; attempt < (writing ? writeConnectAttempts : 1) && !connected; ++attempt) {
         if (stage->load() == CancelledBeforeWrite)
             return exchange;
-        connected = writing ? modbus.open(address, modbusProtocolId, modbusUnitId, writeConnectWaitMs)
-                            : modbus.open(address, modbusProtocolId, modbusUnitId);
+        connected = attempt == 0 ? modbus.open(address, modbusProtocolId, modbusUnitId)
+                                 : modbus.open(address, modbusProtocolId, modbusUnitId, writeConnectWaitMs);
+        if (!connected && !modbus.openRefused() && lookup(interfaceName, address).isEmpty()) {
+            qDebug() << "[SENSOR] Nobody answers at" << address << "on" << interfaceName;
+            takeFailure(modbus, DeviceExchange::NobodyAtAddress, &exchange);
+            return exchange;
+        }
     }
     if (!connected) {
         takeFailure(modbus, DeviceExchange::NoConnection, &exchange);
@@ -454,6 +474,14 @@ QString Sensor::exchangeFailure(const DeviceExchange &exchange) const
         break;
     case DeviceExchange::NoConnection:
         return tr("No answer from the device at %1: check the cable and the device's address.").arg(address);
+    case DeviceExchange::NobodyAtAddress:
+        if (captureInterface.isEmpty())
+            return tr("No device answers at %1 on this interface: check that the device is switched on and its "
+                      "cable is plugged in.")
+                    .arg(address);
+        return tr("No device answers at %1 on the interface %2: check that the device is switched on and its "
+                  "cable is plugged in.")
+                .arg(address, captureInterface);
     case DeviceExchange::OtherDevice:
         return tr("The address %1 is answered by the device %2, not by the selected device %3: nothing was read "
                   "or written. Power one device at a time, or give the other device another address first.")

@@ -483,6 +483,8 @@ void TestModbustcp::openWhereNothingListensFails()
                           "[TCPCLIENT] Socket error QAbstractSocket::ConnectionRefusedError",
                           "[MODBUSTCP] Open ( 3000 ) \"127.0.0.6\" : false"}));
     QVERIFY(receiver->messages.isEmpty());
+    // The address was answered: the device is there, only its port is closed.
+    QVERIFY(modbus.openRefused());
 }
 
 void TestModbustcp::libmodbusServerServesTheBlock()
@@ -493,6 +495,7 @@ void TestModbustcp::libmodbusServerServesTheBlock()
     LogCapture log;
 
     QVERIFY(modbus.open(libmodbusAddress, modbusProtocol, anyUnit));
+    QVERIFY(!modbus.openRefused());
     QByteArray destination;
     QVERIFY(modbus.readRegisters(ipBlockStart, ipBlockRegisters, &destination));
     modbus.close();

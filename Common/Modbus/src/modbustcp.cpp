@@ -49,6 +49,11 @@ bool Modbustcp::open(const QString &address, quint8 protocolId, quint8 unitId)
     return open(address, protocolId, unitId, shortOpenTimeoutMs);
 }
 
+bool Modbustcp::openRefused() const
+{
+    return tcpClient->lastError() == QAbstractSocket::ConnectionRefusedError;
+}
+
 bool Modbustcp::readRegisters(quint16 startAddress, quint16 quantity, QByteArray *destination)
 {
     QByteArray unwanted;

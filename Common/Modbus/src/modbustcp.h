@@ -44,6 +44,9 @@ public:
     void close();
 
     Failure lastFailure() const { return failure; }
+    // Whether the last open was refused: the device answers on the network, but
+    // nothing listens on the Modbus port yet (still booting, for example).
+    bool openRefused() const;
     // The Modbus exception code of an ExceptionReply, 0 otherwise.
     quint8 lastExceptionCode() const { return exceptionCode; }
     // The last failure in words a technician understands (translated), for the device

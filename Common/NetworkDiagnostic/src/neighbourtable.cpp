@@ -17,6 +17,13 @@
 #include <netioapi.h>
 #else
 #include <net/if.h>
+#include <net/if_arp.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
 #endif
 
 #include "neighbourtable.h"
@@ -92,6 +99,16 @@ QList<NeighbourTable::Neighbour> NeighbourTable::read()
     return found;
 }
 
+// The IPv4 form (DeleteIpNetEntry): Wine has no DeleteIpNetEntry2, and a
+// missing import would stop the program from starting there.
+bool NeighbourTable::forget(int interfaceIndex, const QHostAddress &address)
+{
+    MIB_IPNETROW row {};
+    row.dwIndex = static_cast<DWORD>(interfaceIndex);
+    row.dwAddr = htonl(address.toIPv4Address());
+    return DeleteIpNetEntry(&row) == NO_ERROR;
+}
+
 NeighbourTable::AddressState NeighbourTable::addressState(int interfaceIndex, const QHostAddress &address, bool present)
 {
     Q_UNUSED(present)
@@ -129,6 +146,26 @@ QList<NeighbourTable::Neighbour> NeighbourTable::read()
     for (Neighbour &neighbour : found)
         neighbour.interfaceIndex = static_cast<int>(if_nametoindex(neighbour.interfaceName.toLocal8Bit().constData()));
     return found;
+}
+
+bool NeighbourTable::forget(int interfaceIndex, const QHostAddress &address)
+{
+    char name[IF_NAMESIZE] = {};
+    if (!if_indextoname(static_cast<unsigned>(interfaceIndex), name))
+        return false;
+    arpreq request {};
+    sockaddr_in target {};
+    target.sin_family = AF_INET;
+    target.sin_addr.s_addr = htonl(address.toIPv4Address());
+    std::memcpy(&request.arp_pa, &target, sizeof(target));
+    static_assert(sizeof(request.arp_dev) == sizeof(name), "an interface name fills arp_dev");
+    std::memcpy(request.arp_dev, name, sizeof(name));
+    const int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (handle < 0)
+        return false;
+    const bool forgotten = ::ioctl(handle, SIOCDARP, &request) == 0;
+    ::close(handle);
+    return forgotten;
 }
 
 NeighbourTable::AddressState NeighbourTable::addressState(int interfaceIndex, const QHostAddress &address, bool present)

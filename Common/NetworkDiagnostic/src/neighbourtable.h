@@ -28,6 +28,12 @@ QList<Neighbour> read();
 // their interface's name; the index is left 0.
 QList<Neighbour> parseProcNetArp(const QByteArray &text);
 
+// Drops the entry for the address on the interface, so that the next traffic
+// to it resolves it afresh: an entry from an earlier exchange vouches for a
+// device that may have gone since. False when there was none, or the PC does
+// not let this process change the table (it needs the administrator's rights).
+bool forget(int interfaceIndex, const QHostAddress &address);
+
 // Six lower-case hexadecimal pairs joined by ":"; empty unless length is 6.
 QString macText(const unsigned char *bytes, int length);
 

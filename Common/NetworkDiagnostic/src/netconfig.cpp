@@ -86,6 +86,11 @@ QString NetConfig::neighbourMac(int index, const QString &address)
     return QString();
 }
 
+bool NetConfig::forgetNeighbour(int index, const QString &address)
+{
+    return index > 0 && NeighbourTable::forget(index, QHostAddress(address));
+}
+
 QList<QHostAddress> NetConfig::neighbourAddresses(int index)
 {
     QList<QHostAddress> found;

@@ -35,6 +35,9 @@ public:
     // neighbour (ARP) table holds for the IPv4 address on the interface; empty
     // when it holds none.
     QString neighbourMac(int index, const QString &address);
+    // Drops the neighbour entry for the address on the interface (see
+    // NeighbourTable::forget); false when there was none or it stays.
+    bool forgetNeighbour(int index, const QString &address);
     // The addresses that the neighbour table shows in use on the interface.
     QList<QHostAddress> neighbourAddresses(int index);
     // Where an address the interface has just taken stands (see NeighbourTable).

@@ -27,6 +27,9 @@ public:
     void close();
     // True while the connection is established (not after the peer closed it).
     bool isConnected() const;
+    // Why the last open failed; ConnectionRefusedError means that the host
+    // answered, but nothing listens on the port.
+    QAbstractSocket::SocketError lastError() const { return socket.error(); }
 
 signals:
     void sigMessageToUpperLayer(int level, const QString &error);

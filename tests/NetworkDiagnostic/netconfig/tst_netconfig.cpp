@@ -251,6 +251,7 @@ private slots:
     void subnet_data();
     void subnet();
     void neighbourOfTheInterface();
+    void forgottenNeighbourIsResolvedAgain();
     void addressState_data();
     void addressState();
 };
@@ -360,6 +361,27 @@ void TestNetConfigNamespace::neighbourOfTheInterface()
     QVERIFY(netConfig.neighbourAddresses(kernelIndex("mshV4")).isEmpty());
     QCOMPARE(netConfig.neighbourMac(index, QStringLiteral("192.168.5.3")), QString());
     QCOMPARE(netConfig.neighbourMac(index, QStringLiteral("not an address")), QString());
+}
+
+// A dropped entry is gone from the table until the next traffic resolves the
+// peer again; only an entry the interface holds can be dropped.
+void TestNetConfigNamespace::forgottenNeighbourIsResolvedAgain()
+{
+    NetConfig netConfig;
+    const int index = kernelIndex("mshNb");
+    const QString peer = QStringLiteral("192.168.5.2");
+    QUdpSocket socket;
+    QCOMPARE(socket.writeDatagram("?", QHostAddress(peer), 9), qint64(1));
+    QTRY_COMPARE(netConfig.neighbourMac(index, peer), peerMac);
+
+    QVERIFY(!netConfig.forgetNeighbour(kernelIndex("mshV4"), peer));
+    QVERIFY(!netConfig.forgetNeighbour(0, peer));
+    QCOMPARE(netConfig.neighbourMac(index, peer), peerMac);
+    QVERIFY(netConfig.forgetNeighbour(index, peer));
+    QCOMPARE(netConfig.neighbourMac(index, peer), QString());
+
+    QCOMPARE(socket.writeDatagram("?", QHostAddress(peer), 9), qint64(1));
+    QTRY_COMPARE(netConfig.neighbourMac(index, peer), peerMac);
 }
 
 void TestNetConfigNamespace::addressState_data()

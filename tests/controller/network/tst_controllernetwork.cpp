@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -38,6 +39,8 @@ const QString pcAddress = QStringLiteral("192.168.0.5/24");
 // In the PC's subnet, and outside it.
 const QString nearDevice = QStringLiteral("192.168.0.10");
 const QString farDevice = QStringLiteral("192.168.1.10");
+// Held by the devices' side, where nothing listens on port 502: a device still booting.
+const QString bootingDevice = QStringLiteral("192.168.0.11");
 
 const QString mac = QStringLiteral("00:11:22:aa:bb:cc");
 const QString succeeded = QStringLiteral("Reconfiguration succeded - New IP parameters active after reboot");
@@ -111,6 +114,8 @@ private slots:
     void configureWithNothingSelected();
     void configureReadsAndRecordsDevice();
     void applyOutsideSubnet();
+    void goneDeviceIsToldInSeconds_data();
+    void goneDeviceIsToldInSeconds();
     void deviceReachedThroughItsCaptureInterface();
     void verifiedAfterWrite();
     void readBackOutcomes_data();
@@ -924,6 +929,68 @@ void TestControllerNetwork::applyOutsideSubnet()
     QVERIFY(!controller.restoreFile);
 }
 
+// A device that is gone (switched off, unplugged) is told within seconds, not
+// after five connection attempts: nobody on the segment answers its address.
+// One that answers there but refuses the connection (still booting) keeps the
+// five attempts of a write. The PC's temporary address is gone afterwards.
+void TestControllerNetwork::goneDeviceIsToldInSeconds_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("writing");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("attempts");
+    // A neighbour entry the PC kept from an earlier exchange, as after a read
+    // moments before the device was unplugged.
+    QTest::addColumn<bool>("remembered");
+
+    const QString gone = QStringLiteral("No device answers at %1 on the interface msenpc0: check that the device is "
+                                        "switched on and its cable is plugged in.");
+    const QString refused =
+            QStringLiteral("No answer from the device at %1: check the cable and the device's address.");
+    for (const QString &device : {QStringLiteral("192.168.0.30"), QStringLiteral("192.168.1.30")}) {
+        const QString where = device == "192.168.0.30" ? " in the PC's subnet" : " outside it";
+        QTest::newRow(qPrintable("read, gone" + where)) << device << false << gone.arg(device) << 1 << false;
+        QTest::newRow(qPrintable("write, gone" + where)) << device << true << gone.arg(device) << 1 << false;
+        QTest::newRow(qPrintable("read, gone, remembered" + where)) << device << false << gone.arg(device) << 1 << true;
+        QTest::newRow(qPrintable("write, gone, remembered" + where)) << device << true << gone.arg(device) << 1 << true;
+    }
+    QTest::newRow("write, booting") << bootingDevice << true << refused.arg(bootingDevice) << 5 << false;
+}
+
+void TestControllerNetwork::goneDeviceIsToldInSeconds()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, writing);
+    QFETCH(QString, reason);
+    QFETCH(int, attempts);
+    QFETCH(bool, remembered);
+
+    if (remembered)
+        QVERIFY(TestNetwork::ip({"neigh", "replace", device, "lladdr", mac, "dev", pcInterface, "nud", "reachable"}));
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QVERIFY(controller.updateSensorList(mac, device));
+    Sensor *sensor = controller.sensorList.at(0);
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    LogCapture log;
+    QElapsedTimer told;
+    told.start();
+    if (writing)
+        QVERIFY(!controller.writeDevice(sensor, "192.168.0.20", "255.255.255.0", "192.168.0.2"));
+    else
+        QVERIFY(!controller.readDevice(sensor));
+    const qint64 elapsedMs = told.elapsed();
+
+    // Five attempts of a write took about 23 s.
+    QVERIFY2(elapsedMs < 10000, qPrintable(QString::number(elapsedMs)));
+    QCOMPARE(log.linesStartingWith("[MODBUSTCP] Open").size(), attempts);
+    if (writing)
+        QCOMPARE(messages.last(), (QVariantList {0, "Reconfiguration failed: " + reason}));
+    else
+        QCOMPARE(sensor->readProblemText(), reason);
+    QCOMPARE(pcAddresses(), QStringList {pcAddress});
+}
+
 // 192.168.1.17 is a good address for the device in its subnet; that the PC
 // holds it for the moment, as its temporary address for this very write, is
 // no reason to refuse it (a plan may well give a device that address).
@@ -1121,6 +1188,7 @@ void TestControllerNetworkInNamespaces::insideNamespaces()
     QVERIFY(TestNetwork::ipIn(pcNs, "addr add " + pcAddress + " dev " + pcInterface));
     QVERIFY(TestNetwork::ipIn(deviceNs, "addr add " + nearDevice + "/24 dev " + deviceInterface));
     QVERIFY(TestNetwork::ipIn(deviceNs, "addr add " + farDevice + "/24 dev " + deviceInterface));
+    QVERIFY(TestNetwork::ipIn(deviceNs, "addr add " + bootingDevice + "/24 dev " + deviceInterface));
     QVERIFY(TestNetwork::ipIn(pcNs, "link set " + pcInterface + " up"));
     QVERIFY(TestNetwork::ipIn(deviceNs, "link set " + deviceInterface + " up"));
 
