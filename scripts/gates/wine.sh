@@ -17,7 +17,8 @@
 #    screenshot with its interface box opened (the namespace's adapters)
 #    goes to build-wine/windows-main-window.png, and the program is ended by
 #    its process id.
-# 5. The Windows road: miralto-cli.exe scans, reads and writes the lab's
+# 5. The Windows road: miralto-cli.exe, and the window driven by its test
+#    program (tests/windows/tst_windowroad.cpp), scan, read and write the lab's
 #    simulated device (sensor-sim, run natively on the device side), giving
 #    the PC a temporary address in the device's subnet and removing it again.
 #    Real: the program and Qt's DLLs, Wine's sockets (Modbus TCP to the
@@ -205,6 +206,22 @@ inside() {
             "$WINE" miralto-cli.exe write $target --ip 192.168.0.10 --new-ip 192.168.0.20 \
                 --mask 255.255.255.0 --gateway 192.168.0.1 >"$out/write.txt" 2>&1
     ) || road_status=$?
+    # The window's road, driven by its test program, where the capture double
+    # is found in the program's working folder.
+    window_road=skipped
+    if [ -f "$out/windows-tests/tst_windowroad.exe" ]; then
+        cp "$out/WinDump.exe" "$out/windows-tests/"
+        cd "$out/windows-tests"
+        if MIRALTO_ROAD_INTERFACE=$pc_iface QT_QPA_PLATFORM=offscreen \
+            "$WINE" tst_windowroad.exe -o "$out/windowroad.txt,txt"; then
+            window_road=passed
+        else
+            cat "$out/windowroad.txt"
+            window_road=FAILED
+            status=1
+        fi
+        cd "$app"
+    fi
     kill "$answerer"
     wait "$answerer" 2>/dev/null || true
     [ $road_status -eq 0 ] || { echo "Wine: the road's miralto-cli failed ($road_status)"; status=1; }
@@ -213,6 +230,9 @@ inside() {
     check "read gives the device's parameters" "$out/read.txt" "192.168.0.2"
     check "the simulator stored the write" "$MIRALTO_LAB_STATE_DIR/sensor-sim.log" \
         "stored pending 192.168.0.20 255.255.255.0 192.168.0.1"
+    echo "Wine: the window's road (tst_windowroad): $window_road"
+    check "the simulator stored the window's write" "$MIRALTO_LAB_STATE_DIR/sensor-sim.log" \
+        "stored pending 192.168.0.21 255.255.255.0 192.168.0.1"
     check "netsh double ran a script" "$record/calls.txt" "-f "
     scripts_end_lines_in_crlf || status=1
     if ip -4 addr show dev "$pc_iface" | grep -q 'inet 192\.168\.0\.'; then
