@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-bool WorkingFolder::enter(QString *error)
+bool WorkingFolder::enter(QString *error, const QString &programFolder)
 {
-    const QDir programFolder(QCoreApplication::applicationDirPath());
-    if (!programFolder.exists(perUserMarker()))
+    const QDir program(programFolder);
+    if (!program.exists(perUserMarker()))
         return true;
     const QString folder =
             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/Miralto");
@@ -19,18 +19,17 @@ bool WorkingFolder::enter(QString *error)
         return false;
     }
     // The installed example on first start; later the user's own stays.
-    if (!QFileInfo::exists(config) && programFolder.exists(config) &&
-        !QFile::copy(programFolder.filePath(config), config)) {
+    if (!QFileInfo::exists(config) && program.exists(config) && !QFile::copy(program.filePath(config), config)) {
         *error = tr("Miralto cannot write in its folder %1.").arg(QDir::toNativeSeparators(folder));
         return false;
     }
     return true;
 }
 
-QString WorkingFolder::captureProgramFolder()
+QString WorkingFolder::captureProgramFolder(const QString &programFolder)
 {
     const QString program = QStringLiteral("/WinDump.exe");
     const QString current = QDir::currentPath();
-    const QString own = QCoreApplication::applicationDirPath();
-    return !QFileInfo::exists(current + program) && QFileInfo::exists(own + program) ? own : current;
+    return !QFileInfo::exists(current + program) && QFileInfo::exists(programFolder + program) ? programFolder
+                                                                                               : current;
 }

@@ -20,15 +20,15 @@ public:
 
     // Makes the user's own folder (%LOCALAPPDATA%\Miralto on Windows), with a
     // copy of the program's config.xml on first start, and makes it current,
-    // when the marker lies beside the program; otherwise the current folder
-    // stays. False, with the reason in error, when the folder cannot be made
-    // or entered.
-    static bool enter(QString *error);
+    // when the marker lies in the program's folder; otherwise the current
+    // folder stays. False, with the reason in error, when the folder cannot be
+    // made or entered.
+    static bool enter(QString *error, const QString &programFolder = QCoreApplication::applicationDirPath());
 
     // The folder of the capture program WinDump.exe: the current folder when
     // it lies there, else the program's own when it lies there; the current
     // folder, where the technician is to put it, when it lies in neither.
-    static QString captureProgramFolder();
+    static QString captureProgramFolder(const QString &programFolder = QCoreApplication::applicationDirPath());
 };
 
 #endif // WORKINGFOLDER_H

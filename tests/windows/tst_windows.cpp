@@ -131,14 +131,12 @@ void TestWindows::administratorRights()
 
 void TestWindows::installedProgramWorksInUsersFolder()
 {
-    const QString marker = QCoreApplication::applicationDirPath() + QLatin1Char('/') + WorkingFolder::perUserMarker();
-    QFile file(marker);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    QTemporaryDir programFolder;
+    QFile marker(programFolder.filePath(WorkingFolder::perUserMarker()));
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
     QString error;
-    const bool entered = WorkingFolder::enter(&error);
-    QFile::remove(marker);
-    QVERIFY2(entered, qPrintable(error));
+    QVERIFY2(WorkingFolder::enter(&error, programFolder.path()), qPrintable(error));
     const QString localAppData = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
     QCOMPARE(QDir::currentPath().toLower(), (localAppData + QLatin1String("/Miralto")).toLower());
 }

@@ -22,13 +22,11 @@ private slots:
     void captureProgramFolder();
 
 private:
-    // Beside this test program, as the installer puts them beside Miralto.
-    static QString besideProgram(const QString &name)
-    {
-        return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
-    }
+    // In the program's folder, as the installer puts them beside Miralto.
+    QString besideProgram(const QString &name) const { return programFolder.filePath(name); }
     bool install(const QByteArray &config);
 
+    QTemporaryDir programFolder;
     QTemporaryDir userData;
     QTemporaryDir started;
     QString originalFolder;
@@ -36,7 +34,7 @@ private:
 
 void TestWorkingFolder::init()
 {
-    QVERIFY(userData.isValid() && started.isValid());
+    QVERIFY(programFolder.isValid() && userData.isValid() && started.isValid());
     qputenv("XDG_DATA_HOME", QFile::encodeName(userData.path()));
     originalFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(started.path()));
@@ -45,9 +43,9 @@ void TestWorkingFolder::init()
 void TestWorkingFolder::cleanup()
 {
     QDir::setCurrent(originalFolder);
-    QFile::remove(besideProgram(WorkingFolder::perUserMarker()));
-    QFile::remove(besideProgram(QStringLiteral("config.xml")));
-    QFile::remove(besideProgram(QStringLiteral("WinDump.exe")));
+    for (const QString &name :
+         {WorkingFolder::perUserMarker(), QStringLiteral("config.xml"), QStringLiteral("WinDump.exe")})
+        QFile::remove(besideProgram(name));
     QDir(userData.path() + QLatin1String("/Miralto")).removeRecursively();
 }
 
@@ -61,7 +59,7 @@ bool TestWorkingFolder::install(const QByteArray &config)
 void TestWorkingFolder::currentFolderStaysWithoutMarker()
 {
     QString error;
-    QVERIFY(WorkingFolder::enter(&error));
+    QVERIFY(WorkingFolder::enter(&error, programFolder.path()));
     QCOMPARE(QDir::currentPath(), QDir(started.path()).canonicalPath());
     QVERIFY(!QFile::exists(userData.path() + QLatin1String("/Miralto")));
 }
@@ -71,7 +69,7 @@ void TestWorkingFolder::installedProgramWorksInUsersFolder()
     QVERIFY(install("<macfilter>00:11:22</macfilter>"));
     const QString folder = QDir(userData.path()).canonicalPath() + QLatin1String("/Miralto");
     QString error;
-    QVERIFY2(WorkingFolder::enter(&error), qPrintable(error));
+    QVERIFY2(WorkingFolder::enter(&error, programFolder.path()), qPrintable(error));
     QCOMPARE(QDir::currentPath(), folder);
     QFile config(QStringLiteral("config.xml"));
     QVERIFY(config.open(QIODevice::ReadWrite));
@@ -82,7 +80,7 @@ void TestWorkingFolder::installedProgramWorksInUsersFolder()
     config.write("<macfilter>aa:bb:cc</macfilter>");
     config.close();
     QVERIFY(QDir::setCurrent(started.path()));
-    QVERIFY(WorkingFolder::enter(&error));
+    QVERIFY(WorkingFolder::enter(&error, programFolder.path()));
     QCOMPARE(QDir::currentPath(), folder);
     QFile kept(QStringLiteral("config.xml"));
     QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -97,7 +95,7 @@ void TestWorkingFolder::usersFolderThatCannotBeMade()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QString error;
-    QVERIFY(!WorkingFolder::enter(&error));
+    QVERIFY(!WorkingFolder::enter(&error, programFolder.path()));
     QVERIFY2(error.contains(QDir::toNativeSeparators(userData.path() + QLatin1String("/Miralto"))), qPrintable(error));
     QCOMPARE(QDir::currentPath(), QDir(started.path()).canonicalPath());
     QVERIFY(blocker.remove());
@@ -106,15 +104,15 @@ void TestWorkingFolder::usersFolderThatCannotBeMade()
 void TestWorkingFolder::captureProgramFolder()
 {
     // In neither folder: the working folder, where the technician is to put it.
-    QCOMPARE(WorkingFolder::captureProgramFolder(), QDir::currentPath());
+    QCOMPARE(WorkingFolder::captureProgramFolder(programFolder.path()), QDir::currentPath());
     QFile besideIt(besideProgram(QStringLiteral("WinDump.exe")));
     QVERIFY(besideIt.open(QIODevice::WriteOnly));
     besideIt.close();
-    QCOMPARE(WorkingFolder::captureProgramFolder(), QCoreApplication::applicationDirPath());
+    QCOMPARE(WorkingFolder::captureProgramFolder(programFolder.path()), programFolder.path());
     QFile capture(QStringLiteral("WinDump.exe"));
     QVERIFY(capture.open(QIODevice::WriteOnly));
     capture.close();
-    QCOMPARE(WorkingFolder::captureProgramFolder(), QDir::currentPath());
+    QCOMPARE(WorkingFolder::captureProgramFolder(programFolder.path()), QDir::currentPath());
     QVERIFY(besideIt.remove());
 }
 
