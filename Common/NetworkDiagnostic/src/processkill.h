@@ -29,7 +29,8 @@ public:
 
 private:
     qint64 root = 0;
-    void *job = nullptr;
+    // The job object that holds the tree; Windows only.
+    [[maybe_unused]] void *job = nullptr;
 };
 
 } // namespace ProcessKill
