@@ -31,7 +31,10 @@ auto waitForBackgroundWork(QWidget *parent, const QString &label, Work work) -> 
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
     watcher.setFuture(QtConcurrent::run(std::move(work)));
 
-    QTimer::singleShot(dialogDelayMs, &loop, &QEventLoop::quit);
+    QTimer delay;
+    delay.setSingleShot(true);
+    QObject::connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
+    delay.start(dialogDelayMs);
     if (!watcher.isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!watcher.isFinished()) {

@@ -1217,8 +1217,11 @@ void TestMainWindow::messageLevels()
 void TestMainWindow::messageWhileABoxIsOpenWaitsForIt()
 {
     ModalCloser closer(ModalCloser::Inspector(), 100);
-    QTimer::singleShot(20, controller.get(),
-                       [this] { controller->messageFromLowerLayer(0, QStringLiteral("The capture program ended")); });
+    QTimer later;
+    later.setSingleShot(true);
+    connect(&later, &QTimer::timeout, controller.get(),
+            [this] { controller->messageFromLowerLayer(0, QStringLiteral("The capture program ended")); });
+    later.start(20);
 
     controller->messageFromLowerLayer(2, QStringLiteral("Scanning started, please reboot the device"));
 

@@ -7,6 +7,23 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <memory>
+
+// Installs the first translator that load() fills from one of the folders;
+// it then belongs to application.
+template<typename Load>
+inline void installFirstLoaded(QCoreApplication *application, const QStringList &folders, Load load)
+{
+    for (const QString &folder : folders) {
+        auto translator = std::make_unique<QTranslator>();
+        if (load(translator.get(), folder)) {
+            QCoreApplication::installTranslator(translator.get());
+            translator.release()->setParent(application);
+            return;
+        }
+    }
+}
+
 // Installs the texts for the language of locale: Qt's own (message box
 // buttons, the option parser's words; qt_de.qm as Windows packages and Debian
 // ship it) from the folder "translations" in the working folder, else beside
@@ -18,20 +35,12 @@ inline void installTranslations(QCoreApplication *application, const QLocale &lo
     const QStringList folders {QDir::currentPath() + QLatin1String("/translations"),
                                QCoreApplication::applicationDirPath() + QLatin1String("/translations"),
                                QLibraryInfo::location(QLibraryInfo::TranslationsPath)};
-    auto *qtTexts = new QTranslator(application);
-    for (const QString &folder : folders) {
-        if (qtTexts->load(locale, QStringLiteral("qt"), QStringLiteral("_"), folder)) {
-            QCoreApplication::installTranslator(qtTexts);
-            break;
-        }
-    }
-    auto *miraltoTexts = new QTranslator(application);
-    for (const QString &folder : folders.mid(0, 2)) {
-        if (miraltoTexts->load(locale.name(), folder)) {
-            QCoreApplication::installTranslator(miraltoTexts);
-            break;
-        }
-    }
+    installFirstLoaded(application, folders, [&locale](QTranslator *qtTexts, const QString &folder) {
+        return qtTexts->load(locale, QStringLiteral("qt"), QStringLiteral("_"), folder);
+    });
+    installFirstLoaded(application, folders.mid(0, 2), [&locale](QTranslator *miraltoTexts, const QString &folder) {
+        return miraltoTexts->load(locale.name(), folder);
+    });
 }
 
 #endif // TRANSLATIONS_H

@@ -32,6 +32,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <array>
+
 namespace {
 
 // Flags of a /proc/net/arp entry (linux/if_arp.h): the entry holds a MAC.
@@ -150,8 +152,8 @@ QList<NeighbourTable::Neighbour> NeighbourTable::read()
 
 bool NeighbourTable::forget(int interfaceIndex, const QHostAddress &address)
 {
-    char name[IF_NAMESIZE] = {};
-    if (!if_indextoname(static_cast<unsigned>(interfaceIndex), name))
+    std::array<char, IF_NAMESIZE> name {};
+    if (!if_indextoname(static_cast<unsigned>(interfaceIndex), name.data()))
         return false;
     arpreq request {};
     sockaddr_in target {};
@@ -159,7 +161,7 @@ bool NeighbourTable::forget(int interfaceIndex, const QHostAddress &address)
     target.sin_addr.s_addr = htonl(address.toIPv4Address());
     std::memcpy(&request.arp_pa, &target, sizeof(target));
     static_assert(sizeof(request.arp_dev) == sizeof(name), "an interface name fills arp_dev");
-    std::memcpy(request.arp_dev, name, sizeof(name));
+    std::memcpy(request.arp_dev, name.data(), sizeof(name));
     const int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (handle < 0)
         return false;

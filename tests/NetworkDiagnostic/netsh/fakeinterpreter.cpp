@@ -10,6 +10,7 @@
 //                              never ends (as netsh started by the interpreter);
 //   error-n           read:    written to standard error when present;
 //   status-n          read:    the exit status (a decimal number) when present.
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +28,6 @@
 #else
 #include <spawn.h>
 #include <unistd.h>
-extern char **environ;
 #endif
 
 namespace fs = std::filesystem;
@@ -45,17 +45,17 @@ const char *const childVariable = "FAKE_INTERPRETER_CHILD";
 // Starts this program again as the child named by the variable.
 bool startChild(const char *program, const fs::path &pidFile)
 {
-    const std::string setting = std::string(childVariable) + "=" + pidFile.string();
 #ifdef _WIN32
+    // _putenv keeps its own copy.
+    const std::string setting = std::string(childVariable) + "=" + pidFile.string();
     _putenv(setting.c_str());
     return _spawnl(_P_NOWAIT, program, program, nullptr) != -1;
 #else
-    std::vector<char> variable(setting.begin(), setting.end());
-    variable.push_back('\0');
-    putenv(variable.data());
+    setenv(childVariable, pidFile.c_str(), 1);
+    std::string path(program);
+    std::array<char *, 2> arguments {path.data(), nullptr};
     pid_t pid = 0;
-    char *arguments[] = {const_cast<char *>(program), nullptr};
-    return posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) == 0;
+    return posix_spawn(&pid, path.c_str(), nullptr, nullptr, arguments.data(), environ) == 0;
 #endif
 }
 

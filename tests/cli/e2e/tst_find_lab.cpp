@@ -87,7 +87,7 @@ void TestFindLab::start(QProcess &cli, const QStringList &arguments)
 
 Ended TestFindLab::waitForEnd(QProcess &cli, const QStringList &arguments)
 {
-    const Ended ended = CliLab::waitForEnd(cli, commandWaitMs);
+    Ended ended = CliLab::waitForEnd(cli, commandWaitMs);
     qInfo().noquote() << "miralto-cli" << arguments.join(QLatin1Char(' ')) << "->" << ended.status << "\n"
                       << ended.results << ended.messages;
     return ended;
