@@ -36,11 +36,13 @@ void checkRefused(const QByteArray &csv, const QString &problem)
     bool ok = false;
     const int line = problem.mid(5, space - 5).toInt(&ok);
     // The lines of the part that was read: at most the size limit, and the
-    // line a last line end ends is no line of its own.
+    // line a last line end ends is no line of its own. A plan without a line
+    // feed ends its lines with a carriage return alone.
+    const char lineEnd = csv.size() <= CommissioningPlan::maxBytes && !csv.contains('\n') ? '\r' : '\n';
     QByteArray read = csv.left(CommissioningPlan::maxBytes);
-    if (read.endsWith('\n'))
+    if (read.endsWith(lineEnd))
         read.chop(1);
-    fuzzCheck(ok && line >= 1 && line <= read.count('\n') + 1, "a refusal names a line of the plan");
+    fuzzCheck(ok && line >= 1 && line <= read.count(lineEnd) + 1, "a refusal names a line of the plan");
     fuzzCheck(problem.size() > space + 2, "a refusal says what is wrong");
 }
 
