@@ -4,6 +4,7 @@
 #include "backgroundwork.h"
 #include "macfilter.h"
 #include "messages.h"
+#include "modbustcp.h"
 #include "netconfig.h"
 #include "searchsubnet.h"
 #include "sensor.h"
@@ -23,9 +24,6 @@
 
 namespace {
 
-// The port the devices serve Modbus on: a connection attempt to it makes the
-// PC's own stack ask for the address by ARP, and a device answers it.
-constexpr quint16 modbusPort = 502;
 // Bounds on what a search puts on the segment: at most one connection attempt
 // every probeIntervalMs (500 a second) and probesInFlight open at a time.
 constexpr int probesInFlight = 32;
@@ -72,8 +70,10 @@ bool askAddresses(const QList<quint32> &addresses, const std::shared_ptr<std::at
             open.front().socket->abort();
             open.pop_front();
         }
+        // An attempt to the Modbus port makes the PC's own stack ask for the
+        // address by ARP, and a device answers it.
         auto socket = std::make_unique<QTcpSocket>();
-        socket->connectToHost(QHostAddress(address), modbusPort);
+        socket->connectToHost(QHostAddress(address), static_cast<quint16>(Modbustcp::port));
         open.push_back({std::move(socket), clock.elapsed()});
         if (!waitCancellable(probeIntervalMs, *cancelled))
             return false;
