@@ -241,13 +241,9 @@ QString announcedAddress(int round)
 
 int main(int argc, char *argv[])
 {
-    const int outerStatus = NetnsPair::runInside(argc, argv);
+    const int outerStatus = bench::enterNamespaces(argc, argv);
     if (outerStatus >= 0)
         return outerStatus;
-    if (!NetnsPair::skipReason().isEmpty()) {
-        bench::print(stderr, QLatin1String("cannot run: ") + NetnsPair::skipReason());
-        return 1;
-    }
     qputenv("TZ", "UTC");
     tzset();
     QApplication application(argc, argv);

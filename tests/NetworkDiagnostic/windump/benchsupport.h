@@ -1,6 +1,8 @@
 #ifndef BENCHSUPPORT_H
 #define BENCHSUPPORT_H
 
+#include "netnspair.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -63,6 +65,26 @@ inline Options setUp(int defaultCount)
     keepLog = options.keepLog;
     qInstallMessageHandler(handleMessage);
     return options;
+}
+
+// What a benchmark that runs inside network namespaces of its own does first.
+// The outer run makes them, runs the same program inside and removes them
+// (runInside, by default a namespace pair): the outer run's exit status, or 1
+// with the reason when they cannot be made here (skipReason). Inside: -1, with
+// the offscreen platform unless another was asked for; main goes on.
+inline int enterNamespaces(int argc, char **argv, int (*runInside)(int, char **) = NetnsPair::runInside,
+                           QString (*skipReason)() = NetnsPair::skipReason)
+{
+    const int outerStatus = runInside(argc, argv);
+    if (outerStatus >= 0)
+        return outerStatus;
+    if (!skipReason().isEmpty()) {
+        print(stderr, QLatin1String("cannot run: ") + skipReason());
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return -1;
 }
 
 // Runs the event loop, asleep until an event comes, until done() holds; false
