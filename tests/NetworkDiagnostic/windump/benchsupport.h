@@ -171,6 +171,49 @@ inline void headline(const QString &what, double ours, double peer, const QStrin
                   .arg(peer > 0 ? ours / peer : 0.0, 0, 'f', 2));
 }
 
+// A figure over rounds: its median and its range.
+struct Spread
+{
+    double median;
+    double least;
+    double most;
+};
+
+inline Spread spreadOf(const std::vector<double> &values)
+{
+    if (values.empty())
+        return {0.0, 0.0, 0.0};
+    const auto [least, most] = std::minmax_element(values.cbegin(), values.cend());
+    return {median(values), *least, *most};
+}
+
+inline QString shown(const Spread &spread, int decimals)
+{
+    return QStringLiteral("%1 (%2-%3)")
+            .arg(spread.median, 0, 'f', decimals)
+            .arg(spread.least, 0, 'f', decimals)
+            .arg(spread.most, 0, 'f', decimals);
+}
+
+// The headline over rounds that ran ours and the peer's turn by turn: each
+// figure's median (min-max), and the ratio of each round's pair.
+inline void headline(const QString &what, const std::vector<double> &ours, const std::vector<double> &peers,
+                     const QString &unit, const QString &peerName)
+{
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < std::min(ours.size(), peers.size()); ++round) {
+        if (peers.at(round) > 0)
+            ratios.push_back(ours.at(round) / peers.at(round));
+    }
+    const Spread our = spreadOf(ours);
+    const Spread peer = spreadOf(peers);
+    print(stdout,
+          QStringLiteral("%1: ours %2 %3, %4 %5 %3, ratio %6 over %7 rounds (medians, min-max)")
+                  .arg(what, shown(our, our.median < 10 ? 2 : 0), unit, peerName, shown(peer, peer.median < 10 ? 2 : 0),
+                       shown(spreadOf(ratios), 2))
+                  .arg(ratios.size()));
+}
+
 } // namespace bench
 
 #endif // BENCHSUPPORT_H
