@@ -67,6 +67,14 @@ inline Options setUp(int defaultCount)
     return options;
 }
 
+// Before the application object: windows on the offscreen platform, unless
+// another platform was asked for.
+inline void offscreenUnlessAsked()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 // What a benchmark that runs inside network namespaces of its own does first.
 // The outer run makes them, runs the same program inside and removes them
 // (runInside, by default a namespace pair): the outer run's exit status, or 1
@@ -82,8 +90,7 @@ inline int enterNamespaces(int argc, char **argv, int (*runInside)(int, char **)
         print(stderr, QLatin1String("cannot run: ") + skipReason());
         return 1;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenUnlessAsked();
     return -1;
 }
 
