@@ -248,6 +248,8 @@ int main(int argc, char *argv[])
     tzset();
     QApplication application(argc, argv);
     const int rounds = bench::setUp(40).count;
+    if (!bench::peerInstalled(QStringLiteral("tcpdump")))
+        return 1;
 
     QTemporaryDir folder;
     if (!folder.isValid() || !QDir::setCurrent(folder.path()) || !QFile::link(standIn, QStringLiteral("WinDump.exe"))) {

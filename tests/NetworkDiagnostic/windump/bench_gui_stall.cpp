@@ -260,6 +260,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const bench::Options options = bench::setUp(10000);
     const int devices = options.count;
+    if (!bench::peerInstalled(QStringLiteral("tcpdump")))
+        return 1;
 
     QTemporaryDir folder;
     PcapWriter pcap(folder.filePath(QStringLiteral("devices.pcap")));

@@ -102,10 +102,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const bench::Options options = bench::setUp(200000);
     const int lines = options.count;
-    if (bench::tcpdumpProgram().isEmpty()) {
-        bench::print(stderr, QStringLiteral("tcpdump is not installed (apt-get install tcpdump)"));
+    if (!bench::peerInstalled(QStringLiteral("tcpdump")))
         return 1;
-    }
 
     QTemporaryDir folder;
     const QString pcapPath = folder.filePath(QStringLiteral("frames.pcap"));

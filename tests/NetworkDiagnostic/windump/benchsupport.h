@@ -146,6 +146,16 @@ inline QString tcpdumpProgram()
     return QStandardPaths::findExecutable(QStringLiteral("tcpdump"), {"/usr/sbin", "/usr/bin"});
 }
 
+// Whether a peer program is installed in the system's folders; when it is
+// not, says so as the reason the benchmark cannot run.
+inline bool peerInstalled(const QString &program)
+{
+    if (!QStandardPaths::findExecutable(program, {"/usr/sbin", "/usr/bin"}).isEmpty())
+        return true;
+    print(stderr, QStringLiteral("cannot run: the peer %1 is not installed (apt-get install %1)").arg(program));
+    return false;
+}
+
 // Milliseconds the peer takes to format the frames of a capture file as fast
 // as it can (tcpdump -e -n -r), its output dropped; negative when it is not
 // installed, fails, or takes longer than limitMs.

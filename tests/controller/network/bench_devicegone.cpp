@@ -119,6 +119,8 @@ int main(int argc, char *argv[])
         return outerStatus;
     QApplication application(argc, argv);
     const int rounds = bench::setUp(5).count;
+    if (!bench::peerInstalled(QStringLiteral("mbpoll")))
+        return 1;
 
     QTemporaryDir folder;
     if (!folder.isValid() || !QDir::setCurrent(folder.path())) {
