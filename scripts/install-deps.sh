@@ -6,7 +6,7 @@ set -eu
 PACKAGES="build-essential cmake pkg-config
 qtbase5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
 libpcap-dev libmodbus-dev
-iproute2 iputils-arping tcpdump mbpoll libcap2-bin uidmap acl
+iproute2 iputils-arping tcpdump mbpoll arp-scan libcap2-bin uidmap acl
 xvfb xauth xdotool imagemagick dpkg-dev file unzip nsis
 clang clang-tidy clang-format libclang-rt-14-dev g++-mingw-w64-x86-64-posix shellcheck wine64"
 

@@ -4,6 +4,11 @@
 //
 //     bench_modbusread [ROUNDS]        (root: the device listens on port 502)
 //
+// The rounds run in batches of ROUNDS (default 500), repeated until the ratios
+// (Modbustcp / libmodbus, connect+read+close, the median of a batch's rounds) of the
+// last three batches agree within 3 %, at most 20 batches; the ratio's spread over
+// the batches is printed.
+//
 // "connect+read+close" is how the device window uses Modbustcp: one connection per
 // read. "read on open connection" leaves the connection set-up out. The clients take
 // turns within every round, in an order that rotates, so that a change of load during
@@ -19,10 +24,13 @@
 
 #include <modbus/modbus.h>
 
+#include <QStandardPaths>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <functional>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -30,7 +38,12 @@ namespace {
 const char *const deviceAddress = "127.0.0.9";
 constexpr quint16 ipBlockStart = 0xFA10;
 constexpr int ipBlockRegisters = 6;
-constexpr int defaultRounds = 2000;
+constexpr int defaultBatchRounds = 500;
+// The ratio is taken as stable once the last stableBatches batch ratios lie
+// within stableSpread of their median; maxBatches bounds the run.
+constexpr std::size_t stableBatches = 3;
+constexpr double stableSpread = 0.03;
+constexpr std::size_t maxBatches = 20;
 constexpr int warmUpRounds = 50;
 constexpr int processEvery = 20;
 constexpr int deviceStartMs = 5000;
@@ -65,10 +78,34 @@ struct Contender
     double median() const { return quantile(0.5); }
 };
 
-// betweenRounds runs after each round, outside the timed reads.
-void runRounds(int rounds, std::vector<Contender> &contenders, const std::function<void()> &betweenRounds)
+struct Range
 {
-    for (int round = -warmUpRounds; round < rounds; ++round) {
+    double median;
+    double least;
+    double most;
+};
+
+Range rangeOf(std::vector<double> values)
+{
+    if (values.empty())
+        return {0, 0, 0};
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+QString shown(const Range &range, int decimals)
+{
+    return QStringLiteral("%1 (%2-%3)")
+            .arg(range.median, 0, 'f', decimals)
+            .arg(range.least, 0, 'f', decimals)
+            .arg(range.most, 0, 'f', decimals);
+}
+
+// betweenRounds runs after each round, outside the timed reads.
+// warmUp rounds first, whose samples are dropped.
+void runRounds(int rounds, int warmUp, std::vector<Contender> &contenders, const std::function<void()> &betweenRounds)
+{
+    for (int round = -warmUp; round < rounds; ++round) {
         betweenRounds();
         for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
             const auto rotation = static_cast<std::size_t>(std::max(round, 0));
@@ -177,7 +214,15 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    const int rounds = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : defaultRounds;
+    const int rounds = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : defaultBatchRounds;
+    if (geteuid() != 0) {
+        QTextStream(stderr) << "cannot run: the simulated device listens on port 502, which only root may bind\n";
+        return 1;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("mbpoll")).isEmpty()) {
+        QTextStream(stderr) << "cannot run: the peer mbpoll is not installed (apt-get install mbpoll)\n";
+        return 1;
+    }
 
     Device device;
     if (!device.waitForBoot()) {
@@ -228,7 +273,36 @@ int main(int argc, char *argv[])
     });
     contenders.emplace_back("Modbustcp", "read on open connection", 1, [&] { return modbustcpRead(&openModbustcp); });
     contenders.emplace_back("libmodbus", "read on open connection", 1, [&] { return libmodbusRead(openLibmodbus); });
-    runRounds(rounds, contenders, [&device] { device.discardLog(); });
+    // Batches until the ratio of connect+read+close holds still. A batch's
+    // ratio is the median of its rounds' ratios: the two clients of a round
+    // read side by side, under the same load.
+    std::vector<double> batchRatios;
+    std::vector<double> ourBatchMedians;
+    std::vector<double> theirBatchMedians;
+    const auto stable = [&batchRatios] {
+        if (batchRatios.size() < stableBatches)
+            return false;
+        const Range range =
+                rangeOf({batchRatios.end() - static_cast<std::ptrdiff_t>(stableBatches), batchRatios.end()});
+        return range.most - range.least <= stableSpread * range.median;
+    };
+    const std::vector<double> &ours = contenders[0].samplesUs;
+    const std::vector<double> &theirs = contenders[1].samplesUs;
+    while (!stable() && batchRatios.size() < maxBatches) {
+        const std::size_t first = ours.size();
+        runRounds(rounds, batchRatios.empty() ? warmUpRounds : 0, contenders, [&device] { device.discardLog(); });
+        std::vector<double> roundRatios;
+        for (std::size_t round = first; round < std::min(ours.size(), theirs.size()); ++round)
+            roundRatios.push_back(ours[round] / theirs[round]);
+        const auto batch = static_cast<std::ptrdiff_t>(first);
+        ourBatchMedians.push_back(rangeOf({ours.begin() + batch, ours.end()}).median);
+        theirBatchMedians.push_back(rangeOf({theirs.begin() + batch, theirs.end()}).median);
+        batchRatios.push_back(rangeOf(roundRatios).median);
+        out() << "batch " << batchRatios.size() << ": connect+read+close Modbustcp "
+              << QString::number(ourBatchMedians.back(), 'f', 1) << " us, libmodbus "
+              << QString::number(theirBatchMedians.back(), 'f', 1) << " us, ratio of the rounds' median "
+              << QString::number(batchRatios.back(), 'f', 3) << '\n';
+    }
     openModbustcp.close();
     modbus_close(openLibmodbus);
     modbus_free(openLibmodbus);
@@ -248,8 +322,10 @@ int main(int argc, char *argv[])
     printRatio("connect+read+close, against libmodbus", ourSession, theirSession);
     printRatio("connect+read+close, against mbpoll", ourSession, mbpollSession);
     printRatio("read on open connection, against libmodbus", ourRead, theirRead);
-    out() << "\nModbus read of the IP block, connect+read+close, median: Modbustcp "
-          << QString::number(ourSession.median(), 'f', 1) << " us, libmodbus "
-          << QString::number(theirSession.median(), 'f', 1) << " us, ratio " << ratio(ourSession, theirSession) << '\n';
+    out() << "\nModbus read of the IP block, connect+read+close, batch medians: ours "
+          << shown(rangeOf(ourBatchMedians), 1) << " us, libmodbus " << shown(rangeOf(theirBatchMedians), 1)
+          << " us, ratio " << shown(rangeOf(batchRatios), 2) << " over " << batchRatios.size() << " batches of "
+          << rounds << " rounds (medians, min-max); " << (stable() ? "stable" : "NOT stable") << " within "
+          << stableSpread * 100 << " % over the last " << stableBatches << '\n';
     return 0;
 }

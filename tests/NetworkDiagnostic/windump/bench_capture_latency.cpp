@@ -241,17 +241,15 @@ QString announcedAddress(int round)
 
 int main(int argc, char *argv[])
 {
-    const int outerStatus = NetnsPair::runInside(argc, argv);
+    const int outerStatus = bench::enterNamespaces(argc, argv);
     if (outerStatus >= 0)
         return outerStatus;
-    if (!NetnsPair::skipReason().isEmpty()) {
-        bench::print(stderr, QLatin1String("cannot run: ") + NetnsPair::skipReason());
-        return 1;
-    }
     qputenv("TZ", "UTC");
     tzset();
     QApplication application(argc, argv);
     const int rounds = bench::setUp(40).count;
+    if (!bench::peerInstalled(QStringLiteral("tcpdump")))
+        return 1;
 
     QTemporaryDir folder;
     if (!folder.isValid() || !QDir::setCurrent(folder.path()) || !QFile::link(standIn, QStringLiteral("WinDump.exe"))) {

@@ -1,14 +1,16 @@
 // Benchmark, not a test: the main window and the Controller of the program,
 // fed by a capture program that prints as fast as it can. A 5 ms timer in the
 // GUI thread measures how late the window gets to its events (its longest
-// stall) while
-//   - a scan of a silent segment runs (the figure to compare with),
+// stall), and the same timer in an independent minimal Qt process (stall_peer)
+// running at the same time gives the peer's figure, while
+//   - a scan of a silent segment runs,
 //   - 200 000 lines of one device flood in,
 //   - 10 000 distinct devices announce at once,
 //   - 100 000 lines come from those 10 000 devices, all listed.
 // It also prints the time until all 10 000 devices are listed, the memory per
-// listed device and, for comparison, tcpdump -r formatting the same 10 000
-// frames and the cost of a Sensor object alone.
+// listed device (in a fresh process of its own: this program again, with
+// --memory) and, for comparison, tcpdump -r formatting the same 10 000 frames
+// and the cost of a Sensor object alone.
 //
 //   bench_gui_stall [DEVICES] [--quiet]
 //
@@ -78,6 +80,49 @@ private:
     qint64 worst = 0;
 };
 
+// The peer: the same timer in a minimal Qt process of its own, asked for its
+// longest lateness since it was asked last.
+class StallPeer
+{
+public:
+    bool start()
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(STALL_PEER), QStringList());
+        return process.waitForStarted() && ask() >= 0;
+    }
+
+    ~StallPeer()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(3000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    // Its longest lateness in ms since the last call; negative when it did not answer.
+    double ask()
+    {
+        process.write("\n");
+        while (!process.canReadLine()) {
+            if (!process.waitForReadyRead(waitLimitMs))
+                return -1.0;
+        }
+        return process.readLine().trimmed().toDouble();
+    }
+
+private:
+    QProcess process;
+};
+
+// A phase's longest stall, ours and the peer's.
+struct Stall
+{
+    double ours = 0.0;
+    double peer = 0.0;
+};
+
 class Bench
 {
 public:
@@ -88,8 +133,10 @@ public:
         window.show();
     }
 
-    bool prepare()
+    bool prepare(bool withPeer)
     {
+        if (withPeer && !peer.start())
+            return false;
         controller.start();
         if (!bench::waitFor([] { return bench::pathSet.load(); }, waitLimitMs))
             return false;
@@ -99,17 +146,19 @@ public:
 
     // Runs one capture of the script until done() holds (or for the time
     // given when it is null); returns the worst stall and the time it took.
-    template<typename Condition> bool capture(const QByteArray &script, Condition done, double *stallMs, qint64 *ms)
+    template<typename Condition> bool capture(const QByteArray &script, Condition done, Stall *stall, qint64 *ms)
     {
         if (!writeFile(QStringLiteral("script.txt"), script))
             return false;
         QElapsedTimer elapsed;
+        peer.ask();
         meter.start();
         elapsed.start();
         QMetaObject::invokeMethod(&window, "on_pushButton_Scan_clicked");
         const bool completed = bench::waitFor(done, waitLimitMs);
         *ms = elapsed.elapsed();
-        *stallMs = meter.stop();
+        stall->ours = meter.stop();
+        stall->peer = peer.ask();
         QMetaObject::invokeMethod(&window, "on_pushButton_StopScan_clicked");
         return completed;
     }
@@ -134,6 +183,7 @@ public:
     int listed() const { return list->count(); }
 
 private:
+    StallPeer peer;
     Controller controller;
     MainWindow window;
     QListWidget *list;
@@ -184,13 +234,34 @@ void sensorCost(int devices, double *microseconds, double *bytes)
     *bytes = static_cast<double>(bench::residentBytes() - memoryBefore) / devices;
 }
 
+// Run mode --memory, in a fresh process: lists the devices at once and prints
+// the resident memory that took per device, in bytes.
+int printMemoryPerDevice(int devices)
+{
+    Bench bench;
+    if (!bench.prepare(false))
+        return 1;
+    Stall stall;
+    qint64 ms = 0;
+    const qint64 memoryBefore = bench::residentBytes();
+    if (!bench.capture(
+                "announce " + QByteArray::number(devices) + " 1\n", [&] { return bench.listed() == devices; }, &stall,
+                &ms))
+        return 1;
+    bench::print(stdout, QString::number(static_cast<double>(bench::residentBytes() - memoryBefore) / devices, 'f', 0));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    bench::offscreenUnlessAsked();
     QApplication application(argc, argv);
     const bench::Options options = bench::setUp(10000);
     const int devices = options.count;
+    if (!bench::peerInstalled(QStringLiteral("tcpdump")))
+        return 1;
 
     QTemporaryDir folder;
     PcapWriter pcap(folder.filePath(QStringLiteral("devices.pcap")));
@@ -204,15 +275,18 @@ int main(int argc, char *argv[])
     }
     Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
 
+    if (QCoreApplication::arguments().contains(QLatin1String("--memory")))
+        return printMemoryPerDevice(devices);
+
     Bench bench;
-    if (!bench.prepare()) {
-        bench::print(stderr, QStringLiteral("the capture wrapper got no folder"));
+    if (!bench.prepare(true)) {
+        bench::print(stderr, QStringLiteral("the peer did not start or the capture wrapper got no folder"));
         return 1;
     }
-    double idleStall = 0.0;
-    double floodStall = 0.0;
-    double devicesStall = 0.0;
-    double listedStall = 0.0;
+    Stall idleStall;
+    Stall floodStall;
+    Stall devicesStall;
+    Stall listedStall;
     qint64 idleMs = 0;
     qint64 floodMs = 0;
     qint64 devicesMs = 0;
@@ -246,12 +320,10 @@ int main(int argc, char *argv[])
                             "\\n\n",
                     [&] { return bench.listed() == 2; }, &floodStall, &floodMs);
     bench.clear();
-    const qint64 memoryBefore = bench::residentBytes();
     completed = completed &&
             bench.capture(
                     "announce " + QByteArray::number(devices) + " 1\n", [&] { return bench.listed() == devices; },
                     &devicesStall, &devicesMs);
-    const double bytesPerDevice = static_cast<double>(bench::residentBytes() - memoryBefore) / devices;
     const int rounds = std::max(1, 100000 / devices);
     completed = completed &&
             bench.capture(
@@ -262,6 +334,14 @@ int main(int argc, char *argv[])
         bench::print(stderr, QStringLiteral("a capture did not complete"));
         return 1;
     }
+    // The memory figure from a fresh process, which never held an earlier flood.
+    QProcess fresh;
+    fresh.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    fresh.start(QCoreApplication::applicationFilePath(),
+                {QString::number(devices), QStringLiteral("--quiet"), QStringLiteral("--memory")});
+    const double bytesPerDevice = fresh.waitForFinished(waitLimitMs) && fresh.exitCode() == 0
+            ? fresh.readAllStandardOutput().trimmed().toDouble()
+            : -1.0;
     // tcpdump formats the frames of the same devices' announcements from a file.
     const double peerMs =
             std::max(0.0, bench::tcpdumpReadMs(folder.filePath(QStringLiteral("devices.pcap")), waitLimitMs));
@@ -269,10 +349,13 @@ int main(int argc, char *argv[])
     double sensorBytes = 0.0;
     sensorCost(devices, &sensorMicroseconds, &sensorBytes);
 
-    const auto phase = [](const QString &what, double stall, qint64 ms) {
-        bench::print(
-                stdout,
-                QStringLiteral("%1 longest stall %2 ms (%3 ms in all)").arg(what, -58).arg(stall, 0, 'f', 1).arg(ms));
+    const auto phase = [](const QString &what, const Stall &stall, qint64 ms) {
+        bench::print(stdout,
+                     QStringLiteral("%1 longest stall %2 ms, minimal Qt process %3 ms (%4 ms in all)")
+                             .arg(what, -48)
+                             .arg(stall.ours, 0, 'f', 1)
+                             .arg(stall.peer, 0, 'f', 1)
+                             .arg(ms));
     };
     phase(QStringLiteral("scan of a silent segment, %1 ms:").arg(idleScanMs), idleStall, idleMs);
     bench::print(stdout,
@@ -285,7 +368,7 @@ int main(int argc, char *argv[])
     phase(QStringLiteral("%1 lines with %2 devices listed:").arg(rounds * devices).arg(devices), listedStall, listedMs);
     bench::print(stdout,
                  QStringLiteral("%1 devices: all listed %2 ms after the capture began (tcpdump -r formats their "
-                                "frames in %3 ms); %4 kB resident memory per listed device")
+                                "frames in %3 ms); %4 kB resident memory per listed device (fresh process)")
                          .arg(devices)
                          .arg(devicesMs)
                          .arg(peerMs, 0, 'f', 1)
@@ -296,7 +379,8 @@ int main(int argc, char *argv[])
                          .arg(sensorBytes / 1024.0, 0, 'f', 2));
     bench::headline(QStringLiteral("longest GUI stall while capturing (worst of flood, devices, lines with devices "
                                    "listed)"),
-                    std::max({floodStall, devicesStall, listedStall}), idleStall, QStringLiteral("ms"),
-                    QStringLiteral("silent scan"));
+                    std::max({floodStall.ours, devicesStall.ours, listedStall.ours}),
+                    std::max({floodStall.peer, devicesStall.peer, listedStall.peer}), QStringLiteral("ms"),
+                    QStringLiteral("minimal Qt process, same timer, same time"));
     return 0;
 }

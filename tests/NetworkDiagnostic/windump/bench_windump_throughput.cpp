@@ -1,8 +1,9 @@
-// Benchmark, not a test: how many capture lines a second go from a capture
-// program that prints as fast as it can, through the capture wrapper, into the
-// Controller's device list, as shipped (the program's debug output on); beside
-// tcpdump -r formatting the same frames from a capture file, in interleaved
-// rounds of the same run.
+// Benchmark, not a test: how many capture lines a second go into the
+// Controller's device list, as shipped (the program's debug output on): the
+// capture program reading a capture file through the capture wrapper, beside
+// tcpdump -e -n -r formatting the same file, in interleaved rounds of the same
+// run. A second figure feeds ready-made text from a program that prints as
+// fast as it can: the wrapper and the list alone, without the formatting.
 //
 //   bench_windump_throughput [LINES] [--quiet]
 //
@@ -20,13 +21,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace {
 
 const QString lastMac = QStringLiteral("00:11:22:00:00:02");
 const int waitLimitMs = 600000;
-const int rounds = 3;
+const int rounds = 5;
 
 QByteArray announcement(const QString &mac, const QString &ip)
 {
@@ -68,27 +71,55 @@ bool captureToDeviceList(int lines, Figures *figures)
     return true;
 }
 
+// The shipped capture program in place of WinDump.exe, reading the capture
+// file in place of the interface it is asked for ("-i N"), with every other
+// option the wrapper gives it.
+QByteArray captureFileReader(const QString &pcap)
+{
+    return QStringLiteral("#!/bin/sh\n"
+                          "for argument do\n"
+                          "    shift\n"
+                          "    case $argument in\n"
+                          "    \"-i \"*) set -- \"$@\" -r '%1' ;;\n"
+                          "    *) set -- \"$@\" \"$argument\" ;;\n"
+                          "    esac\n"
+                          "done\n"
+                          "exec '%2' \"$@\"\n")
+            .arg(pcap, QStringLiteral(MIRALTO_RUN_DIR "/WinDump.exe"))
+            .toUtf8();
+}
+
+double linesPerSecond(int lines, double ms)
+{
+    return lines * 1000.0 / std::max(1.0, ms);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    bench::offscreenUnlessAsked();
     QApplication application(argc, argv);
     const bench::Options options = bench::setUp(200000);
     const int lines = options.count;
-    if (bench::tcpdumpProgram().isEmpty()) {
-        bench::print(stderr, QStringLiteral("tcpdump is not installed (apt-get install tcpdump)"));
+    if (!bench::peerInstalled(QStringLiteral("tcpdump")))
         return 1;
-    }
 
     QTemporaryDir folder;
-    PcapWriter pcap(folder.filePath(QStringLiteral("frames.pcap")));
+    const QString pcapPath = folder.filePath(QStringLiteral("frames.pcap"));
+    PcapWriter pcap(pcapPath);
     for (int i = 0; i < lines; ++i)
         pcap.announce(1, 0x0a000001U, 1000);
     pcap.announce(2, 0x0a000002U, 1000);
-    if (!folder.isValid() || !pcap.close() || !QDir::setCurrent(folder.path()) ||
-        !QFile::link(QStringLiteral(CAPTURE_DOUBLE), QStringLiteral("WinDump.exe")) ||
-        !writeFile(QStringLiteral("listing.txt"), "1.lo (Loopback)\n") ||
-        !writeFile(QStringLiteral("script.txt"),
+    const QString shipped = folder.filePath(QStringLiteral("shipped"));
+    const QString readyMade = folder.filePath(QStringLiteral("ready-made"));
+    if (!folder.isValid() || !pcap.close() || !QDir().mkpath(shipped) || !QDir().mkpath(readyMade) ||
+        !writeFile(shipped + QLatin1String("/WinDump.exe"), captureFileReader(pcapPath)) ||
+        !QFile::setPermissions(shipped + QLatin1String("/WinDump.exe"),
+                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
+        !QFile::link(QStringLiteral(CAPTURE_DOUBLE), readyMade + QLatin1String("/WinDump.exe")) ||
+        !writeFile(readyMade + QLatin1String("/listing.txt"), "1.lo (Loopback)\n") ||
+        !writeFile(readyMade + QLatin1String("/script.txt"),
                    "flood " + QByteArray::number(lines) + ' ' +
                            announcement(QStringLiteral("00:11:22:00:00:01"), QStringLiteral("10.0.0.1")) + "\nwrite " +
                            announcement(lastMac, QStringLiteral("10.0.0.2")) + "\\n\n")) {
@@ -98,38 +129,45 @@ int main(int argc, char *argv[])
     Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
 
     bench::print(stdout,
-                 QStringLiteral("%1 lines of a device announcement, then one of another device; debug output %2; "
+                 QStringLiteral("%1 frames of a device announcement, then one of another device; debug output %2; "
                                 "%3 interleaved rounds")
                          .arg(lines)
                          .arg(options.keepLog ? QStringLiteral("on (standard error)") : QStringLiteral("dropped"))
                          .arg(rounds));
     std::vector<double> ours;
     std::vector<double> oursCpu;
+    std::vector<double> readyMadeOurs;
     std::vector<double> peers;
     for (int round = 0; round < rounds; ++round) {
         Figures road;
-        // tcpdump formats the same frames from the capture file, as fast as it can.
-        const double peerMs = captureToDeviceList(lines + 1, &road)
-                ? bench::tcpdumpReadMs(folder.filePath(QStringLiteral("frames.pcap")), waitLimitMs)
-                : -1.0;
-        if (peerMs < 0) {
+        Figures text;
+        // The same frames: the capture program reads the file into the list,
+        // tcpdump formats it as fast as it can, then the ready-made text.
+        const bool completed = QDir::setCurrent(shipped) && captureToDeviceList(lines + 1, &road);
+        const double peerMs = completed ? bench::tcpdumpReadMs(pcapPath, waitLimitMs) : -1.0;
+        if (peerMs < 0 || !QDir::setCurrent(readyMade) || !captureToDeviceList(lines + 1, &text)) {
             bench::print(stderr, QStringLiteral("the capture did not complete"));
             return 1;
         }
-        const double peerLinesPerSecond = (lines + 1) * 1000.0 / std::max(1.0, peerMs);
+        const double peerLinesPerSecond = linesPerSecond(lines + 1, peerMs);
         bench::print(stdout,
-                     QStringLiteral("round %1: capture program -> wrapper -> device list %2 lines/s (%3 us CPU a "
-                                    "line); tcpdump -r %4 lines/s")
+                     QStringLiteral("round %1: capture program -r -> wrapper -> device list %2 lines/s (%3 us CPU a "
+                                    "line in this process); tcpdump -e -n -r %4 lines/s; ready-made text -> wrapper -> "
+                                    "device list %5 lines/s")
                              .arg(round + 1)
                              .arg(road.linesPerSecond, 0, 'f', 0)
                              .arg(road.cpuMicrosecondsPerLine, 0, 'f', 2)
-                             .arg(peerLinesPerSecond, 0, 'f', 0));
+                             .arg(peerLinesPerSecond, 0, 'f', 0)
+                             .arg(text.linesPerSecond, 0, 'f', 0));
         ours.push_back(road.linesPerSecond);
         oursCpu.push_back(road.cpuMicrosecondsPerLine);
+        readyMadeOurs.push_back(text.linesPerSecond);
         peers.push_back(peerLinesPerSecond);
     }
     bench::print(stdout, QStringLiteral("median CPU a line on our road: %1 us").arg(bench::median(oursCpu), 0, 'f', 2));
-    bench::headline(QStringLiteral("capture lines into the device list, median"), bench::median(ours),
-                    bench::median(peers), QStringLiteral("lines/s"), QStringLiteral("tcpdump -r"));
+    bench::headline(QStringLiteral("capture file into the device list, as shipped"), ours, peers,
+                    QStringLiteral("lines/s"), QStringLiteral("tcpdump -e -n -r"));
+    bench::headline(QStringLiteral("ready-made text into the device list (no formatting)"), readyMadeOurs, peers,
+                    QStringLiteral("lines/s"), QStringLiteral("tcpdump -e -n -r"));
     return 0;
 }

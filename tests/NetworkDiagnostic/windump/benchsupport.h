@@ -1,6 +1,8 @@
 #ifndef BENCHSUPPORT_H
 #define BENCHSUPPORT_H
 
+#include "netnspair.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -65,6 +67,33 @@ inline Options setUp(int defaultCount)
     return options;
 }
 
+// Before the application object: windows on the offscreen platform, unless
+// another platform was asked for.
+inline void offscreenUnlessAsked()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// What a benchmark that runs inside network namespaces of its own does first.
+// The outer run makes them, runs the same program inside and removes them
+// (runInside, by default a namespace pair): the outer run's exit status, or 1
+// with the reason when they cannot be made here (skipReason). Inside: -1, with
+// the offscreen platform unless another was asked for; main goes on.
+inline int enterNamespaces(int argc, char **argv, int (*runInside)(int, char **) = NetnsPair::runInside,
+                           QString (*skipReason)() = NetnsPair::skipReason)
+{
+    const int outerStatus = runInside(argc, argv);
+    if (outerStatus >= 0)
+        return outerStatus;
+    if (!skipReason().isEmpty()) {
+        print(stderr, QLatin1String("cannot run: ") + skipReason());
+        return 1;
+    }
+    offscreenUnlessAsked();
+    return -1;
+}
+
 // Runs the event loop, asleep until an event comes, until done() holds; false
 // when the limit ran out first.
 template<typename Condition> bool waitFor(Condition done, int limitMs)
@@ -117,6 +146,16 @@ inline QString tcpdumpProgram()
     return QStandardPaths::findExecutable(QStringLiteral("tcpdump"), {"/usr/sbin", "/usr/bin"});
 }
 
+// Whether a peer program is installed in the system's folders; when it is
+// not, says so as the reason the benchmark cannot run.
+inline bool peerInstalled(const QString &program)
+{
+    if (!QStandardPaths::findExecutable(program, {"/usr/sbin", "/usr/bin"}).isEmpty())
+        return true;
+    print(stderr, QStringLiteral("cannot run: the peer %1 is not installed (apt-get install %1)").arg(program));
+    return false;
+}
+
 // Milliseconds the peer takes to format the frames of a capture file as fast
 // as it can (tcpdump -e -n -r), its output dropped; negative when it is not
 // installed, fails, or takes longer than limitMs.
@@ -147,6 +186,49 @@ inline void headline(const QString &what, double ours, double peer, const QStrin
                   .arg(unit, peerName)
                   .arg(peer, 0, 'f', peer < 10 ? 2 : 0)
                   .arg(peer > 0 ? ours / peer : 0.0, 0, 'f', 2));
+}
+
+// A figure over rounds: its median and its range.
+struct Spread
+{
+    double median;
+    double least;
+    double most;
+};
+
+inline Spread spreadOf(const std::vector<double> &values)
+{
+    if (values.empty())
+        return {0.0, 0.0, 0.0};
+    const auto [least, most] = std::minmax_element(values.cbegin(), values.cend());
+    return {median(values), *least, *most};
+}
+
+inline QString shown(const Spread &spread, int decimals)
+{
+    return QStringLiteral("%1 (%2-%3)")
+            .arg(spread.median, 0, 'f', decimals)
+            .arg(spread.least, 0, 'f', decimals)
+            .arg(spread.most, 0, 'f', decimals);
+}
+
+// The headline over rounds that ran ours and the peer's turn by turn: each
+// figure's median (min-max), and the ratio of each round's pair.
+inline void headline(const QString &what, const std::vector<double> &ours, const std::vector<double> &peers,
+                     const QString &unit, const QString &peerName)
+{
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < std::min(ours.size(), peers.size()); ++round) {
+        if (peers.at(round) > 0)
+            ratios.push_back(ours.at(round) / peers.at(round));
+    }
+    const Spread our = spreadOf(ours);
+    const Spread peer = spreadOf(peers);
+    print(stdout,
+          QStringLiteral("%1: ours %2 %3, %4 %5 %3, ratio %6 over %7 rounds (medians, min-max)")
+                  .arg(what, shown(our, our.median < 10 ? 2 : 0), unit, peerName, shown(peer, peer.median < 10 ? 2 : 0),
+                       shown(spreadOf(ratios), 2))
+                  .arg(ratios.size()));
 }
 
 } // namespace bench

@@ -114,17 +114,13 @@ private:
 
 int main(int argc, char *argv[])
 {
-    const int outerStatus = NetnsPair::runInside(argc, argv);
+    const int outerStatus = bench::enterNamespaces(argc, argv);
     if (outerStatus >= 0)
         return outerStatus;
-    if (!NetnsPair::skipReason().isEmpty()) {
-        bench::print(stderr, QLatin1String("cannot run: ") + NetnsPair::skipReason());
-        return 1;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int rounds = bench::setUp(5).count;
+    if (!bench::peerInstalled(QStringLiteral("mbpoll")))
+        return 1;
 
     QTemporaryDir folder;
     if (!folder.isValid() || !QDir::setCurrent(folder.path())) {
