@@ -307,9 +307,10 @@ void MainWindow::on_pushButton_Clear_clicked()
     ui->listWidget_ScanResults->clear();
 }
 
+// The Controller pauses a running scan for the device's read and resumes it,
+// so that the devices waiting for their verification go on waiting.
 void MainWindow::on_pushButton_ConfigDevice_clicked()
 {
-    on_pushButton_StopScan_clicked();
     controller->openSelectedDevice();
 }
 
@@ -355,9 +356,11 @@ void MainWindow::on_actionCopyDevice_triggered()
         QApplication::clipboard()->setText(mac + QLatin1Char('\t') + ip);
 }
 
-// Kept on purpose: see docs/architecture.md.
+// Kept on purpose: see docs/architecture.md. The scan stops first, so that
+// the devices still waiting for their verification are named once.
 void MainWindow::on_pushButton_Exit_clicked()
 {
+    on_pushButton_StopScan_clicked();
     std::exit(0);
 }
 
@@ -390,7 +393,7 @@ void MainWindow::on_actionLicenseWinPcap_triggered()
 
 void MainWindow::on_actionExit_triggered()
 {
-    std::exit(0);
+    on_pushButton_Exit_clicked();
 }
 
 void MainWindow::on_comboBox_NetInterfaceSelector_activated(const QString &arg1)

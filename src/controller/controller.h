@@ -240,6 +240,9 @@ private:
 
     void startScan();
     bool armCapture();
+    // A device operation pauses a running scan; its end resumes it.
+    void pauseScan();
+    void resumeScan();
     void selectInterface(const QString &name);
     void loadDevice(const QString &path);
     bool updateSensorList(const QString &macText, const QString &ip);
@@ -335,6 +338,8 @@ private:
     bool verifiesWrites = true;
     // A scan was started and has not been stopped or ended since.
     bool scanning = false;
+    // The scan is paused for a device operation and comes back after it.
+    bool scanPaused = false;
     // A call that takes further capture lines is queued.
     bool takingLinesQueued = false;
     // Since the end of the last turn of parsing capture lines.

@@ -95,7 +95,8 @@ private slots:
     void scanWithoutInterfaceReturnsToStopped();
     void clearEmptiesList();
     void clearWithoutDevices();
-    void configureDeviceStopsScanThenWarns();
+    void configureDeviceKeepsScanThenWarns();
+    void configureDeviceKeepsVerificationWaits();
     void entryClickSelectsDevice();
     void keyboardSelectsDevice();
     void markedEntryKeepsColourWhenSelected_data();
@@ -455,23 +456,57 @@ void TestMainWindow::clearWithoutDevices()
     QCOMPARE(closer.closedCount(), 0);
 }
 
-void TestMainWindow::configureDeviceStopsScanThenWarns()
+// CONFIGURE DEVICE sends no STOP SCAN: the Controller pauses a running scan
+// for the device's read itself.
+void TestMainWindow::configureDeviceKeepsScanThenWarns()
 {
     auto *capturing = widget<QLabel>("label_capturing");
-    QList<Command> commandsAtWarning;
-    QString labelAtWarning;
-    ModalCloser closer([&](QWidget *) {
-        commandsAtWarning = commands();
-        labelAtWarning = capturing->text();
-    });
     capturing->setText(scanningText);
+    ModalCloser closer;
 
     widget<QPushButton>("pushButton_ConfigDevice")->click();
 
     QCOMPARE(closer.texts(), QStringList {"WARNING: Please select one device"});
-    QCOMPARE(commandsAtWarning, QList<Command> {Command(Controller::CMD_STOP_SCAN, QString())});
-    QCOMPARE(labelAtWarning, stoppedText);
-    QCOMPARE(commands(), commandsAtWarning);
+    QCOMPARE(commands(), QList<Command> {});
+    QCOMPARE(capturing->text(), scanningText);
+}
+
+// A cabinet: one device waits for its reboot while the technician opens
+// another. The scan is paused for the read only and shown running again
+// after it; the wait goes on, and STOP SCAN names the device in one message.
+void TestMainWindow::configureDeviceKeepsVerificationWaits()
+{
+    provideCaptureProgram();
+    QVERIFY(writeFile(QStringLiteral("script.txt"), QByteArray()));
+    controller->start();
+    QVERIFY(controller->chooseInterface(QStringLiteral("lo")));
+    ModalCloser closer;
+    widget<QPushButton>("pushButton_Scan")->click();
+    const QString waiting = QStringLiteral("00:11:22:00:00:03");
+    // Two entries at one address: the first one's read is refused at once.
+    QVERIFY(controller->listDevice(QStringLiteral("00:11:22:00:00:01"), QStringLiteral("192.168.0.10")));
+    QVERIFY(controller->listDevice(QStringLiteral("00:11:22:00:00:02"), QStringLiteral("192.168.0.10")));
+    QVERIFY(controller->listDevice(waiting, QStringLiteral("192.168.0.11")));
+    controller->expectVerification(waiting, "10.1.2.3", "255.255.255.0", "10.1.2.1");
+    auto *list = widget<QListWidget>("listWidget_ScanResults");
+    list->setCurrentRow(0);
+    commandSpy->clear();
+    const int toldBefore = closer.texts().size();
+
+    widget<QPushButton>("pushButton_ConfigDevice")->click();
+
+    const QStringList told = closer.texts().mid(toldBefore);
+    for (const QString &text : told)
+        QVERIFY2(!text.contains(QLatin1String("not verified")), qPrintable(text));
+    QCOMPARE(commands(), QList<Command> {});
+    QCOMPARE(widget<QLabel>("label_capturing")->text(), scanningText);
+    QCOMPARE(list->item(2)->text(), "2 - MAC " + waiting + " - IP 192.168.0.11 - waiting for reboot");
+
+    widget<QPushButton>("pushButton_StopScan")->click();
+    QCOMPARE(closer.texts().mid(toldBefore + told.size()),
+             QStringList {"INFO: The new parameters of " + waiting +
+                          " are not verified: the scan was stopped before the device announced itself after its "
+                          "reboot."});
 }
 
 void TestMainWindow::entryClickSelectsDevice()
@@ -683,8 +718,8 @@ void TestMainWindow::activatedEntryConfiguresDevice_data()
 }
 
 // A double click or Enter on an entry selects it and does what CONFIGURE
-// DEVICE does: stop the scan, then open the selected device (the Controller,
-// detached here, knows of no selection and warns).
+// DEVICE does: open the selected device (the Controller, detached here, knows
+// of no selection and warns), without a STOP SCAN.
 void TestMainWindow::activatedEntryConfiguresDevice()
 {
     QFETCH(bool, doubleClick);
@@ -709,10 +744,10 @@ void TestMainWindow::activatedEntryConfiguresDevice()
 
     const Command selectSecond(Controller::CMD_SELECT_DEVICE, "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11");
     const QList<Command> sent = commands();
-    QVERIFY(sent.size() >= 2);
-    QCOMPARE(sent.mid(sent.size() - 2), (QList<Command> {selectSecond, Command(Controller::CMD_STOP_SCAN, QString())}));
-    QVERIFY(!sent.mid(0, sent.size() - 2).contains(Command(Controller::CMD_STOP_SCAN, QString())));
-    QCOMPARE(widget<QLabel>("label_capturing")->text(), stoppedText);
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.constLast(), selectSecond);
+    QVERIFY(!sent.contains(Command(Controller::CMD_STOP_SCAN, QString())));
+    QCOMPARE(widget<QLabel>("label_capturing")->text(), scanningText);
     QCOMPARE(closer.texts(), QStringList {"WARNING: Please select one device"});
 }
 
