@@ -101,6 +101,8 @@ private slots:
     void keyboardSelectsDevice();
     void markedEntryKeepsColourWhenSelected_data();
     void markedEntryKeepsColourWhenSelected();
+    void outcomeSeenAtDefaultWidth_data();
+    void outcomeSeenAtDefaultWidth();
     void clearAsksForUnappliedEdits_data();
     void clearAsksForUnappliedEdits();
     void interfaceChoiceSendsEachTime();
@@ -571,7 +573,10 @@ void TestMainWindow::markedEntryKeepsColourWhenSelected()
     emit controller->sigControllerNewItem(item, "0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10" + mark);
     auto *list = widget<QListWidget>("listWidget_ScanResults");
     list->setCurrentRow(0);
-    const QImage shot = list->viewport()->grab(list->visualItemRect(list->item(0))).toImage();
+    // The text beside the outcome's icon, which has colours of its own.
+    const int iconRoom = list->style()->pixelMetric(QStyle::PM_ListViewIconSize, nullptr, list) + 8;
+    const QImage shot =
+            list->viewport()->grab(list->visualItemRect(list->item(0)).adjusted(iconRoom, 0, 0, 0)).toImage();
     int red = 0;
     int greenPixels = 0;
     for (int y = 0; y < shot.height(); ++y) {
@@ -584,6 +589,65 @@ void TestMainWindow::markedEntryKeepsColourWhenSelected()
     QVERIFY2((green ? greenPixels : red) > 20,
              qPrintable(QStringLiteral("red %1, green %2").arg(red).arg(greenPixels)));
     QCOMPARE(green ? red : greenPixels, 0);
+}
+
+// At the window's default width a long entry loses its middle, never its
+// outcome at the end; an icon tells the outcome by its shape and the tooltip
+// holds the whole entry.
+void TestMainWindow::outcomeSeenAtDefaultWidth_data()
+{
+    QTest::addColumn<Controller::itemId>("item");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("icon");
+
+    QTest::newRow("verified") << Controller::ITEM_VERIFIED_DEVICE << " - verified" << int(QStyle::SP_DialogApplyButton);
+    QTest::newRow("mismatch") << Controller::ITEM_MISMATCHED_DEVICE
+                              << " - mismatch: the device reports 192.168.100.201 255.255.255.0 192.168.100.1"
+                              << int(QStyle::SP_MessageBoxCritical);
+    QTest::newRow("not verified") << Controller::ITEM_MISMATCHED_DEVICE << " - not verified: No answer from the device"
+                                  << int(QStyle::SP_MessageBoxCritical);
+    QTest::newRow("waiting") << Controller::ITEM_CHANGED_DEVICE << " - waiting for reboot"
+                             << int(QStyle::SP_MessageBoxWarning);
+    QTest::newRow("shared address") << Controller::ITEM_UPDATED_DEVICE << " - address also used by entry 0" << -1;
+}
+
+void TestMainWindow::outcomeSeenAtDefaultWidth()
+{
+    QFETCH(Controller::itemId, item);
+    QFETCH(QString, outcome);
+    QFETCH(int, icon);
+
+    detachController();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QString entry =
+            "1 - MAC 00:11:22:00:00:02 - IP 192.168.100.200 - plan: cabinet 4 drive 12 -> 192.168.100.201";
+    addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.100.200", entry});
+    emit controller->sigControllerNewItem(item, entry + outcome);
+    auto *list = widget<QListWidget>("listWidget_ScanResults");
+    const QListWidgetItem *shown = list->item(1);
+
+    QCOMPARE(shown->text(), entry + outcome);
+    QCOMPARE(shown->toolTip(), entry + outcome);
+    // The text the list draws in the room the entry has beside its icon.
+    // The entry lies within the list, which cannot scroll sideways; the
+    // text the list draws in the entry's room beside its icon keeps the outcome.
+    const QRect room = list->visualItemRect(shown);
+    QVERIFY2(list->viewport()->rect().contains(room),
+             qPrintable(QStringLiteral("%1 wide in %2").arg(room.width()).arg(list->viewport()->width())));
+    QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    const int iconRoom = list->style()->pixelMetric(QStyle::PM_ListViewIconSize, nullptr, list) + 8;
+    const QString drawn = list->fontMetrics().elidedText(shown->text(), list->textElideMode(), room.width() - iconRoom);
+    QVERIFY2(drawn != shown->text(), qPrintable(drawn));
+    QVERIFY2(drawn.endsWith(outcome.right(10)), qPrintable(drawn));
+    QVERIFY2(drawn.startsWith(QLatin1String("1 - MAC")), qPrintable(drawn));
+    if (icon < 0) {
+        QVERIFY(shown->icon().isNull());
+    } else {
+        const QImage expected = window->style()->standardIcon(QStyle::StandardPixmap(icon)).pixmap(16).toImage();
+        QVERIFY(!shown->icon().isNull());
+        QCOMPARE(shown->icon().pixmap(16).toImage(), expected);
+    }
 }
 
 // CLEAR closes device windows; one with unapplied edits only when the technician agrees.
