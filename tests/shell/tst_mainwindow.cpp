@@ -1337,9 +1337,11 @@ void TestMainWindow::progressShowsOverTheWindow()
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QSemaphore seen;
     QWidget *owner = nullptr;
+    QString title;
     ModalCloser closer([&](QWidget *dialog) {
         if (qobject_cast<QProgressDialog *>(dialog)) {
             owner = dialog->parentWidget();
+            title = dialog->windowTitle();
             seen.release();
         }
     });
@@ -1349,6 +1351,8 @@ void TestMainWindow::progressShowsOverTheWindow()
 
     QVERIFY(done && *done);
     QCOMPARE(owner, window.get());
+    // The program's name as the technician knows it, not the file's "miralto".
+    QCOMPARE(title, QStringLiteral("Miralto"));
 }
 
 void TestMainWindow::messagesOneAfterTheOther()
