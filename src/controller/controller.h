@@ -79,7 +79,8 @@ public:
     ~Controller() override;
 
     // CONFIGURE DEVICE: refresh the selected device from the device, record it
-    // in its log file and show its window.
+    // in its log file and show its window. A running scan pauses for the read
+    // and comes back after it; the waits for verifications go on.
     void openSelectedDevice();
     // The listed device at position, -1 or out of range giving none; its
     // position by MAC text, -1 when it is not listed.
