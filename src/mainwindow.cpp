@@ -15,7 +15,9 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QInputDialog>
+#include <QListWidget>
 #include <QListWidgetItem>
 #include <QMenu>
 #include <QMessageBox>
@@ -33,10 +35,22 @@ const QColor verifiedColour(0x00, 0x80, 0x00);
 
 // A selected entry keeps its own text colour, so that a changed (red) or
 // verified (green) entry stays recognisable on the light selection background.
+// An entry is at most as wide as the list: a longer one loses its middle, not
+// its outcome at the end, which would else lie beyond the list's right edge.
 class EntryDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit EntryDelegate(QListWidget *list)
+        : QStyledItemDelegate(list)
+        , list(list)
+    { }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize hint = QStyledItemDelegate::sizeHint(option, index);
+        hint.setWidth(qMin(hint.width(), list->viewport()->width()));
+        return hint;
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -46,6 +60,9 @@ protected:
         if (colour.canConvert<QBrush>())
             option->palette.setBrush(QPalette::HighlightedText, colour.value<QBrush>());
     }
+
+private:
+    const QListWidget *list;
 };
 
 // An interface's row in the box shows its addresses and link beside its name,
@@ -101,6 +118,11 @@ MainWindow::MainWindow(Controller *controller, QWidget *parent)
     // Every entry is one line of text: the list then lays out thousands of
     // entries without measuring each of them again whenever one is added.
     ui->listWidget_ScanResults->setUniformItemSizes(true);
+    // An entry too long for the list keeps its number and its outcome at the
+    // end (" - verified", " - mismatch: ..."); its tooltip holds all of it.
+    ui->listWidget_ScanResults->setTextElideMode(Qt::ElideMiddle);
+    ui->listWidget_ScanResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->listWidget_ScanResults->setResizeMode(QListView::Adjust);
     // Ctrl+C while the device list has the focus.
     ui->listWidget_ScanResults->addAction(ui->actionCopyDevice);
     ui->comboBox_NetInterfaceSelector->setItemDelegate(new InterfaceRowDelegate(ui->comboBox_NetInterfaceSelector));
@@ -124,19 +146,19 @@ void MainWindow::controllerNewItemHandler(Controller::itemId item, const QString
         addDeviceEntry(name);
         break;
     case Controller::ITEM_UPDATED_DEVICE:
-        replaceDeviceEntries(name, Qt::black);
+        replaceDeviceEntries(name, Qt::black, QIcon());
         break;
     case Controller::ITEM_CHANGED_DEVICE:
-        replaceDeviceEntries(name, Qt::red);
+        replaceDeviceEntries(name, Qt::red, style()->standardIcon(QStyle::SP_MessageBoxWarning));
         break;
     case Controller::ITEM_SCAN_STOPPED:
         showScanStopped();
         break;
     case Controller::ITEM_VERIFIED_DEVICE:
-        replaceDeviceEntries(name, verifiedColour);
+        replaceDeviceEntries(name, verifiedColour, style()->standardIcon(QStyle::SP_DialogApplyButton));
         break;
     case Controller::ITEM_MISMATCHED_DEVICE:
-        replaceDeviceEntries(name, Qt::red);
+        replaceDeviceEntries(name, Qt::red, style()->standardIcon(QStyle::SP_MessageBoxCritical));
         break;
     case Controller::ITEM_SCAN_STARTED:
         showScanning();
@@ -307,9 +329,10 @@ void MainWindow::on_pushButton_Clear_clicked()
     ui->listWidget_ScanResults->clear();
 }
 
+// The Controller pauses a running scan for the device's read and resumes it,
+// so that the devices waiting for their verification go on waiting.
 void MainWindow::on_pushButton_ConfigDevice_clicked()
 {
-    on_pushButton_StopScan_clicked();
     controller->openSelectedDevice();
 }
 
@@ -355,9 +378,11 @@ void MainWindow::on_actionCopyDevice_triggered()
         QApplication::clipboard()->setText(mac + QLatin1Char('\t') + ip);
 }
 
-// Kept on purpose: see docs/architecture.md.
+// Kept on purpose: see docs/architecture.md. The scan stops first, so that
+// the devices still waiting for their verification are named once.
 void MainWindow::on_pushButton_Exit_clicked()
 {
+    on_pushButton_StopScan_clicked();
     std::exit(0);
 }
 
@@ -390,7 +415,7 @@ void MainWindow::on_actionLicenseWinPcap_triggered()
 
 void MainWindow::on_actionExit_triggered()
 {
-    std::exit(0);
+    on_pushButton_Exit_clicked();
 }
 
 void MainWindow::on_comboBox_NetInterfaceSelector_activated(const QString &arg1)
@@ -570,14 +595,16 @@ void MainWindow::addDeviceEntry(const QString &name)
     if (list->count() == 0)
         entryRows.clear();
     list->addItem(name);
+    list->item(list->count() - 1)->setToolTip(name);
     int number = 0;
     if (deviceEntryNumber(name, &number))
         entryRows.insert(number, list->count() - 1);
 }
 
 // Every entry whose leading number equals the item's is replaced; an item
-// without a leading number, or matching no entry, changes nothing.
-void MainWindow::replaceDeviceEntries(const QString &name, const QColor &colour)
+// without a leading number, or matching no entry, changes nothing. The icon
+// tells the outcome by its shape, not by colour alone.
+void MainWindow::replaceDeviceEntries(const QString &name, const QColor &colour, const QIcon &outcome)
 {
     int number = 0;
     if (!deviceEntryNumber(name, &number))
@@ -588,6 +615,8 @@ void MainWindow::replaceDeviceEntries(const QString &name, const QColor &colour)
         if (!entry || !deviceEntryNumber(entry->text(), &shownNumber) || shownNumber != number)
             continue;
         entry->setText(name);
+        entry->setToolTip(name);
         entry->setForeground(colour);
+        entry->setIcon(outcome);
     }
 }

@@ -10,6 +10,7 @@
 
 class ActivityLog;
 class QColor;
+class QIcon;
 class QListWidgetItem;
 
 namespace Ui {
@@ -67,7 +68,7 @@ private:
     void showScanning();
     void showScanStopped();
     void addDeviceEntry(const QString &name);
-    void replaceDeviceEntries(const QString &name, const QColor &colour);
+    void replaceDeviceEntries(const QString &name, const QColor &colour, const QIcon &outcome);
     void showMessage(int level, const QString &text);
     void addActivityLog();
     void logWrite(int reportRow);

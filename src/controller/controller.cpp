@@ -70,6 +70,7 @@ void Controller::mainWindowCmdHandler(Controller::cmdId cmd, const QString &name
         break;
     case CMD_STOP_SCAN:
         scanning = false;
+        scanPaused = false;
         windump->stopCapture();
         endVerificationWaits(tr("the scan was stopped"));
         break;
@@ -163,6 +164,7 @@ bool Controller::armCapture()
 void Controller::windumpStoppedHandler()
 {
     scanning = false;
+    scanPaused = false;
     emit sigControllerNewItem(ITEM_SCAN_STOPPED, QString());
     endVerificationWaits(tr("the scan ended"));
 }
@@ -182,9 +184,33 @@ void Controller::openSelectedDevice()
         emit sigMessageToUpperLayer(MessageWarning, tr("Please select one device"));
         return;
     }
+    // The capture pauses for the read alone: the devices that wait for their
+    // reboot in a cabinet go on waiting, and the scan comes back after it.
+    pauseScan();
     readDevice(sensor);
+    resumeScan();
     sensor->show();
     sensor->raise();
+}
+
+void Controller::pauseScan()
+{
+    if (!scanning)
+        return;
+    scanning = false;
+    scanPaused = true;
+    windump->stopCapture();
+    emit sigControllerNewItem(ITEM_SCAN_STOPPED, QString());
+}
+
+// Whatever the operation's outcome; STOP SCAN meanwhile ends the pause for good.
+void Controller::resumeScan()
+{
+    if (!scanPaused)
+        return;
+    scanPaused = false;
+    if (!scanning && armCapture())
+        emit sigControllerNewItem(ITEM_SCAN_STARTED, QString());
 }
 
 Sensor *Controller::deviceAt(int position) const

@@ -79,7 +79,8 @@ public:
     ~Controller() override;
 
     // CONFIGURE DEVICE: refresh the selected device from the device, record it
-    // in its log file and show its window.
+    // in its log file and show its window. A running scan pauses for the read
+    // and comes back after it; the waits for verifications go on.
     void openSelectedDevice();
     // The listed device at position, -1 or out of range giving none; its
     // position by MAC text, -1 when it is not listed.
@@ -240,6 +241,9 @@ private:
 
     void startScan();
     bool armCapture();
+    // A device operation pauses a running scan; its end resumes it.
+    void pauseScan();
+    void resumeScan();
     void selectInterface(const QString &name);
     void loadDevice(const QString &path);
     bool updateSensorList(const QString &macText, const QString &ip);
@@ -335,6 +339,8 @@ private:
     bool verifiesWrites = true;
     // A scan was started and has not been stopped or ended since.
     bool scanning = false;
+    // The scan is paused for a device operation and comes back after it.
+    bool scanPaused = false;
     // A call that takes further capture lines is queued.
     bool takingLinesQueued = false;
     // Since the end of the last turn of parsing capture lines.

@@ -40,8 +40,11 @@ auto waitForBackgroundWork(QWidget *parent, const QString &label, Work work) -> 
     if (!watcher.isFinished()) {
         // Without a window of its own the dialog shows over the one the
         // technician works in, centred on it, not somewhere on the screen.
-        QProgressDialog progress(label, QCoreApplication::translate("BackgroundWork", "Cancel"), 0, 0,
-                                 parent ? parent : QApplication::activeWindow());
+        QWidget *owner = parent ? parent : QApplication::activeWindow();
+        QProgressDialog progress(label, QCoreApplication::translate("BackgroundWork", "Cancel"), 0, 0, owner);
+        // Untitled, the platform would title it with the program file's name, "miralto".
+        if (owner)
+            progress.setWindowTitle(owner->window()->windowTitle());
         progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(0);
         QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);

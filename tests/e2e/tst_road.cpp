@@ -285,12 +285,13 @@ void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
 
 void TestRoad::openFirstEntry(Road &road, Sensor **sensor)
 {
-    // 5. Select the entry and open it: the scan stops, the device window opens.
+    // 5. Select the entry and open it: the scan pauses while the device is
+    //    read and runs again once the device window opens.
     QListWidget *list = road.list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
     QTest::mouseClick(road.child<QPushButton>("pushButton_ConfigDevice"), Qt::LeftButton);
     QVERIFY(road.log.lines().contains(QStringLiteral("[WINDUMP] Stop Capture !")));
-    QVERIFY(road.child<QLabel>("label_capturing")->text().contains(QLatin1String("Stopped")));
+    QVERIFY(road.child<QLabel>("label_capturing")->text().contains(QLatin1String("Scanning")));
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *window = qobject_cast<Sensor *>(widget); window && window->isVisible())
             *sensor = window;
@@ -399,14 +400,11 @@ void TestRoad::outside()
     QCOMPARE(simulatorAfterWrite.count(QLatin1String("stored pending")), 1);
     QVERIFY(simulatorAfterWrite.contains(QLatin1String("stored pending 192.168.1.20 255.255.255.0 192.168.1.1")));
 
-    // 7. Hidden window, success message, the scan started again to see the reboot,
-    //    entry marked, address removed, files rotated.
+    // 7. Hidden window, success message, the scan still running to see the
+    //    reboot, entry marked, address removed, files rotated.
     QVERIFY(!sensor->isVisible());
     QCOMPARE(road.closer.texts().mid(1),
-             QStringList({QStringLiteral("INFO: Reconfiguration succeded - New IP parameters active after reboot"),
-                          QStringLiteral("INFO: Scanning started again to verify %1 after its reboot, please reboot "
-                                         "the device")
-                                  .arg(deviceMac)}));
+             QStringList({QStringLiteral("INFO: Reconfiguration succeded - New IP parameters active after reboot")}));
     road.onMessage = nullptr;
     QVERIFY(road.child<QLabel>("label_capturing")->text().contains(QLatin1String("Scanning")));
     QListWidgetItem *item = road.list()->item(0);
@@ -428,7 +426,8 @@ void TestRoad::outside()
                    .arg(road.announcementCaptured(rebootLine).msecsTo(road.lastEntryAt)));
     QVERIFY(simulatorLog().contains(QLatin1String("connection from 192.168.1.27:")));
     QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
-    QCOMPARE(road.closer.texts().size(), 3);
+    // Nothing more was told: the scan start and the write's success.
+    QCOMPARE(road.closer.texts().size(), 2);
     QVERIFY(QRegularExpression(QStringLiteral("^\\S+Z %1 verified written 192\\.168\\.1\\.20 255\\.255\\.255\\.0 "
                                               "192\\.168\\.1\\.1 read 192\\.168\\.1\\.20 255\\.255\\.255\\.0 "
                                               "192\\.168\\.1\\.1\n$")

@@ -95,11 +95,14 @@ private slots:
     void scanWithoutInterfaceReturnsToStopped();
     void clearEmptiesList();
     void clearWithoutDevices();
-    void configureDeviceStopsScanThenWarns();
+    void configureDeviceKeepsScanThenWarns();
+    void configureDeviceKeepsVerificationWaits();
     void entryClickSelectsDevice();
     void keyboardSelectsDevice();
     void markedEntryKeepsColourWhenSelected_data();
     void markedEntryKeepsColourWhenSelected();
+    void outcomeSeenAtDefaultWidth_data();
+    void outcomeSeenAtDefaultWidth();
     void clearAsksForUnappliedEdits_data();
     void clearAsksForUnappliedEdits();
     void interfaceChoiceSendsEachTime();
@@ -455,23 +458,57 @@ void TestMainWindow::clearWithoutDevices()
     QCOMPARE(closer.closedCount(), 0);
 }
 
-void TestMainWindow::configureDeviceStopsScanThenWarns()
+// CONFIGURE DEVICE sends no STOP SCAN: the Controller pauses a running scan
+// for the device's read itself.
+void TestMainWindow::configureDeviceKeepsScanThenWarns()
 {
     auto *capturing = widget<QLabel>("label_capturing");
-    QList<Command> commandsAtWarning;
-    QString labelAtWarning;
-    ModalCloser closer([&](QWidget *) {
-        commandsAtWarning = commands();
-        labelAtWarning = capturing->text();
-    });
     capturing->setText(scanningText);
+    ModalCloser closer;
 
     widget<QPushButton>("pushButton_ConfigDevice")->click();
 
     QCOMPARE(closer.texts(), QStringList {"WARNING: Please select one device"});
-    QCOMPARE(commandsAtWarning, QList<Command> {Command(Controller::CMD_STOP_SCAN, QString())});
-    QCOMPARE(labelAtWarning, stoppedText);
-    QCOMPARE(commands(), commandsAtWarning);
+    QCOMPARE(commands(), QList<Command> {});
+    QCOMPARE(capturing->text(), scanningText);
+}
+
+// A cabinet: one device waits for its reboot while the technician opens
+// another. The scan is paused for the read only and shown running again
+// after it; the wait goes on, and STOP SCAN names the device in one message.
+void TestMainWindow::configureDeviceKeepsVerificationWaits()
+{
+    provideCaptureProgram();
+    QVERIFY(writeFile(QStringLiteral("script.txt"), QByteArray()));
+    controller->start();
+    QVERIFY(controller->chooseInterface(QStringLiteral("lo")));
+    ModalCloser closer;
+    widget<QPushButton>("pushButton_Scan")->click();
+    const QString waiting = QStringLiteral("00:11:22:00:00:03");
+    // Two entries at one address: the first one's read is refused at once.
+    QVERIFY(controller->listDevice(QStringLiteral("00:11:22:00:00:01"), QStringLiteral("192.168.0.10")));
+    QVERIFY(controller->listDevice(QStringLiteral("00:11:22:00:00:02"), QStringLiteral("192.168.0.10")));
+    QVERIFY(controller->listDevice(waiting, QStringLiteral("192.168.0.11")));
+    controller->expectVerification(waiting, "10.1.2.3", "255.255.255.0", "10.1.2.1");
+    auto *list = widget<QListWidget>("listWidget_ScanResults");
+    list->setCurrentRow(0);
+    commandSpy->clear();
+    const int toldBefore = closer.texts().size();
+
+    widget<QPushButton>("pushButton_ConfigDevice")->click();
+
+    const QStringList told = closer.texts().mid(toldBefore);
+    for (const QString &text : told)
+        QVERIFY2(!text.contains(QLatin1String("not verified")), qPrintable(text));
+    QCOMPARE(commands(), QList<Command> {});
+    QCOMPARE(widget<QLabel>("label_capturing")->text(), scanningText);
+    QCOMPARE(list->item(2)->text(), "2 - MAC " + waiting + " - IP 192.168.0.11 - waiting for reboot");
+
+    widget<QPushButton>("pushButton_StopScan")->click();
+    QCOMPARE(closer.texts().mid(toldBefore + told.size()),
+             QStringList {"INFO: The new parameters of " + waiting +
+                          " are not verified: the scan was stopped before the device announced itself after its "
+                          "reboot."});
 }
 
 void TestMainWindow::entryClickSelectsDevice()
@@ -536,7 +573,10 @@ void TestMainWindow::markedEntryKeepsColourWhenSelected()
     emit controller->sigControllerNewItem(item, "0 - MAC 00:11:22:00:00:01 - IP 192.168.0.10" + mark);
     auto *list = widget<QListWidget>("listWidget_ScanResults");
     list->setCurrentRow(0);
-    const QImage shot = list->viewport()->grab(list->visualItemRect(list->item(0))).toImage();
+    // The text beside the outcome's icon, which has colours of its own.
+    const int iconRoom = list->style()->pixelMetric(QStyle::PM_ListViewIconSize, nullptr, list) + 8;
+    const QImage shot =
+            list->viewport()->grab(list->visualItemRect(list->item(0)).adjusted(iconRoom, 0, 0, 0)).toImage();
     int red = 0;
     int greenPixels = 0;
     for (int y = 0; y < shot.height(); ++y) {
@@ -549,6 +589,65 @@ void TestMainWindow::markedEntryKeepsColourWhenSelected()
     QVERIFY2((green ? greenPixels : red) > 20,
              qPrintable(QStringLiteral("red %1, green %2").arg(red).arg(greenPixels)));
     QCOMPARE(green ? red : greenPixels, 0);
+}
+
+// At the window's default width a long entry loses its middle, never its
+// outcome at the end; an icon tells the outcome by its shape and the tooltip
+// holds the whole entry.
+void TestMainWindow::outcomeSeenAtDefaultWidth_data()
+{
+    QTest::addColumn<Controller::itemId>("item");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("icon");
+
+    QTest::newRow("verified") << Controller::ITEM_VERIFIED_DEVICE << " - verified" << int(QStyle::SP_DialogApplyButton);
+    QTest::newRow("mismatch") << Controller::ITEM_MISMATCHED_DEVICE
+                              << " - mismatch: the device reports 192.168.100.201 255.255.255.0 192.168.100.1"
+                              << int(QStyle::SP_MessageBoxCritical);
+    QTest::newRow("not verified") << Controller::ITEM_MISMATCHED_DEVICE << " - not verified: No answer from the device"
+                                  << int(QStyle::SP_MessageBoxCritical);
+    QTest::newRow("waiting") << Controller::ITEM_CHANGED_DEVICE << " - waiting for reboot"
+                             << int(QStyle::SP_MessageBoxWarning);
+    QTest::newRow("shared address") << Controller::ITEM_UPDATED_DEVICE << " - address also used by entry 0" << -1;
+}
+
+void TestMainWindow::outcomeSeenAtDefaultWidth()
+{
+    QFETCH(Controller::itemId, item);
+    QFETCH(QString, outcome);
+    QFETCH(int, icon);
+
+    detachController();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QString entry =
+            "1 - MAC 00:11:22:00:00:02 - IP 192.168.100.200 - plan: cabinet 4 drive 12 -> 192.168.100.201";
+    addEntries({"0 - MAC 00:11:22:00:00:01 - IP 192.168.100.200", entry});
+    emit controller->sigControllerNewItem(item, entry + outcome);
+    auto *list = widget<QListWidget>("listWidget_ScanResults");
+    const QListWidgetItem *shown = list->item(1);
+
+    QCOMPARE(shown->text(), entry + outcome);
+    QCOMPARE(shown->toolTip(), entry + outcome);
+    // The text the list draws in the room the entry has beside its icon.
+    // The entry lies within the list, which cannot scroll sideways; the
+    // text the list draws in the entry's room beside its icon keeps the outcome.
+    const QRect room = list->visualItemRect(shown);
+    QVERIFY2(list->viewport()->rect().contains(room),
+             qPrintable(QStringLiteral("%1 wide in %2").arg(room.width()).arg(list->viewport()->width())));
+    QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    const int iconRoom = list->style()->pixelMetric(QStyle::PM_ListViewIconSize, nullptr, list) + 8;
+    const QString drawn = list->fontMetrics().elidedText(shown->text(), list->textElideMode(), room.width() - iconRoom);
+    QVERIFY2(drawn != shown->text(), qPrintable(drawn));
+    QVERIFY2(drawn.endsWith(outcome.right(10)), qPrintable(drawn));
+    QVERIFY2(drawn.startsWith(QLatin1String("1 - MAC")), qPrintable(drawn));
+    if (icon < 0) {
+        QVERIFY(shown->icon().isNull());
+    } else {
+        const QImage expected = window->style()->standardIcon(QStyle::StandardPixmap(icon)).pixmap(16).toImage();
+        QVERIFY(!shown->icon().isNull());
+        QCOMPARE(shown->icon().pixmap(16).toImage(), expected);
+    }
 }
 
 // CLEAR closes device windows; one with unapplied edits only when the technician agrees.
@@ -683,8 +782,8 @@ void TestMainWindow::activatedEntryConfiguresDevice_data()
 }
 
 // A double click or Enter on an entry selects it and does what CONFIGURE
-// DEVICE does: stop the scan, then open the selected device (the Controller,
-// detached here, knows of no selection and warns).
+// DEVICE does: open the selected device (the Controller, detached here, knows
+// of no selection and warns), without a STOP SCAN.
 void TestMainWindow::activatedEntryConfiguresDevice()
 {
     QFETCH(bool, doubleClick);
@@ -709,10 +808,10 @@ void TestMainWindow::activatedEntryConfiguresDevice()
 
     const Command selectSecond(Controller::CMD_SELECT_DEVICE, "1 - MAC 00:11:22:00:00:02 - IP 192.168.0.11");
     const QList<Command> sent = commands();
-    QVERIFY(sent.size() >= 2);
-    QCOMPARE(sent.mid(sent.size() - 2), (QList<Command> {selectSecond, Command(Controller::CMD_STOP_SCAN, QString())}));
-    QVERIFY(!sent.mid(0, sent.size() - 2).contains(Command(Controller::CMD_STOP_SCAN, QString())));
-    QCOMPARE(widget<QLabel>("label_capturing")->text(), stoppedText);
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.constLast(), selectSecond);
+    QVERIFY(!sent.contains(Command(Controller::CMD_STOP_SCAN, QString())));
+    QCOMPARE(widget<QLabel>("label_capturing")->text(), scanningText);
     QCOMPARE(closer.texts(), QStringList {"WARNING: Please select one device"});
 }
 
@@ -1238,9 +1337,11 @@ void TestMainWindow::progressShowsOverTheWindow()
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QSemaphore seen;
     QWidget *owner = nullptr;
+    QString title;
     ModalCloser closer([&](QWidget *dialog) {
         if (qobject_cast<QProgressDialog *>(dialog)) {
             owner = dialog->parentWidget();
+            title = dialog->windowTitle();
             seen.release();
         }
     });
@@ -1250,6 +1351,8 @@ void TestMainWindow::progressShowsOverTheWindow()
 
     QVERIFY(done && *done);
     QCOMPARE(owner, window.get());
+    // The program's name as the technician knows it, not the file's "miralto".
+    QCOMPARE(title, QStringLiteral("Miralto"));
 }
 
 void TestMainWindow::messagesOneAfterTheOther()

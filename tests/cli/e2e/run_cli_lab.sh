@@ -3,8 +3,8 @@
 # answering Modbus requests late (so that Ctrl-C can come while one is read), the
 # third ignoring writes; the test runs inside the lab's pc namespace in a fresh
 # copy of the staged working folder, its cases in order on the same devices (scan,
-# readWrite, interruptedRead, plan, badPlan, interruptedPlanWrite). The lab is taken
-# down again afterwards.
+# readWrite, interruptedRead, plan, badPlan, interruptedPlanWrite, interruptedPlanRead).
+# The lab is taken down again afterwards.
 #
 # Usage: run_cli_lab.sh TEST_BINARY BUILD_DIR
 set -euo pipefail

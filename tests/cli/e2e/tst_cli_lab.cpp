@@ -3,8 +3,8 @@
 // device read and written outside the PC's subnet through the temporary
 // address, the refusals with the window's words, Ctrl-C while the device
 // (which answers late) is read, and a plan of the three devices commissioned
-// unattended, one of them ignoring writes. The PC's address is checked after
-// every step.
+// unattended, one of them ignoring writes, and Ctrl-C during a plan's write
+// and during its read. The PC's address is checked after every step.
 //
 // run_cli_lab.sh brings the lab up, copies the staged working folder and runs
 // this test inside the lab's pc namespace; the cases run in order on the same
@@ -104,6 +104,7 @@ private slots:
     void plan();
     void badPlan();
     void interruptedPlanWrite();
+    void interruptedPlanRead();
 
 private:
     bool awaitLine(QProcess &cli, QByteArray *seen, const std::function<bool(const QJsonObject &)> &wanted);
@@ -458,6 +459,38 @@ void TestCliLab::interruptedPlanWrite()
     QVERIFY2(report.contains("00:11:22:33:44:55,first,192.168.1.21,255.255.255.0,192.168.1.1,192.168.1.24,"
                              "255.255.255.0,192.168.1.1"),
              report.constData());
+}
+
+// Ctrl-C while a planned device is read, before its write: nothing reaches
+// the device, and the report still has its row, with nothing in the written
+// cells and the reason it was not written.
+void TestCliLab::interruptedPlanRead()
+{
+    QVERIFY(writeFile(QStringLiteral("unread.csv"),
+                      "MAC;IP;mask;gateway;name\r\n"
+                      "00:11:22:33:44:55;192.168.1.25;255.255.255.0;192.168.1.1;first\r\n"));
+    QFile::remove(QStringLiteral("unread-report.csv"));
+    const int storedBefore = simulatorLog().count(QLatin1String("stored pending"));
+    QProcess cli;
+    start(cli,
+          {QStringLiteral("plan"), QStringLiteral("--interface"), veth, QStringLiteral("unread.csv"),
+           QStringLiteral("--report"), QStringLiteral("unread-report.csv")});
+    const QString captureProgram = workFolder + QLatin1String("/WinDump.exe");
+    QVERIFY(QTest::qWaitFor([&captureProgram] { return !processesOf(captureProgram).isEmpty(); }, announcementWaitMs));
+    QVERIFY(lab({QStringLiteral("reboot-device"), QStringLiteral("1")}));
+    // The PC holds the temporary address while the device (answering late) is read.
+    QVERIFY(QTest::qWaitFor([this] { return pcAddresses(veth).size() == 2; }, announcementWaitMs));
+    interrupt(cli);
+    const Ended ended = waitForEnd(cli);
+    qInfo().noquote() << ended.status << ended.results << ended.messages;
+    QCOMPARE(ended.status, 130);
+    QCOMPARE(pcAddresses(veth), pcAddressOnly);
+    QCOMPARE(simulatorLog().count(QLatin1String("stored pending")), storedBefore);
+    const QByteArray report = readFile(QStringLiteral("unread-report.csv"));
+    const QRegularExpression row(QStringLiteral("\n[^,\n]+,00:11:22:33:44:55,first,[^,\n]*,[^,\n]*,[^,\n]*,,,,,"
+                                                "(\"Nothing was written, since the device's parameters could not be "
+                                                "read: .+\"|The plan was interrupted before the write: [^,\n]+)\r?\n"));
+    QVERIFY2(row.match(QString::fromUtf8(report)).hasMatch(), report.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliLab)

@@ -140,6 +140,7 @@ private slots:
     void verificationRefused_data();
     void verificationRefused();
     void scanStartedAgainForVerification();
+    void configureKeepsVerificationWaits();
     void clearStartsNumberingAgain();
     void eventWithoutLineIsIgnored();
     void loadDevice_data();
@@ -772,6 +773,55 @@ void TestDeviceList::scanStartedAgainForVerification()
     controller.expectVerification(deviceMac, "10.1.2.4", "255.255.255.0", "10.1.2.1");
     QCOMPARE(receiver.messages.size(), 1);
     controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
+}
+
+// CONFIGURE DEVICE on one device of a cabinet: the capture pauses for the
+// device's read and comes back after it, whatever its outcome (here the read
+// is refused, the address being shared), and the device waiting for its reboot
+// goes on waiting; STOP SCAN then names it once.
+void TestDeviceList::configureKeepsVerificationWaits()
+{
+    QVERIFY(writeFile(QStringLiteral("script.txt"), QByteArray()));
+    WatchedController watched;
+    Controller &controller = watched.controller;
+    ItemRecorder &recorder = watched.recorder;
+    MessageReceiver &receiver = watched.receiver;
+    startController(controller, 3);
+    controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
+    QFile arguments(QStringLiteral("script.txt.args"));
+    QTRY_VERIFY(arguments.exists());
+    QVERIFY(arguments.remove());
+    const QString waiting = numberedMac(2);
+    announce(controller, numberedMac(0), QStringLiteral("192.168.0.10"));
+    announce(controller, numberedMac(1), QStringLiteral("192.168.0.10"));
+    announce(controller, waiting, QStringLiteral("192.168.0.11"));
+    controller.expectVerification(waiting, "10.1.2.3", "255.255.255.0", "10.1.2.1");
+    controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, entry(0, numberedMac(0), "192.168.0.10"));
+    recorder.items.clear();
+    receiver.messages.clear();
+
+    controller.openSelectedDevice();
+    QVERIFY(controller.sensorList.at(0)->isVisible());
+    QCOMPARE(recorder.items,
+             (QList<Item> {Item(Controller::ITEM_SCAN_STOPPED, QString()),
+                           Item(Controller::ITEM_SCAN_STARTED, QString())}));
+    QVERIFY(controller.scanning);
+    QTRY_VERIFY(arguments.exists());
+    QCOMPARE(log->lines().count(QStringLiteral("[WINDUMP] Stop Capture !")), 1);
+    for (const MessageReceiver::Message &message : qAsConst(receiver.messages))
+        QVERIFY2(!message.second.contains(QLatin1String("not verified")), qPrintable(message.second));
+    QCOMPARE(watched.verified.count(), 0);
+    QVERIFY(controller.awaitedReboots.contains(waiting));
+    QCOMPARE(controller.entryText(2), entry(2, waiting, "192.168.0.11") + " - waiting for reboot");
+
+    receiver.messages.clear();
+    controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
+    QCOMPARE(receiver.messages,
+             QList<MessageReceiver::Message> {MessageReceiver::Message(
+                     2,
+                     "The new parameters of " + waiting +
+                             " are not verified: the scan was stopped before the device announced itself after its "
+                             "reboot.")});
 }
 
 void TestDeviceList::clearStartsNumberingAgain()
