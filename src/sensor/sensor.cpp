@@ -41,7 +41,6 @@ struct DeviceExchange
     // The MAC text the PC's neighbour table holds for the device's address.
     QString neighbour;
     Modbustcp::Failure failure = Modbustcp::NoFailure;
-    quint8 exceptionCode = 0;
     QString failureText;
     // A read's reply: the bytes after the function code.
     QByteArray reply;
@@ -126,7 +125,6 @@ void takeFailure(const Modbustcp &modbus, DeviceExchange::Outcome outcome, Devic
 {
     exchange->outcome = outcome;
     exchange->failure = modbus.lastFailure();
-    exchange->exceptionCode = modbus.lastExceptionCode();
     exchange->failureText = modbus.lastFailureText();
 }
 
@@ -503,22 +501,7 @@ QString Sensor::exchangeFailure(const DeviceExchange &exchange) const
     case DeviceExchange::ModbusFailed:
         switch (exchange.failure) {
         case Modbustcp::ExceptionReply:
-            switch (exchange.exceptionCode) {
-            case 1:
-                return tr("The device refused the request: illegal function (01), it does not support this request.");
-            case 2:
-                return tr("The device refused the request: illegal data address (02), it has no IP parameters at "
-                          "this register address.");
-            case 3:
-                return tr("The device refused the request: illegal data value (03), it does not accept these values.");
-            case 4:
-                return tr("The device refused the request: device failure (04), it could not carry it out.");
-            case 6:
-                return tr("The device refused the request: device busy (06), try again in a moment.");
-            default:
-                return tr("The device refused the request: Modbus exception %1.")
-                        .arg(exchange.exceptionCode, 2, 10, QLatin1Char('0'));
-            }
+            return exchange.failureText;
         // A device that closes the connection mid-reply did answer: its reason is the Modbus client's.
         case Modbustcp::NoReply:
         case Modbustcp::NotConnected:
