@@ -614,10 +614,10 @@ void TestSensorParameters::writeToSharedAddressTouchesNothing()
     QFETCH(QString, notAdvised);
 
     FakeController controller;
-    controller.setProperty("commandLine", commandLine);
     Sensor sensor(mac, &controller);
     QVERIFY(sensor.setIpParameters(deadAddress, "255.255.255.0", ""));
     sensor.setAddressSharedWith("1");
+    sensor.setOnCommandLine(commandLine);
     LogCapture log;
 
     QVERIFY(!sensor.getConfigFromSensor(true));

@@ -121,6 +121,7 @@ private slots:
     void closingNeverQuits();
 
     void automaticApplySendsCurrentAddress();
+    void automaticApplyKeepsWhatItChecked();
     void automaticApplyWritesFields();
     void onlyAskingWindowActs();
     void hiddenWindowIgnoresAnswer_data();
@@ -414,6 +415,27 @@ void TestSensorWindow::automaticApplySendsCurrentAddress()
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList());
     QCOMPARE(fields(sensor), newParameters);
+}
+
+// The write after the network change is of the parameters Apply checked, not
+// of whatever the fields hold by then.
+void TestSensorWindow::automaticApplyKeepsWhatItChecked()
+{
+    const auto closer = answering(QMessageBox::Yes);
+    FakeController controller;
+    Sensor sensor(mac, &controller);
+    QVERIFY(sensor.setIpParameters(deadAddress, "255.0.0.0", ""));
+    sensor.show();
+    typeAll(sensor, newParameters);
+
+    click(sensor, "pushButton_apply");
+    QCOMPARE(controller.events, QStringList {"change 127.0.0.19 255.0.0.0"});
+    typeAll(sensor, QStringList {"10.1.1.1", "255.0.0.0", "10.0.0.1"});
+    emit controller.sigControllerNetworkReady(false);
+    QCOMPARE(controller.writeEnds,
+             QStringList {
+                     QStringLiteral("%1 %2 [%3]").arg(mac, newParameters.join(' '), Sensor::subnetUnreachableText())});
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestSensorWindow::automaticApplyWritesFields()
