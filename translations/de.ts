@@ -1255,42 +1255,6 @@ Von Hand entfernen: %4</translation>
 <context>
     <name>Tcpclient</name>
     <message>
-        <source>Form</source>
-        <translation>Formular</translation>
-    </message>
-    <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;TCP client&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;TCP-Client&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <source>Remote IP</source>
-        <translation>Entfernte IP</translation>
-    </message>
-    <message>
-        <source>192.168.0.1</source>
-        <translation>192.168.0.1</translation>
-    </message>
-    <message>
-        <source>Remote Port</source>
-        <translation>Entfernter Port</translation>
-    </message>
-    <message>
-        <source>1234</source>
-        <translation>1234</translation>
-    </message>
-    <message>
-        <source>Connect</source>
-        <translation>Verbinden</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>Trennen</translation>
-    </message>
-    <message>
-        <source>Send</source>
-        <translation>Senden</translation>
-    </message>
-    <message>
         <source>Cannot open TCP connection</source>
         <translation>TCP-Verbindung kann nicht geöffnet werden</translation>
     </message>
