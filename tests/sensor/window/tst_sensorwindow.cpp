@@ -95,14 +95,11 @@ std::unique_ptr<ModalCloser> answering(QMessageBox::StandardButton answer)
 
 } // namespace
 
-class TestSensorWindow : public QObject
+class TestSensorWindow : public SensorTestFixture
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void boundWidgets_data();
     void boundWidgets();
     void slotsBoundWithoutWarnings();
@@ -135,31 +132,7 @@ private slots:
     void unreadParametersAskFirst();
     void unappliedEdits();
     void windowFitsItsNotes();
-
-private:
-    void requireRoot();
-
-    std::unique_ptr<ScopedWorkingFolder> workingFolder;
 };
-
-void TestSensorWindow::init()
-{
-    workingFolder = std::make_unique<ScopedWorkingFolder>();
-    QVERIFY(workingFolder->isValid());
-}
-
-void TestSensorWindow::cleanup()
-{
-    workingFolder.reset();
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
-
-void TestSensorWindow::requireRoot()
-{
-    if (!runningAsRoot())
-        QSKIP("the test server listens on port 502, which needs root");
-}
 
 void TestSensorWindow::boundWidgets_data()
 {
