@@ -10,11 +10,17 @@ iproute2 iputils-arping tcpdump mbpoll arp-scan libcap2-bin uidmap acl
 xvfb xauth xdotool imagemagick dpkg-dev file unzip nsis
 clang clang-tidy clang-format libclang-rt-14-dev g++-mingw-w64-x86-64-posix shellcheck wine64"
 
+# One query for all of them: the check costs a fraction of a second, so that
+# every gate run may make it.
+# shellcheck disable=SC2086
+installed=" "$(dpkg-query -W -f='${Package}:${Status}\n' $PACKAGES 2>/dev/null |
+    sed -n 's/^\([^:]*\):install ok installed$/\1/p' | tr '\n' ' ')
 missing=""
 for package in $PACKAGES; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing="$missing $package"
-    fi
+    case "$installed" in
+    *" $package "*) ;;
+    *) missing="$missing $package" ;;
+    esac
 done
 [ -z "$missing" ] && exit 0
 

@@ -278,22 +278,10 @@ void MainWindow::showMessage(int level, const QString &error)
 
 void MainWindow::showMessageBox(int level, const QString &error)
 {
-    QString prefix;
-    switch (level) {
-    case MessageError:
-        prefix = tr("ERROR: ", "Text on ERROR pop ups");
-        break;
-    case MessageWarning:
-        prefix = tr("WARNING: ", "Text on WARNING pop ups");
-        break;
-    default:
-        prefix = tr("INFO: ", "Text on INFO pop ups");
-        break;
-    }
     auto *box = new QMessageBox(this);
     // Else the platform titles it with the program file's name, "miralto".
     box->setWindowTitle(windowTitle());
-    box->setText(prefix + error);
+    box->setText(messagePrefix(level) + error);
     box->exec();
 }
 

@@ -1029,40 +1029,36 @@ Von Hand entfernen: %4</translation>
         <translation>Die Antwort des Geräts gehörte nicht zur Anfrage</translation>
     </message>
     <message>
-        <source>The device refused the request (Modbus exception %1)</source>
-        <translation>Das Gerät hat die Anfrage abgelehnt (Modbus-Ausnahme %1)</translation>
-    </message>
-    <message>
         <source>The device did not answer within %1 seconds</source>
         <translation>Das Gerät hat nicht innerhalb von %1 Sekunden geantwortet</translation>
     </message>
     <message>
-        <source>function not supported</source>
-        <translation>Funktion nicht unterstützt</translation>
-    </message>
-    <message>
-        <source>register address not available</source>
-        <translation>Registeradresse nicht vorhanden</translation>
-    </message>
-    <message>
-        <source>value not accepted</source>
-        <translation>Wert nicht angenommen</translation>
-    </message>
-    <message>
-        <source>device failure</source>
-        <translation>Gerätefehler</translation>
-    </message>
-    <message>
-        <source>device busy</source>
-        <translation>Gerät beschäftigt</translation>
-    </message>
-    <message>
-        <source>The device refused the request: %1 (Modbus exception %2)</source>
-        <translation>Das Gerät hat die Anfrage abgelehnt: %1 (Modbus-Ausnahme %2)</translation>
-    </message>
-    <message>
         <source>The device closed the connection before its reply was complete</source>
         <translation>Das Gerät hat die Verbindung geschlossen, bevor seine Antwort vollständig war</translation>
+    </message>
+    <message>
+        <source>The device refused the request: illegal function (01), it does not support this request.</source>
+        <translation>Das Gerät hat die Anfrage abgelehnt: unzulässige Funktion (01), es unterstützt diese Anfrage nicht.</translation>
+    </message>
+    <message>
+        <source>The device refused the request: illegal data address (02), it has no IP parameters at this register address.</source>
+        <translation>Das Gerät hat die Anfrage abgelehnt: unzulässige Datenadresse (02), es hat an dieser Registeradresse keine IP-Parameter.</translation>
+    </message>
+    <message>
+        <source>The device refused the request: illegal data value (03), it does not accept these values.</source>
+        <translation>Das Gerät hat die Anfrage abgelehnt: unzulässiger Datenwert (03), es nimmt diese Werte nicht an.</translation>
+    </message>
+    <message>
+        <source>The device refused the request: device failure (04), it could not carry it out.</source>
+        <translation>Das Gerät hat die Anfrage abgelehnt: Gerätefehler (04), es konnte sie nicht ausführen.</translation>
+    </message>
+    <message>
+        <source>The device refused the request: device busy (06), try again in a moment.</source>
+        <translation>Das Gerät hat die Anfrage abgelehnt: Gerät beschäftigt (06), versuchen Sie es gleich noch einmal.</translation>
+    </message>
+    <message>
+        <source>The device refused the request: Modbus exception %1.</source>
+        <translation>Das Gerät hat die Anfrage abgelehnt: Modbus-Ausnahme %1.</translation>
     </message>
 </context>
 <context>
@@ -1196,30 +1192,6 @@ Von Hand entfernen: %4</translation>
         <translation>Abgebrochen, während die neuen Parameter gesendet wurden: Das Gerät hat sie möglicherweise übernommen. Prüfen Sie es nach seinem nächsten Neustart.</translation>
     </message>
     <message>
-        <source>The device refused the request: illegal function (01), it does not support this request.</source>
-        <translation>Das Gerät hat die Anfrage abgelehnt: unzulässige Funktion (01), es unterstützt diese Anfrage nicht.</translation>
-    </message>
-    <message>
-        <source>The device refused the request: illegal data address (02), it has no IP parameters at this register address.</source>
-        <translation>Das Gerät hat die Anfrage abgelehnt: unzulässige Datenadresse (02), es hat an dieser Registeradresse keine IP-Parameter.</translation>
-    </message>
-    <message>
-        <source>The device refused the request: illegal data value (03), it does not accept these values.</source>
-        <translation>Das Gerät hat die Anfrage abgelehnt: unzulässiger Datenwert (03), es nimmt diese Werte nicht an.</translation>
-    </message>
-    <message>
-        <source>The device refused the request: device failure (04), it could not carry it out.</source>
-        <translation>Das Gerät hat die Anfrage abgelehnt: Gerätefehler (04), es konnte sie nicht ausführen.</translation>
-    </message>
-    <message>
-        <source>The device refused the request: device busy (06), try again in a moment.</source>
-        <translation>Das Gerät hat die Anfrage abgelehnt: Gerät beschäftigt (06), versuchen Sie es gleich noch einmal.</translation>
-    </message>
-    <message>
-        <source>The device refused the request: Modbus exception %1.</source>
-        <translation>Das Gerät hat die Anfrage abgelehnt: Modbus-Ausnahme %1.</translation>
-    </message>
-    <message>
         <source>The device at %1 did not answer properly: %2.</source>
         <translation>Das Gerät unter %1 hat nicht korrekt geantwortet: %2.</translation>
     </message>
@@ -1282,42 +1254,6 @@ Von Hand entfernen: %4</translation>
 </context>
 <context>
     <name>Tcpclient</name>
-    <message>
-        <source>Form</source>
-        <translation>Formular</translation>
-    </message>
-    <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;TCP client&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;TCP-Client&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <source>Remote IP</source>
-        <translation>Entfernte IP</translation>
-    </message>
-    <message>
-        <source>192.168.0.1</source>
-        <translation>192.168.0.1</translation>
-    </message>
-    <message>
-        <source>Remote Port</source>
-        <translation>Entfernter Port</translation>
-    </message>
-    <message>
-        <source>1234</source>
-        <translation>1234</translation>
-    </message>
-    <message>
-        <source>Connect</source>
-        <translation>Verbinden</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>Trennen</translation>
-    </message>
-    <message>
-        <source>Send</source>
-        <translation>Senden</translation>
-    </message>
     <message>
         <source>Cannot open TCP connection</source>
         <translation>TCP-Verbindung kann nicht geöffnet werden</translation>

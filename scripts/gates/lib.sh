@@ -30,10 +30,11 @@ our_files() {
     done
 }
 
-# configure_normal: the build folder of scripts/build.sh, configured as it does.
+# configure_normal: the build folder of scripts/build.sh, configured as it does
+# (the "linux" preset), in BUILD_DIR.
 configure_normal() {
     if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-        cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRALTO_WERROR=ON >/dev/null
+        cmake --preset linux -B "$BUILD_DIR" >/dev/null
     fi
 }
 

@@ -8,6 +8,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -200,6 +201,154 @@ bool isHelpWord(const QString &word)
             word == QLatin1String("help");
 }
 
+using IsSet = std::function<bool(const QString &)>;
+
+// A command's help: Qt's usage line names neither the program as it is called nor the command.
+QString commandHelp(const QCommandLineParser &parser, const CommandDefinition &definition)
+{
+    const QString qtHelp = parser.helpText();
+    QString usageLine = CliArguments::tr("Usage: miralto-cli %1 [options]").arg(QLatin1String(definition.name));
+    if (definition.argument)
+        usageLine += QLatin1Char(' ') + QLatin1String(definition.argument);
+    return usageLine + qtHelp.mid(qtHelp.indexOf(QLatin1Char('\n'))) + epilog();
+}
+
+// What the command lacks or has too many of: its argument, its required
+// options; empty when nothing.
+QString missingOrUnexpected(const QCommandLineParser &parser, const CommandDefinition &definition)
+{
+    const QString command = QLatin1String(definition.name);
+    const QStringList positional = parser.positionalArguments();
+    const int wanted = definition.argument ? 2 : 1;
+    if (positional.size() > wanted)
+        return CliArguments::tr("Unexpected argument \"%1\".").arg(positional.at(wanted));
+    if (positional.size() < wanted)
+        return CliArguments::tr("The command %1 needs the argument %2.")
+                .arg(command, QLatin1String(definition.argument));
+    for (int i = 0; i < definition.required; ++i) {
+        if (!parser.isSet(definition.options.at(i)))
+            return CliArguments::tr("The command %1 needs the option --%2.").arg(command, definition.options.at(i));
+    }
+    return QString();
+}
+
+// --seconds and --timeout: what is wrong with the first that is wrong.
+QString readSeconds(const QCommandLineParser &parser, const IsSet &isSet, CliRequest *parsed)
+{
+    for (const auto &[name, seconds] :
+         {std::pair(secondsOption, &parsed->seconds), std::pair(timeoutOption, &parsed->timeoutSeconds)}) {
+        if (!isSet(name))
+            continue;
+        bool ok = false;
+        *seconds = parser.value(name).toInt(&ok, 10);
+        if (!ok || *seconds < 1 || *seconds > CliArguments::maxSeconds)
+            return CliArguments::tr("--%1 takes a whole number of seconds from 1 to %2, not \"%3\".")
+                    .arg(name)
+                    .arg(CliArguments::maxSeconds)
+                    .arg(parser.value(name).left(40));
+    }
+    return QString();
+}
+
+// --subnet, --mac and --ip: what is wrong with the first that is wrong.
+QString readWhereToLook(const QCommandLineParser &parser, const IsSet &isSet, CliRequest *parsed)
+{
+    if (isSet(subnetOption)) {
+        SearchSubnet subnet;
+        const QString problem = SearchSubnet::parse(parser.value(subnetOption), &subnet);
+        if (!problem.isEmpty())
+            return problem;
+        parsed->subnet = subnet.text();
+    }
+    if (isSet(macOption)) {
+        parsed->mac = parser.value(macOption);
+        if (!AddressText::isMacText(parsed->mac))
+            return QCoreApplication::translate(
+                           "Controller",
+                           "\"%1\" is not a MAC address: six pairs of hexadecimal digits separated by colons.")
+                    .arg(parsed->mac.left(40));
+        parsed->mac = parsed->mac.toLower();
+    }
+    if (isSet(ipOption)) {
+        parsed->ip = parser.value(ipOption);
+        if (!isDeviceAddress(parsed->ip))
+            return CliArguments::tr("\"%1\" is no address a device can announce: four numbers from 0 to 255 joined "
+                                    "by dots, and no loopback, link-local, multicast or broadcast address.")
+                    .arg(parsed->ip.left(40));
+    }
+    return QString();
+}
+
+// write checks the parameters it is to write, verify those the device is to show.
+QString readParameters(const QCommandLineParser &parser, CliRequest *parsed)
+{
+    if (parsed->command != CliRequest::Write && parsed->command != CliRequest::Verify)
+        return QString();
+    if (parsed->command == CliRequest::Write)
+        parsed->newIp = parser.value(newIpOption);
+    parsed->mask = parser.value(maskOption);
+    parsed->gateway = parser.value(gatewayOption);
+    const QString &address = parsed->command == CliRequest::Write ? parsed->newIp : parsed->ip;
+    return IpParameters::parse(address, parsed->mask, parsed->gateway, {}, nullptr);
+}
+
+// The request of a parsed command line: what is wrong with the first value
+// that is wrong, empty when every value is right.
+QString readRequest(const QCommandLineParser &parser, const CommandDefinition &definition, const QStringList &options,
+                    CliRequest *parsed)
+{
+    const IsSet isSet = [&options, &parser](const QString &name) {
+        return options.contains(name) && parser.isSet(name);
+    };
+    parsed->command = definition.command;
+    parsed->json = isSet(jsonOption);
+    parsed->verbose = isSet(verboseOption);
+    if (isSet(interfaceOption))
+        parsed->interfaceName = parser.value(interfaceOption);
+    parsed->temporaryAddress = !isSet(noTemporaryAddressOption);
+    QString problem = readSeconds(parser, isSet, parsed);
+    if (!problem.isEmpty())
+        return problem;
+    if (definition.argument)
+        parsed->planFile = parser.positionalArguments().at(1);
+    if (isSet(reportOption))
+        parsed->reportFile = parser.value(reportOption);
+    problem = readWhereToLook(parser, isSet, parsed);
+    return problem.isEmpty() ? readParameters(parser, parsed) : problem;
+}
+
+// The command line after the command word: its help, or its request.
+CliArguments::Outcome parseCommand(const CommandDefinition &definition, const QStringList &arguments,
+                                   CliRequest *request, QString *text)
+{
+    const QString command = QLatin1String(definition.name);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(CliArguments::tr(definition.summary));
+    // Not Qt's help option, which also offers Qt's own options.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, CliArguments::tr("Shows this help."));
+    parser.addOption(help);
+    const QStringList options = definition.options + QStringList {jsonOption, verboseOption};
+    for (const QString &name : options)
+        parser.addOption(option(name, definition.command));
+    if (definition.argument)
+        parser.addPositionalArgument(QLatin1String(definition.argument), CliArguments::tr("The plan file."));
+    // The command word is the first positional argument.
+    if (!parser.parse(arguments))
+        return usage(text, parser.errorText(), command);
+    if (parser.isSet(help)) {
+        *text = commandHelp(parser, definition);
+        return CliArguments::Help;
+    }
+    CliRequest parsed;
+    QString problem = missingOrUnexpected(parser, definition);
+    if (problem.isEmpty())
+        problem = readRequest(parser, definition, options, &parsed);
+    if (!problem.isEmpty())
+        return usage(text, problem, command);
+    *request = parsed;
+    return CliArguments::Run;
+}
+
 } // namespace
 
 QString CliArguments::generalHelp()
@@ -236,110 +385,5 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments, CliReque
     const CommandDefinition *definition = findCommand(first);
     if (!definition)
         return usage(text, tr("Unknown command \"%1\".").arg(first), QString());
-    const QString &command = first;
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(tr(definition->summary));
-    // Not Qt's help option, which also offers Qt's own options.
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, tr("Shows this help."));
-    parser.addOption(help);
-    const QStringList options = definition->options + QStringList {jsonOption, verboseOption};
-    for (const QString &name : options)
-        parser.addOption(option(name, definition->command));
-    if (definition->argument)
-        parser.addPositionalArgument(QLatin1String(definition->argument), tr("The plan file."));
-    // The command word is the first positional argument.
-    if (!parser.parse(arguments))
-        return usage(text, parser.errorText(), command);
-    if (parser.isSet(help)) {
-        // Qt's usage line names neither the program as it is called nor the command.
-        const QString qtHelp = parser.helpText();
-        QString usageLine = tr("Usage: miralto-cli %1 [options]").arg(command);
-        if (definition->argument)
-            usageLine += QLatin1Char(' ') + QLatin1String(definition->argument);
-        *text = usageLine + qtHelp.mid(qtHelp.indexOf(QLatin1Char('\n'))) + epilog();
-        return Help;
-    }
-    const QStringList positional = parser.positionalArguments();
-    const int wanted = definition->argument ? 2 : 1;
-    if (positional.size() > wanted)
-        return usage(text, tr("Unexpected argument \"%1\".").arg(positional.at(wanted)), command);
-    if (positional.size() < wanted)
-        return usage(text,
-                     tr("The command %1 needs the argument %2.").arg(command, QLatin1String(definition->argument)),
-                     command);
-    for (int i = 0; i < definition->required; ++i) {
-        if (!parser.isSet(definition->options.at(i)))
-            return usage(text, tr("The command %1 needs the option --%2.").arg(command, definition->options.at(i)),
-                         command);
-    }
-    const auto isSet = [&options, &parser](const QString &name) {
-        return options.contains(name) && parser.isSet(name);
-    };
-
-    CliRequest parsed;
-    parsed.command = definition->command;
-    parsed.json = isSet(jsonOption);
-    parsed.verbose = isSet(verboseOption);
-    if (isSet(interfaceOption))
-        parsed.interfaceName = parser.value(interfaceOption);
-    parsed.temporaryAddress = !isSet(noTemporaryAddressOption);
-    for (const auto &[name, seconds] :
-         {std::pair(secondsOption, &parsed.seconds), std::pair(timeoutOption, &parsed.timeoutSeconds)}) {
-        if (!isSet(name))
-            continue;
-        bool ok = false;
-        *seconds = parser.value(name).toInt(&ok, 10);
-        if (!ok || *seconds < 1 || *seconds > maxSeconds)
-            return usage(text,
-                         tr("--%1 takes a whole number of seconds from 1 to %2, not \"%3\".")
-                                 .arg(name)
-                                 .arg(maxSeconds)
-                                 .arg(parser.value(name).left(40)),
-                         command);
-    }
-    if (definition->argument)
-        parsed.planFile = positional.at(1);
-    if (isSet(reportOption))
-        parsed.reportFile = parser.value(reportOption);
-    if (isSet(subnetOption)) {
-        SearchSubnet subnet;
-        const QString problem = SearchSubnet::parse(parser.value(subnetOption), &subnet);
-        if (!problem.isEmpty())
-            return usage(text, problem, command);
-        parsed.subnet = subnet.text();
-    }
-    if (isSet(macOption)) {
-        parsed.mac = parser.value(macOption);
-        if (!AddressText::isMacText(parsed.mac))
-            return usage(text,
-                         QCoreApplication::translate(
-                                 "Controller",
-                                 "\"%1\" is not a MAC address: six pairs of hexadecimal digits separated by colons.")
-                                 .arg(parsed.mac.left(40)),
-                         command);
-        parsed.mac = parsed.mac.toLower();
-    }
-    if (isSet(ipOption)) {
-        parsed.ip = parser.value(ipOption);
-        if (!isDeviceAddress(parsed.ip))
-            return usage(text,
-                         tr("\"%1\" is no address a device can announce: four numbers from 0 to 255 joined by dots, "
-                            "and no loopback, link-local, multicast or broadcast address.")
-                                 .arg(parsed.ip.left(40)),
-                         command);
-    }
-    // write checks the parameters it is to write, verify those the device is to show.
-    if (parsed.command == CliRequest::Write || parsed.command == CliRequest::Verify) {
-        if (parsed.command == CliRequest::Write)
-            parsed.newIp = parser.value(newIpOption);
-        parsed.mask = parser.value(maskOption);
-        parsed.gateway = parser.value(gatewayOption);
-        const QString &address = parsed.command == CliRequest::Write ? parsed.newIp : parsed.ip;
-        const QString problem = IpParameters::parse(address, parsed.mask, parsed.gateway, {}, nullptr);
-        if (!problem.isEmpty())
-            return usage(text, problem, command);
-    }
-    *request = parsed;
-    return Run;
+    return parseCommand(*definition, arguments, request, text);
 }

@@ -25,7 +25,7 @@ CliCommand::CliCommand(const CliRequest &request, CliOutput *output, QObject *pa
     , controller(std::make_unique<Controller>())
 {
     // The devices' advice then names what the command line has, not the window's CLEAR.
-    controller->setProperty("commandLine", true);
+    controller->setCommandLine(true);
     connect(controller.get(), &Controller::sigMessageToUpperLayer, output, &CliOutput::messageFromLowerLayer);
     connect(controller.get(), &Controller::sigMessageToUpperLayer, this, [this](int level, const QString &text) {
         toldMessages << text;

@@ -64,25 +64,20 @@ void CliOutput::failure(const QString &mac, const QString &reason)
            mac + QLatin1String(" failed: ") + reason);
 }
 
-// The window's prefixes and their translations, so that a message reads as in
-// the window's box.
+// A message reads as in the window's box.
 void CliOutput::messageFromLowerLayer(int level, const QString &text)
 {
     QString name;
-    QString prefix;
     switch (level) {
     case MessageError:
         ++errors;
         name = QStringLiteral("error");
-        prefix = QCoreApplication::translate("MainWindow", "ERROR: ", "Text on ERROR pop ups");
         break;
     case MessageWarning:
         name = QStringLiteral("warning");
-        prefix = QCoreApplication::translate("MainWindow", "WARNING: ", "Text on WARNING pop ups");
         break;
     default:
         name = QStringLiteral("info");
-        prefix = QCoreApplication::translate("MainWindow", "INFO: ", "Text on INFO pop ups");
         break;
     }
     if (json) {
@@ -91,7 +86,7 @@ void CliOutput::messageFromLowerLayer(int level, const QString &text)
                                   {QStringLiteral("text"), text}};
         writeJsonLine(messages, object);
     } else {
-        ConsoleText::write(messages, prefix + text + QLatin1Char('\n'));
+        ConsoleText::write(messages, messagePrefix(level) + text + QLatin1Char('\n'));
     }
 }
 

@@ -104,6 +104,54 @@ bool splitCells(const QString &line, QChar separator, QStringList *cells, QStrin
     }
 }
 
+// The plan's lines: without a byte order mark at its start, split at line
+// feeds, or at carriage returns in a plan without a line feed (as older
+// spreadsheets on the Mac save it). A line end ends the last line; it does
+// not begin another.
+QList<QByteArray> planLines(const QByteArray &csv)
+{
+    const QByteArray text = csv.startsWith(byteOrderMark) ? csv.mid(byteOrderMark.size()) : csv;
+    QList<QByteArray> lines = text.split(text.contains('\n') ? '\n' : '\r');
+    if (lines.size() > 1 && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// A line's text without its carriage return; false when it is not UTF-8.
+// Strictly: every byte sequence valid and complete, and a byte order mark
+// inside the plan kept as a character (fromUtf8 would drop it).
+bool decodeLine(QByteArray bytes, QString *line)
+{
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    static const QTextCodec *const utf8 = QTextCodec::codecForMib(106);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    *line = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+// A device row's cells: what is wrong with them, empty when nothing. cells
+// is left empty for a row of empty cells.
+QString readRowCells(const QString &line, QChar separator, QStringList *cells)
+{
+    QString problem;
+    if (!splitCells(line, separator, cells, &problem))
+        return problem;
+    if (std::all_of(cells->cbegin(), cells->cend(), [](const QString &cell) { return cell.isEmpty(); })) {
+        cells->clear();
+        return QString();
+    }
+    dropTrailingEmptyCells(cells, requiredColumns);
+    if (cells->size() < requiredColumns || cells->size() > allColumns)
+        return CommissioningPlan::tr("The row has %1 cells; a row holds MAC, IP, mask, gateway and an optional name.")
+                .arg(cells->size());
+    for (const QString &cell : qAsConst(*cells)) {
+        if (std::any_of(cell.cbegin(), cell.cend(), isUnprintable))
+            return CommissioningPlan::tr("A cell holds a control character or a line break.");
+    }
+    return QString();
+}
+
 } // namespace
 
 QString CommissioningPlan::normalisedMac(const QString &mac)
@@ -124,101 +172,40 @@ bool CommissioningPlan::parse(const QByteArray &csv, CommissioningPlan *plan, QS
         return refuse(1 + csv.left(maxBytes).count('\n'),
                       tr("The plan goes on past %1 bytes; a plan of a cabinet is far smaller.").arg(maxBytes));
 
-    const QByteArray text = csv.startsWith(byteOrderMark) ? csv.mid(byteOrderMark.size()) : csv;
-    // A plan without a line feed ends its lines with a carriage return alone,
-    // as older spreadsheets on the Mac save it.
-    QList<QByteArray> lines = text.split(text.contains('\n') ? '\n' : '\r');
-    // A line end ends the last line; it does not begin another.
-    if (lines.size() > 1 && lines.constLast().isEmpty())
-        lines.removeLast();
-    const QTextCodec *const utf8 = QTextCodec::codecForMib(106);
     CommissioningPlan parsed;
     QChar separator;
     bool headerSeen = false;
     QHash<QString, int> lineOfIp;
     int lineNumber = 0;
-    for (QByteArray bytes : lines) {
+    for (const QByteArray &bytes : planLines(csv)) {
         ++lineNumber;
-        if (bytes.endsWith('\r'))
-            bytes.chop(1);
-        // Strictly: every byte sequence valid and complete, and a byte order
-        // mark inside the plan kept as a character (fromUtf8 would drop it).
-        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-        const QString line = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
-        if (state.invalidChars != 0 || state.remainingChars != 0)
+        QString line;
+        if (!decodeLine(bytes, &line))
             return refuse(lineNumber, tr("The line is not valid UTF-8 text. Save the plan as CSV in UTF-8 encoding."));
         if (line.trimmed().isEmpty())
             continue;
-        QString cellProblem;
-        QStringList cells;
         if (!headerSeen) {
-            separator = headerSeparator(line);
-            if (!splitCells(line, separator, &cells, &cellProblem))
-                return refuse(lineNumber, cellProblem);
-            const QString first = cells.constFirst();
-            if (first.isEmpty() || AddressText::isMacText(normalisedMac(first)))
-                return refuse(lineNumber,
-                              tr("The plan has no header row. Its first row names the columns, such as "
-                                 "MAC;IP;Mask;Gateway;Name."));
-            dropTrailingEmptyCells(&cells, 1);
-            if (cells.size() < requiredColumns || cells.size() > allColumns)
-                return refuse(lineNumber,
-                              tr("The header row names %1 columns, separated by a comma or a semicolon; a plan has "
-                                 "the columns MAC, IP, mask, gateway and an optional name, in this order.")
-                                      .arg(cells.size()));
+            const QString headerProblem = readHeader(line, &separator);
+            if (!headerProblem.isEmpty())
+                return refuse(lineNumber, headerProblem);
             headerSeen = true;
             continue;
         }
-        if (!splitCells(line, separator, &cells, &cellProblem))
-            return refuse(lineNumber, cellProblem);
+        QStringList cells;
+        QString rowProblem = readRowCells(line, separator, &cells);
         // A row of empty cells is how spreadsheets write an empty row.
-        if (std::all_of(cells.cbegin(), cells.cend(), [](const QString &cell) { return cell.isEmpty(); }))
+        if (rowProblem.isEmpty() && cells.isEmpty())
             continue;
-        dropTrailingEmptyCells(&cells, requiredColumns);
-        if (cells.size() < requiredColumns || cells.size() > allColumns)
-            return refuse(lineNumber,
-                          tr("The row has %1 cells; a row holds MAC, IP, mask, gateway and an optional name.")
-                                  .arg(cells.size()));
-        for (const QString &cell : qAsConst(cells)) {
-            if (std::any_of(cell.cbegin(), cell.cend(), isUnprintable))
-                return refuse(lineNumber, tr("A cell holds a control character or a line break."));
-        }
-        if (parsed.rows.size() >= maxDevices)
-            return refuse(lineNumber, tr("The plan lists more than %1 devices.").arg(maxDevices));
-
+        if (rowProblem.isEmpty() && parsed.rows.size() >= maxDevices)
+            rowProblem = tr("The plan lists more than %1 devices.").arg(maxDevices);
         PlannedDevice device;
         device.line = lineNumber;
-        device.mac = normalisedMac(cells.at(0));
-        if (!device.mac.isEmpty() && !AddressText::isMacText(device.mac))
-            return refuse(lineNumber,
-                          tr("\"%1\" is not a MAC address: six pairs of hexadecimal digits separated by colons, or "
-                             "an empty cell for the next new device.")
-                                  .arg(cells.at(0).left(40)));
-        IpParameters values;
-        const QString invalid = IpParameters::parse(cells.at(1), cells.at(2), cells.at(3), pcAddresses, &values);
-        if (!invalid.isEmpty())
-            return refuse(lineNumber, invalid);
-        device.ip = values.ip.toString();
-        device.mask = values.mask.toString();
-        device.gateway = values.gateway.toString();
-        device.name = cells.value(4);
-        if (device.name.size() > maxNameLength)
-            return refuse(lineNumber, tr("The name is longer than %1 characters.").arg(maxNameLength));
-        if (!device.mac.isEmpty()) {
-            const auto planned = parsed.rowByMac.constFind(device.mac);
-            if (planned != parsed.rowByMac.constEnd())
-                return refuse(lineNumber,
-                              tr("The MAC address %1 is already planned in line %2.")
-                                      .arg(device.mac)
-                                      .arg(parsed.rows.at(planned.value()).line));
-            parsed.rowByMac.insert(device.mac, parsed.rows.size());
-        }
-        const auto sameIp = lineOfIp.constFind(device.ip);
-        if (sameIp != lineOfIp.constEnd())
-            return refuse(lineNumber,
-                          tr("The IP address %1 is already planned in line %2.").arg(device.ip).arg(sameIp.value()));
-        lineOfIp.insert(device.ip, lineNumber);
-        parsed.rows.append(device);
+        if (rowProblem.isEmpty())
+            rowProblem = readDevice(cells, pcAddresses, &device);
+        if (rowProblem.isEmpty())
+            rowProblem = parsed.addRow(device, &lineOfIp);
+        if (!rowProblem.isEmpty())
+            return refuse(lineNumber, rowProblem);
     }
     if (!headerSeen)
         return refuse(lineNumber, tr("The plan is empty: it needs a header row and one row per device."));
@@ -227,6 +214,64 @@ bool CommissioningPlan::parse(const QByteArray &csv, CommissioningPlan *plan, QS
     parsed.holders.resize(parsed.rows.size());
     *plan = parsed;
     return true;
+}
+
+QString CommissioningPlan::readHeader(const QString &line, QChar *separator)
+{
+    *separator = headerSeparator(line);
+    QStringList cells;
+    QString problem;
+    if (!splitCells(line, *separator, &cells, &problem))
+        return problem;
+    const QString first = cells.constFirst();
+    if (first.isEmpty() || AddressText::isMacText(normalisedMac(first)))
+        return tr("The plan has no header row. Its first row names the columns, such as MAC;IP;Mask;Gateway;Name.");
+    dropTrailingEmptyCells(&cells, 1);
+    if (cells.size() < requiredColumns || cells.size() > allColumns)
+        return tr("The header row names %1 columns, separated by a comma or a semicolon; a plan has the columns MAC, "
+                  "IP, mask, gateway and an optional name, in this order.")
+                .arg(cells.size());
+    return QString();
+}
+
+QString CommissioningPlan::readDevice(const QStringList &cells, const QList<QHostAddress> &pcAddresses,
+                                      PlannedDevice *device)
+{
+    device->mac = normalisedMac(cells.at(0));
+    if (!device->mac.isEmpty() && !AddressText::isMacText(device->mac))
+        return tr("\"%1\" is not a MAC address: six pairs of hexadecimal digits separated by colons, or an empty "
+                  "cell for the next new device.")
+                .arg(cells.at(0).left(40));
+    IpParameters values;
+    const QString invalid = IpParameters::parse(cells.at(1), cells.at(2), cells.at(3), pcAddresses, &values);
+    if (!invalid.isEmpty())
+        return invalid;
+    device->ip = values.ip.toString();
+    device->mask = values.mask.toString();
+    device->gateway = values.gateway.toString();
+    device->name = cells.value(4);
+    if (device->name.size() > maxNameLength)
+        return tr("The name is longer than %1 characters.").arg(maxNameLength);
+    return QString();
+}
+
+QString CommissioningPlan::addRow(const PlannedDevice &device, QHash<QString, int> *lineOfIp)
+{
+    if (!device.mac.isEmpty()) {
+        const auto planned = rowByMac.constFind(device.mac);
+        if (planned != rowByMac.constEnd())
+            return tr("The MAC address %1 is already planned in line %2.")
+                    .arg(device.mac)
+                    .arg(rows.at(planned.value()).line);
+    }
+    const auto sameIp = lineOfIp->constFind(device.ip);
+    if (sameIp != lineOfIp->constEnd())
+        return tr("The IP address %1 is already planned in line %2.").arg(device.ip).arg(sameIp.value());
+    if (!device.mac.isEmpty())
+        rowByMac.insert(device.mac, rows.size());
+    lineOfIp->insert(device.ip, device.line);
+    rows.append(device);
+    return QString();
 }
 
 const PlannedDevice *CommissioningPlan::assign(const QString &mac)

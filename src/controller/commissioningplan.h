@@ -60,6 +60,14 @@ public:
 
 private:
     static QString normalisedMac(const QString &mac);
+    // The header row: what is wrong with it, empty when nothing; separator
+    // becomes the one it uses.
+    static QString readHeader(const QString &line, QChar *separator);
+    // A device row's checked cells into device: what is wrong, empty when nothing.
+    static QString readDevice(const QStringList &cells, const QList<QHostAddress> &pcAddresses, PlannedDevice *device);
+    // Takes the row unless its MAC or IP address is planned already (lineOfIp:
+    // the line of every planned IP address); what is wrong, empty when taken.
+    QString addRow(const PlannedDevice &device, QHash<QString, int> *lineOfIp);
 
     QVector<PlannedDevice> rows;
     // Normalised MAC text to the index of its row: the rows that name a MAC,

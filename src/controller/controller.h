@@ -37,9 +37,6 @@ class QWidget;
 class Controller : public QThread
 {
     Q_OBJECT
-    // The address the PC holds for the moment in a device's subnet, given back
-    // after the device's read or write; empty when it holds none.
-    Q_PROPERTY(QString temporaryPcAddress READ temporaryPcAddress)
 
 public:
     // A fixed underlying type makes every int a valid value, so that a command
@@ -131,7 +128,11 @@ public:
     void recordNotWritten(const Sensor *sensor, const PlannedDevice &planned, const QString &failure);
     // Every write since the start, and every verification told to it.
     CommissioningReport *report() const { return commissioningReport; }
+    // The address the PC holds for the moment in a device's subnet, given back
+    // after the device's read or write; empty when it holds none.
     QString temporaryPcAddress() const { return restoreFile ? temporaryAddress : QString(); }
+    // Set by miralto-cli: every device listed from then on gives the command line's advice.
+    void setCommandLine(bool commandLine) { onCommandLine = commandLine; }
     // Whether a successful write arms the verification after the device's
     // reboot (and starts the scan for it); on by default. miralto-cli's write
     // leaves it to "miralto-cli verify".
@@ -309,6 +310,7 @@ private:
     QString networkChangeFailure;
     // The address the pending restore removes, and its interface.
     QString temporaryAddress;
+    bool onCommandLine = false;
     QString temporaryInterface;
     // The last change or restore on a worker; each one waits for the one
     // before, and the Controller's end waits for the last.

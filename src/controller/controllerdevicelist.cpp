@@ -133,6 +133,8 @@ bool Controller::appendDevice(const QString &mac, const QString &ip)
         return false;
     }
     sensor->setCaptureInterface(interfaceName);
+    sensor->setBorrowedPcAddressLookup([this] { return temporaryPcAddress(); });
+    sensor->setOnCommandLine(onCommandLine);
     const int position = sensorList.size();
     sensorList.append(sensor);
     sensorIndex.insert(mac, position);

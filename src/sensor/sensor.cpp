@@ -41,7 +41,6 @@ struct DeviceExchange
     // The MAC text the PC's neighbour table holds for the device's address.
     QString neighbour;
     Modbustcp::Failure failure = Modbustcp::NoFailure;
-    quint8 exceptionCode = 0;
     QString failureText;
     // A read's reply: the bytes after the function code.
     QByteArray reply;
@@ -126,7 +125,6 @@ void takeFailure(const Modbustcp &modbus, DeviceExchange::Outcome outcome, Devic
 {
     exchange->outcome = outcome;
     exchange->failure = modbus.lastFailure();
-    exchange->exceptionCode = modbus.lastExceptionCode();
     exchange->failureText = modbus.lastFailureText();
 }
 
@@ -382,7 +380,7 @@ QList<QHostAddress> Sensor::pcAddresses() const
         return addresses;
     // The address the PC borrows in the device's subnet is given back after
     // the write, so the device may well be given it.
-    const QHostAddress borrowed(controller ? controller->property("temporaryPcAddress").toString() : QString());
+    const QHostAddress borrowed(borrowedPcAddress ? borrowedPcAddress() : QString());
     NetConfig netConfig;
     const QList<QNetworkAddressEntry> entries = netConfig.ipv4Entries(netConfig.getInterfaceIndex(captureInterface));
     for (const QNetworkAddressEntry &entry : entries) {
@@ -394,8 +392,8 @@ QList<QHostAddress> Sensor::pcAddresses() const
 
 QString Sensor::refusalBeforeContact() const
 {
-    // miralto-cli marks its Controller: it has no CLEAR, each command starts with an empty list.
-    if (!addressSharedWith.isEmpty() && controller && controller->property("commandLine").toBool())
+    // The command line has no CLEAR: each command starts with an empty list.
+    if (!addressSharedWith.isEmpty() && onCommandLine)
         return tr("Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which "
                   "device would answer: nothing was read or written. Power one device at a time and run the command "
                   "again, or give the other device another address first.")
@@ -423,9 +421,13 @@ QString Sensor::refusalBeforeContact() const
 QString Sensor::problemBeforeChange(const QString &ip, const QString &mask, const QString &gateway,
                                     IpParameters *entered) const
 {
-    QString problem = IpParameters::parse(ip, mask, gateway, pcAddresses(), entered);
-    if (problem.isEmpty())
-        problem = refusalBeforeContact();
+    const QString problem = IpParameters::parse(ip, mask, gateway, pcAddresses(), entered);
+    return problem.isEmpty() ? problemBeforeWrite() : problem;
+}
+
+QString Sensor::problemBeforeWrite() const
+{
+    const QString problem = refusalBeforeContact();
     if (!problem.isEmpty() || logFileName(logExtension).isEmpty())
         return problem;
     // The records keep the device's parameters from before the change: without
@@ -503,22 +505,7 @@ QString Sensor::exchangeFailure(const DeviceExchange &exchange) const
     case DeviceExchange::ModbusFailed:
         switch (exchange.failure) {
         case Modbustcp::ExceptionReply:
-            switch (exchange.exceptionCode) {
-            case 1:
-                return tr("The device refused the request: illegal function (01), it does not support this request.");
-            case 2:
-                return tr("The device refused the request: illegal data address (02), it has no IP parameters at "
-                          "this register address.");
-            case 3:
-                return tr("The device refused the request: illegal data value (03), it does not accept these values.");
-            case 4:
-                return tr("The device refused the request: device failure (04), it could not carry it out.");
-            case 6:
-                return tr("The device refused the request: device busy (06), try again in a moment.");
-            default:
-                return tr("The device refused the request: Modbus exception %1.")
-                        .arg(exchange.exceptionCode, 2, 10, QLatin1Char('0'));
-            }
+            return exchange.failureText;
         // A device that closes the connection mid-reply did answer: its reason is the Modbus client's.
         case Modbustcp::NoReply:
         case Modbustcp::NotConnected:
@@ -614,15 +601,24 @@ bool Sensor::getConfigFromSensor(bool update)
 
 bool Sensor::setConfigToSensor(const QString &ip, const QString &mask, const QString &gateway)
 {
+    Applied entered {ip, mask, gateway, {}};
+    return writeParameters(entered, IpParameters::parse(ip, mask, gateway, pcAddresses(), &entered.parsed));
+}
+
+bool Sensor::writeParameters(const Applied &applied, const QString &inputProblem)
+{
     joinController();
     cancelledByTechnician = false;
+    const QString &ip = applied.ip;
+    const QString &mask = applied.mask;
+    const QString &gateway = applied.gateway;
     if (currentIp.isNull())
         return endReconfiguration(ip, mask, gateway, tr("The device's address is not known."));
     // Nothing reaches the device or the files before the input is known to be good.
-    IpParameters entered;
-    const QString problem = problemBeforeChange(ip, mask, gateway, &entered);
+    const QString problem = inputProblem.isEmpty() ? problemBeforeWrite() : inputProblem;
     if (!problem.isEmpty())
         return endReconfiguration(ip, mask, gateway, problem);
+    const IpParameters &entered = applied.parsed;
     change().next = entered;
     logCurrentConfig();
 
@@ -775,17 +771,17 @@ void Sensor::controllerEventNetworkReady(bool success)
     if (!awaitingNetwork)
         return;
     awaitingNetwork = false;
-    // setConfigToSensor restores the wait cursor at both of its endings.
+    // The write restores the wait cursor at each of its endings. What Apply
+    // parsed is written: the fields may have been edited since.
     if (success && isVisible()) {
-        setConfigToSensor(ui->lineEdit_ip->text(), ui->lineEdit_mask->text(), ui->lineEdit_gw->text());
+        writeParameters(applied);
         return;
     }
     QGuiApplication::restoreOverrideCursor();
     // The Controller has told why; the write's end is still recorded.
     writeMayHaveArrived = false;
     if (!success)
-        emit sigSensorWriteEnded(mac, ui->lineEdit_ip->text(), ui->lineEdit_mask->text(), ui->lineEdit_gw->text(),
-                                 subnetUnreachableText());
+        emit sigSensorWriteEnded(mac, applied.ip, applied.mask, applied.gateway, subnetUnreachableText());
 }
 
 QString Sensor::cancelledText()
@@ -816,24 +812,24 @@ void Sensor::on_pushButton_apply_clicked()
 {
     Ui::Sensor *fields = form();
     // Refused input, a refused device or an unwritable folder never reach the PC's network.
-    IpParameters entered;
-    const QString problem = problemBeforeChange(fields->lineEdit_ip->text(), fields->lineEdit_mask->text(),
-                                                fields->lineEdit_gw->text(), &entered);
+    Applied entered {fields->lineEdit_ip->text(), fields->lineEdit_mask->text(), fields->lineEdit_gw->text(), {}};
+    const QString problem = problemBeforeChange(entered.ip, entered.mask, entered.gateway, &entered.parsed);
     if (!problem.isEmpty()) {
         emit sigMessageToUpperLayer(MessageWarning, problem);
         return;
     }
-    if (!confirmUnreadParameters(entered))
+    if (!confirmUnreadParameters(entered.parsed))
         return;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (controller && fields->checkBox_autoconfig->isChecked()) {
         // The PC must reach the device where it is now, not where it will be.
         awaitingNetwork = true;
+        applied = entered;
         emit sigSensorRequestNetworkChange(currentIp.toString(), currentMask.toString());
         return;
     }
-    setConfigToSensor(fields->lineEdit_ip->text(), fields->lineEdit_mask->text(), fields->lineEdit_gw->text());
+    writeParameters(entered);
 }
 
 void Sensor::on_pushButton_Undo_clicked()

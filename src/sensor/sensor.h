@@ -59,6 +59,13 @@ public:
     // device's alone. Reading or writing such a device is refused.
     void setAddressSharedWith(const QString &entries) { addressSharedWith = entries; }
     QString getAddressSharedWith() const { return addressSharedWith; }
+    // The PC's address the Controller borrowed in a device's subnet, empty when
+    // it borrows none: the PC gives it back after the write, so a device may be given it.
+    using BorrowedAddressLookup = std::function<QString()>;
+    void setBorrowedPcAddressLookup(const BorrowedAddressLookup &lookup) { borrowedPcAddress = lookup; }
+    // Set for a device handled on the command line: advice then names what it
+    // has, not the window's CLEAR.
+    void setOnCommandLine(bool commandLine) { onCommandLine = commandLine; }
     // Replaces the neighbour table lookup (the PC's own by default).
     void setNeighbourLookup(const NeighbourLookup &lookup) { neighbourLookup = lookup; }
     // The state of "Configure local address automatically (recommended)".
@@ -151,12 +158,23 @@ private:
     // entry shares its address, or it lies outside the interface's subnets in manual mode.
     QString refusalBeforeContact() const;
     // The PC's lasting addresses on the device's interface: not the one it
-    // borrows in the device's subnet (its Controller's "temporaryPcAddress").
+    // borrows in the device's subnet.
     QList<QHostAddress> pcAddresses() const;
     // Why the entered parameters must not be written (empty when they may):
     // invalid input, a refused device, or a working folder that keeps no records.
     QString problemBeforeChange(const QString &ip, const QString &mask, const QString &gateway,
                                 IpParameters *entered) const;
+    // Why checked parameters must not be written now (empty when they may).
+    QString problemBeforeWrite() const;
+    // The parameters as the technician entered them and as they were parsed.
+    struct Applied
+    {
+        QString ip, mask, gateway;
+        IpParameters parsed;
+    };
+    // Writes parsed parameters to the device and ends the change, or ends it
+    // at the first problem: the input's, else one that forbids the write now.
+    bool writeParameters(const Applied &applied, const QString &inputProblem = QString());
     // Asks the technician to confirm a mask and gateway that were never read from the device.
     bool confirmUnreadParameters(const IpParameters &entered);
     // Why an exchange with the device failed, in the technician's words.
@@ -191,6 +209,10 @@ private:
     // answer reaches every device window, and only the asking one acts on it.
     bool awaitingNetwork = false;
     NeighbourLookup neighbourLookup;
+    BorrowedAddressLookup borrowedPcAddress;
+    bool onCommandLine = false;
+    // What Apply parsed, kept while the PC is given an address in the device's subnet.
+    Applied applied;
     // From a commissioning plan; planned.ip is empty when the device has none.
     struct Planned
     {

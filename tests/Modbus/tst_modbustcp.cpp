@@ -545,7 +545,8 @@ void TestModbustcp::libmodbusServerAnswersOutsideTheBlockWithAnException()
     QCOMPARE(modbus.lastFailure(), Modbustcp::ExceptionReply);
     QCOMPARE(modbus.lastExceptionCode(), quint8(2));
     QCOMPARE(modbus.lastFailureText(),
-             QStringLiteral("The device refused the request: register address not available (Modbus exception 02)"));
+             QStringLiteral("The device refused the request: illegal data address (02), it has no IP parameters at "
+                            "this register address."));
     QVERIFY(log.lines().contains("[MODBUSTCP] Read: false Error: 131"));
     QCOMPARE(receiver->messages, QList<MessageReceiver::Message>({modbusError}));
 }

@@ -6,6 +6,7 @@
 #include "cliprogram.h"
 #include "interruption.h"
 #include "netsh.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -29,18 +30,6 @@ QByteArray announcement(const QString &mac, const QString &ip)
                           "who-has %2 tell %2\\n\n")
             .arg(mac, ip)
             .toUtf8();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The signals a process blocks, from its status in /proc.

@@ -17,6 +17,7 @@
 #include "modalcloser.h"
 #include "netsh.h"
 #include "sensor.h"
+#include "testfiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,10 +68,9 @@ QString environment(const char *name)
     return QString::fromLocal8Bit(qgetenv(name));
 }
 
-QString readFile(const QString &name)
+QString readText(const QString &name)
 {
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    return QString::fromLatin1(readFile(name));
 }
 
 // The IPv4 addresses of an interface as "address/prefix".
@@ -185,7 +185,7 @@ void TestRoad::initTestCase()
     Netsh::setInterpreterProgram(workFolder + QLatin1String("/cmd"));
     // The capture time stamp of an announcement comes from the per-line log.
     QLoggingCategory::setFilterRules(QStringLiteral("miralto.capture.lines.debug=true"));
-    QVERIFY(readFile(QStringLiteral("config.xml")).contains(QLatin1String("<macfilter>00:11:22</macfilter>")));
+    QVERIFY(readText(QStringLiteral("config.xml")).contains(QLatin1String("<macfilter>00:11:22</macfilter>")));
 }
 
 void TestRoad::init()
@@ -224,7 +224,7 @@ void TestRoad::stopDevice()
 {
     const QString pidFile = environment("MIRALTO_LAB_STATE_DIR") + QLatin1String("/sensor-sim.pid");
     bool ok = false;
-    const qint64 pid = readFile(pidFile).trimmed().toLongLong(&ok);
+    const qint64 pid = readText(pidFile).trimmed().toLongLong(&ok);
     QVERIFY2(ok && pid > 0, qPrintable(QLatin1String("no simulator pid in ") + pidFile));
     QCOMPARE(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QLatin1String("/proc/") + QString::number(pid)), 5000);
@@ -232,7 +232,7 @@ void TestRoad::stopDevice()
 
 QString TestRoad::simulatorLog(const QString &name) const
 {
-    return readFile(environment("MIRALTO_LAB_STATE_DIR") + QLatin1Char('/') + name);
+    return readText(environment("MIRALTO_LAB_STATE_DIR") + QLatin1Char('/') + name);
 }
 
 void TestRoad::startScan(Road &road)
@@ -355,7 +355,7 @@ void TestRoad::outside()
     // The device lies outside the PC's subnet: it was read through the temporary
     // address, which is gone again; the device log file records what was read.
     QCOMPARE(fields(sensor), QStringList({"192.168.0.10", "255.255.255.0", "192.168.0.2"}));
-    QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
+    QCOMPARE(readText(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
     QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
 
     // 6. New parameters, Apply with automatic configuration.
@@ -371,8 +371,8 @@ void TestRoad::outside()
         messageAfterMs = apply.elapsed();
         addressesAtMessage = ipv4Addresses(veth);
         // A restore script that ran and was checked is kept under this name.
-        restoreScript = readFile(QStringLiteral("restore.done"));
-        changeScript = readFile(QStringLiteral("tmp.txt"));
+        restoreScript = readText(QStringLiteral("restore.done"));
+        changeScript = readText(QStringLiteral("tmp.txt"));
         simulatorAfterWrite = simulatorLog();
     };
     apply.start();
@@ -411,8 +411,8 @@ void TestRoad::outside()
     QCOMPARE(item->text(), QStringLiteral("0 - MAC %1 - IP 192.168.0.10 - waiting for reboot").arg(deviceMac));
     QCOMPARE(item->foreground().color(), QColor(Qt::red));
     QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
-    QCOMPARE(readFile(backupName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
-    QCOMPARE(readFile(logName), record("192.168.1.20", "255.255.255.0", "192.168.1.1"));
+    QCOMPARE(readText(backupName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
+    QCOMPARE(readText(logName), record("192.168.1.20", "255.255.255.0", "192.168.1.1"));
 
     // 8. The technician reboots the device: it announces its new address, is read
     //    back through a temporary address in its new subnet and shown verified.
@@ -432,7 +432,7 @@ void TestRoad::outside()
                                               "192\\.168\\.1\\.1 read 192\\.168\\.1\\.20 255\\.255\\.255\\.0 "
                                               "192\\.168\\.1\\.1\n$")
                                        .arg(deviceMac))
-                    .match(readFile(verifyName))
+                    .match(readText(verifyName))
                     .hasMatch());
 }
 
@@ -467,7 +467,7 @@ void TestRoad::ignored()
     QVERIFY(QRegularExpression(QStringLiteral("^\\S+Z %1 mismatch written 192\\.168\\.1\\.20 255\\.255\\.255\\.0 "
                                               "192\\.168\\.1\\.1 announced 192\\.168\\.0\\.10\n$")
                                        .arg(deviceMac))
-                    .match(readFile(verifyName))
+                    .match(readText(verifyName))
                     .hasMatch());
     // Its further announcements of the same boot (three in all) verify nothing more.
     const auto announcements = [&road, rebootLine] {
@@ -475,7 +475,7 @@ void TestRoad::ignored()
     };
     QTRY_COMPARE_WITH_TIMEOUT(announcements(), 3, announcementWaitMs);
     QCoreApplication::processEvents();
-    QCOMPARE(readFile(verifyName).count(QLatin1Char('\n')), 1);
+    QCOMPARE(readText(verifyName).count(QLatin1Char('\n')), 1);
 }
 
 void TestRoad::inside()
@@ -489,7 +489,7 @@ void TestRoad::inside()
 
     // In the PC's subnet the read succeeds: the device's own mask and gateway.
     QCOMPARE(fields(sensor), QStringList({"192.168.0.10", "255.255.255.0", "192.168.0.2"}));
-    QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
+    QCOMPARE(readText(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
 
     enterNewParameters(sensor);
     QTest::mouseClick(sensor->findChild<QPushButton *>(QStringLiteral("pushButton_apply")), Qt::LeftButton);
@@ -500,7 +500,7 @@ void TestRoad::inside()
     QVERIFY(road.closer.texts().contains(
             QLatin1String("INFO: Reconfiguration succeded - New IP parameters active after reboot")));
     QVERIFY(simulatorLog().contains(QLatin1String("stored pending 192.168.1.20 255.255.255.0 192.168.1.1")));
-    QCOMPARE(readFile(logName), record("192.168.1.20", "255.255.255.0", "192.168.1.1"));
+    QCOMPARE(readText(logName), record("192.168.1.20", "255.255.255.0", "192.168.1.1"));
 }
 
 void TestRoad::gone()
@@ -525,7 +525,7 @@ void TestRoad::gone()
     QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
     // Nothing was written: the device log file still holds what the window was opened with.
     QVERIFY(!QFile::exists(backupName));
-    QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
+    QCOMPARE(readText(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
 }
 
 namespace {
@@ -594,7 +594,7 @@ void TestRoad::twins()
     if (QTest::currentTestFailed() || !sensor)
         return;
     QCOMPARE(fields(sensor), QStringList({"192.168.0.10", "255.255.255.0", "192.168.0.2"}));
-    QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
+    QCOMPARE(readText(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
     QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
     QVERIFY(simulatorLog().contains(QLatin1String("connection from 192.168.0.17:")));
     QVERIFY(!simulatorLog(QStringLiteral("sensor-sim2.log")).contains(QLatin1String("connection from")));
@@ -611,13 +611,6 @@ void answer(QWidget *dialog, const QString &path)
     } else if (auto *box = qobject_cast<QMessageBox *>(dialog); box && box->button(QMessageBox::Yes)) {
         box->button(QMessageBox::Yes)->click();
     }
-}
-
-void writeFile(const QString &name, const QByteArray &content)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
 }
 
 // The parameters a simulated device runs with since its last boot, from its log.
@@ -655,9 +648,9 @@ void TestRoad::cabinet()
 
     // A plan with a bad row is refused with its line; nothing is loaded.
     answerPath = QDir::current().filePath(QStringLiteral("bad-plan.csv"));
-    writeFile(answerPath,
-              "MAC;IP;Mask;Gateway;Name\n00:11:22:33:44:55;192.168.0.21;255.255.255.0;192.168.0.1;Pump\n"
-              ";192.168.0.300;255.255.255.0;192.168.0.1;Valve\n");
+    QVERIFY(writeFile(answerPath,
+                      "MAC;IP;Mask;Gateway;Name\n00:11:22:33:44:55;192.168.0.21;255.255.255.0;192.168.0.1;Pump\n"
+                      ";192.168.0.300;255.255.255.0;192.168.0.1;Valve\n"));
     // Loaded as File > Load Plan loads the chosen file (the dialog itself is
     // the window test's: its file-info thread is Qt's own).
     road.controller.loadPlan(answerPath);
@@ -674,7 +667,7 @@ void TestRoad::cabinet()
     for (int device = 0; device < 3; ++device)
         plan += (device == 1 ? QString() : macs.at(device)).toLatin1() + ';' + planned.at(device).toLatin1() +
                 ";255.255.255.0;192.168.0.1;" + names.at(device).toLatin1() + '\n';
-    writeFile(answerPath, plan);
+    QVERIFY(writeFile(answerPath, plan));
     road.controller.loadPlan(answerPath);
     QCOMPARE(road.closer.texts().constLast(), QStringLiteral("INFO: Plan loaded: 3 devices"));
 
@@ -774,7 +767,7 @@ void TestRoad::cabinet()
     answerPath = QDir::current().filePath(QStringLiteral("report.csv"));
     QString problem;
     QVERIFY2(road.controller.report()->save(answerPath, &problem), qPrintable(problem));
-    QStringList rows = readFile(answerPath).split(QLatin1String("\r\n"), Qt::SkipEmptyParts);
+    QStringList rows = readText(answerPath).split(QLatin1String("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(rows.takeFirst(),
              QStringLiteral("Time,MAC,Name,IP before,Mask before,Gateway before,IP written,Mask "
                             "written,Gateway written,Verification,Failure"));

@@ -1,9 +1,13 @@
 #include "sensortesthelpers.h"
 
+#include "processstate.h"
 #include "sensor.h"
+#include "testfiles.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QtTest>
 
 namespace {
 
@@ -14,6 +18,34 @@ QString field(Sensor &sensor, const char *name)
 }
 
 } // namespace
+
+SensorTestFixture::SensorTestFixture() = default;
+
+SensorTestFixture::~SensorTestFixture() = default;
+
+void SensorTestFixture::requireRoot()
+{
+    if (!runningAsRoot())
+        QSKIP("a Modbus peer listens on port 502, which needs root");
+}
+
+QString SensorTestFixture::workingFolderPath() const
+{
+    return workingFolder->path();
+}
+
+void SensorTestFixture::init()
+{
+    workingFolder = std::make_unique<ScopedWorkingFolder>();
+    QVERIFY(workingFolder->isValid());
+}
+
+void SensorTestFixture::cleanup()
+{
+    workingFolder.reset();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
 
 QStringList fields(Sensor &sensor)
 {

@@ -2,10 +2,37 @@
 #define SENSORTESTHELPERS_H
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class ScopedWorkingFolder;
 class Sensor;
+
+// The fixture of a device window's tests: each test runs in a fresh working
+// folder, where the device's records go, and leaves no wait cursor behind.
+class SensorTestFixture : public QObject
+{
+    Q_OBJECT
+
+public:
+    SensorTestFixture();
+    ~SensorTestFixture() override;
+
+protected:
+    // Skips the test unless it runs as root: a Modbus peer listens on port 502.
+    void requireRoot();
+    QString workingFolderPath() const;
+
+private slots:
+    void init();
+    void cleanup();
+
+private:
+    std::unique_ptr<ScopedWorkingFolder> workingFolder;
+};
 
 // The texts of the window's IP address, mask and gateway fields (the form is
 // built first if need be).

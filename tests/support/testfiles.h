@@ -29,6 +29,8 @@ private:
 
 // Writes the whole content, replacing the file's; false when it cannot.
 bool writeFile(const QString &path, const QByteArray &content);
+// The file's bytes as they lie on disk; empty when it cannot be read.
+QByteArray readFile(const QString &path);
 // The whole content of a file as it lies on disk, or "<missing>" when it
 // cannot be read (which no content of the tests' files is).
 QByteArray fileContent(const QString &path);

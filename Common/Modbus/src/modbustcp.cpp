@@ -165,29 +165,23 @@ QString Modbustcp::lastFailureText() const
 }
 
 // The meanings of the exception codes of the Modbus application protocol that a device
-// of ours can send, so that the technician need not look them up.
+// of ours can send, so that the technician need not look them up. The device keeps only
+// its IP parameters in registers, so an unavailable address means those.
 QString Modbustcp::exceptionText() const
 {
-    const QString code = QStringLiteral("%1").arg(exceptionCode, 2, 16, QLatin1Char('0')).toUpper();
-    QString meaning;
     switch (exceptionCode) {
     case 0x01:
-        meaning = tr("function not supported");
-        break;
+        return tr("The device refused the request: illegal function (01), it does not support this request.");
     case 0x02:
-        meaning = tr("register address not available");
-        break;
+        return tr("The device refused the request: illegal data address (02), it has no IP parameters at "
+                  "this register address.");
     case 0x03:
-        meaning = tr("value not accepted");
-        break;
+        return tr("The device refused the request: illegal data value (03), it does not accept these values.");
     case 0x04:
-        meaning = tr("device failure");
-        break;
+        return tr("The device refused the request: device failure (04), it could not carry it out.");
     case 0x06:
-        meaning = tr("device busy");
-        break;
+        return tr("The device refused the request: device busy (06), try again in a moment.");
     default:
-        return tr("The device refused the request (Modbus exception %1)").arg(code);
+        return tr("The device refused the request: Modbus exception %1.").arg(exceptionCode, 2, 10, QLatin1Char('0'));
     }
-    return tr("The device refused the request: %1 (Modbus exception %2)").arg(meaning, code);
 }

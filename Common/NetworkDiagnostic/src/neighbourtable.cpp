@@ -1,20 +1,7 @@
-#include <QtGlobal>
+#include "neighbourtable.h"
 
-// Before any other header can bring windows.h in: the IP Helper's neighbour
-// and address tables need the Vista API level, and winsock2.h before the rest
-// (each in a block of its own, so that the order stays).
 #ifdef Q_OS_WIN
-#if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0600
-#undef _WIN32_WINNT
-#define _WIN32_WINNT 0x0600
-#endif
-#include <winsock2.h>
-
-#include <ws2ipdef.h>
-
-#include <iphlpapi.h>
-
-#include <netioapi.h>
+#include "win32/neighbourtable.h"
 #else
 #include <net/if.h>
 #include <net/if_arp.h>
@@ -25,8 +12,6 @@
 
 #include <cstring>
 #endif
-
-#include "neighbourtable.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -81,57 +66,35 @@ QList<NeighbourTable::Neighbour> NeighbourTable::parseProcNetArp(const QByteArra
 QList<NeighbourTable::Neighbour> NeighbourTable::read()
 {
     QList<Neighbour> found;
-    PMIB_IPNET_TABLE2 table = nullptr;
-    if (GetIpNetTable2(AF_INET, &table) != NO_ERROR)
-        return found;
-    for (ULONG i = 0; i < table->NumEntries; ++i) {
-        const MIB_IPNET_ROW2 &row = table->Table[i];
-        if (row.State == NlnsUnreachable || row.State == NlnsIncomplete)
-            continue;
-        const QString mac = macText(row.PhysicalAddress, static_cast<int>(row.PhysicalAddressLength));
+    for (const win32::NeighbourRow &row : win32::resolvedNeighbours()) {
+        const QString mac = macText(row.mac, static_cast<int>(row.macLength));
         if (mac.isEmpty())
             continue;
         Neighbour neighbour;
-        neighbour.interfaceIndex = static_cast<int>(row.InterfaceIndex);
-        neighbour.address = QHostAddress(ntohl(row.Address.Ipv4.sin_addr.s_addr));
+        neighbour.interfaceIndex = static_cast<int>(row.interfaceIndex);
+        neighbour.address = QHostAddress(static_cast<quint32>(row.address));
         neighbour.mac = mac;
         found.append(neighbour);
     }
-    FreeMibTable(table);
     return found;
 }
 
-// The IPv4 form (DeleteIpNetEntry): Wine has no DeleteIpNetEntry2, and a
-// missing import would stop the program from starting there.
 bool NeighbourTable::forget(int interfaceIndex, const QHostAddress &address)
 {
-    MIB_IPNETROW row {};
-    row.dwIndex = static_cast<DWORD>(interfaceIndex);
-    row.dwAddr = htonl(address.toIPv4Address());
-    return DeleteIpNetEntry(&row) == NO_ERROR;
+    return win32::forgetNeighbour(static_cast<unsigned long>(interfaceIndex), address.toIPv4Address());
 }
 
 NeighbourTable::AddressState NeighbourTable::addressState(int interfaceIndex, const QHostAddress &address, bool present)
 {
     Q_UNUSED(present)
-    // The look-up needs only the interface and the address; the row's other
-    // defaults (InitializeUnicastIpAddressEntry) do not matter to it, and Wine
-    // lacks that function.
-    MIB_UNICASTIPADDRESS_ROW row {};
-    row.InterfaceIndex = static_cast<NET_IFINDEX>(interfaceIndex);
-    row.Address.si_family = AF_INET;
-    row.Address.Ipv4.sin_family = AF_INET;
-    row.Address.Ipv4.sin_addr.s_addr = htonl(address.toIPv4Address());
-    if (GetUnicastIpAddressEntry(&row) != NO_ERROR)
+    switch (win32::addressDadState(static_cast<unsigned long>(interfaceIndex), address.toIPv4Address())) {
+    case win32::DadState::Absent:
         return AddressState::Absent;
-    switch (row.DadState) {
-    case IpDadStatePreferred:
-    case IpDadStateDeprecated:
+    case win32::DadState::Usable:
         return AddressState::Usable;
-    case IpDadStateDuplicate:
+    case win32::DadState::Duplicate:
         return AddressState::Duplicate;
-    case IpDadStateInvalid:
-    case IpDadStateTentative:
+    case win32::DadState::Tentative:
         break;
     }
     return AddressState::Tentative;

@@ -8,8 +8,9 @@
 
 // The platform's own IPv4 tables that Qt does not show: the neighbour (ARP)
 // table and the state of an address the PC has just taken. The one place that
-// speaks to the platform (Linux: /proc/net/arp; Windows: the IP Helper API);
-// the decisions on what it gives are plain functions, tested everywhere.
+// speaks to the platform (Linux: /proc/net/arp; Windows: the IP Helper API, in
+// win32/neighbourtable.cpp); the decisions on what it gives are plain
+// functions, tested everywhere.
 namespace NeighbourTable {
 
 // One resolved entry: the address answered from this MAC on that interface.

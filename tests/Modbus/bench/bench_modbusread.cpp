@@ -17,8 +17,8 @@
 // read, so it takes its turn only every 20th round.
 #include "modbustcp.h"
 
-#include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QTextStream>
 
@@ -210,9 +210,7 @@ private:
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const int rounds = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : defaultBatchRounds;
     if (geteuid() != 0) {

@@ -4,7 +4,7 @@
 #include "netsh.h"
 #include "netshoutput.h"
 #include "processstate.h"
-#include "readfile.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

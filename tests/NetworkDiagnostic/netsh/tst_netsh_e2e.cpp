@@ -2,7 +2,7 @@
 // in a network namespace of the test's own (privatenetwork.h). Needs root.
 #include "logcapture.h"
 #include "netsh.h"
-#include "readfile.h"
+#include "testfiles.h"
 #include "testnetwork.h"
 
 #include <QDir>

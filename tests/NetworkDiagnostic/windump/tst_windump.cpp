@@ -1,4 +1,4 @@
-// The capture wrapper against a scripted capture program (capture_double.cpp):
+// The capture wrapper against a scripted capture program (tests/support/capture_double.cpp):
 // line assembly and store, batched announcements, capture life cycle, a capture
 // program that fails or ends by itself, interface selection, and the end of the
 // capture program when the wrapper or the whole process ends.

@@ -11,6 +11,7 @@
 // devices.
 
 #include "clilab.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,12 +42,6 @@ const QStringList pcAddressOnly {QStringLiteral("192.168.7.5/24")};
 constexpr int announcementWaitMs = 10000;
 constexpr int commandWaitMs = 60000;
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The processes that run the program file.
 QList<qint64> processesOf(const QString &program)
 {
@@ -60,12 +55,6 @@ QList<qint64> processesOf(const QString &program)
             pids << pid;
     }
     return pids;
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 std::function<bool(const QJsonObject &)> outputEvent(const QString &name, const QString &mac)

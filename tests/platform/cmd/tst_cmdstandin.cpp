@@ -1,6 +1,7 @@
 // The command interpreter stand-in, fed command lines as Netsh feeds them and
 // running a program that records its arguments (recordingprogram.cpp).
 #include "programrun.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,8 +76,7 @@ ProgramRun TestCmdStandin::run(const QByteArray &input, const QString &interpret
 
 QByteArray TestCmdStandin::recorded() const
 {
-    QFile log(work->filePath(QStringLiteral("log.txt")));
-    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    return readFile(work->filePath(QStringLiteral("log.txt")));
 }
 
 QByteArray TestCmdStandin::prompt() const

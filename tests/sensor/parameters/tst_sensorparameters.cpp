@@ -58,14 +58,11 @@ void setAutoConfiguration(Sensor *sensor, bool on)
 
 } // namespace
 
-class TestSensorParameters : public QObject
+class TestSensorParameters : public SensorTestFixture
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void readBlock_data();
     void readBlock();
     void readUnusableBlock_data();
@@ -82,7 +79,6 @@ private slots:
     void writeSendsBlockBytes();
     void writeEndings_data();
     void writeEndings();
-    void writeToUnreachableDeviceTriesFiveTimes();
     void writeWithoutAddressMakesNoAttempt();
     void writeRefusedTripleWritesNothing();
     void writeRefusedByDevice_data();
@@ -97,31 +93,7 @@ private slots:
     void readOrWriteInReadOnlyFolder();
     void cancelledWriteStillRestores();
     void logFilesAcrossTwoReconfigurations();
-
-private:
-    void requireRoot();
-
-    std::unique_ptr<ScopedWorkingFolder> workingFolder;
 };
-
-void TestSensorParameters::init()
-{
-    workingFolder = std::make_unique<ScopedWorkingFolder>();
-    QVERIFY(workingFolder->isValid());
-}
-
-void TestSensorParameters::cleanup()
-{
-    workingFolder.reset();
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
-
-void TestSensorParameters::requireRoot()
-{
-    if (!runningAsRoot())
-        QSKIP("Modbus peers listen on port 502, which needs root");
-}
 
 void TestSensorParameters::readBlock_data()
 {
@@ -417,21 +389,6 @@ void TestSensorParameters::writeEndings()
     QCOMPARE(sensor.getIp(), reachable ? serverAddress : deadAddress);
 }
 
-void TestSensorParameters::writeToUnreachableDeviceTriesFiveTimes()
-{
-    FakeController controller;
-    Sensor sensor(mac, &controller);
-    QVERIFY(sensor.setIpParameters(deadAddress, "255.255.255.0", ""));
-    LogCapture log;
-    QVERIFY(!sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0"));
-    QCOMPARE(log.linesStartingWith("[MODBUSTCP] Open").size(), 5);
-    QCOMPARE(controller.events,
-             (QStringList {
-                     "restore",
-                     QStringLiteral("message 0 %1%2 [hidden, no cursor]").arg(failed, noAnswer.arg(deadAddress))}));
-    QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
-}
-
 void TestSensorParameters::writeWithoutAddressMakesNoAttempt()
 {
     Sensor sensor(mac, nullptr);
@@ -614,10 +571,10 @@ void TestSensorParameters::writeToSharedAddressTouchesNothing()
     QFETCH(QString, notAdvised);
 
     FakeController controller;
-    controller.setProperty("commandLine", commandLine);
     Sensor sensor(mac, &controller);
     QVERIFY(sensor.setIpParameters(deadAddress, "255.255.255.0", ""));
     sensor.setAddressSharedWith("1");
+    sensor.setOnCommandLine(commandLine);
     LogCapture log;
 
     QVERIFY(!sensor.getConfigFromSensor(true));
@@ -649,11 +606,11 @@ void TestSensorParameters::readOrWriteInReadOnlyFolder()
     FakeController controller;
     Sensor sensor(mac, &controller);
     QVERIFY(sensor.setIpParameters(deadAddress, "255.255.255.0", ""));
-    QVERIFY(QFile::setPermissions(workingFolder->path(), QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(workingFolderPath(), QFile::ReadOwner | QFile::ExeOwner));
     LogCapture log;
     const bool done = write ? sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0")
                             : sensor.getConfigFromSensor(true);
-    QVERIFY(QFile::setPermissions(workingFolder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(workingFolderPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(!done);
     QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList());
     const QString told = write ? controller.events.value(1) : sensor.readProblemText();

@@ -27,14 +27,11 @@ void pressUndo(Sensor *sensor)
 
 } // namespace
 
-class TestSensorRecord : public QObject
+class TestSensorRecord : public SensorTestFixture
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void acceptanceRule_data();
     void acceptanceRule();
     void refusedTripleChangesNothing();
@@ -51,21 +48,7 @@ private slots:
     void readLoggedConfigMissingFileCreatesNone();
     void macTextThatNamesNoFile_data();
     void macTextThatNamesNoFile();
-
-private:
-    std::unique_ptr<ScopedWorkingFolder> workingFolder;
 };
-
-void TestSensorRecord::init()
-{
-    workingFolder = std::make_unique<ScopedWorkingFolder>();
-    QVERIFY(workingFolder->isValid());
-}
-
-void TestSensorRecord::cleanup()
-{
-    workingFolder.reset();
-}
 
 void TestSensorRecord::acceptanceRule_data()
 {
@@ -326,7 +309,7 @@ void TestSensorRecord::macTextThatNamesNoFile()
 
     QCOMPARE(fileContent(lookalikeName), lookalike);
     const QStringList allFiles =
-            QDir(workingFolder->path()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden) +
+            QDir(workingFolderPath()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden) +
             QDir("sub").entryList(QDir::Files | QDir::Hidden) + QDir::current().entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(allFiles.size(), 1);
 }

@@ -95,14 +95,11 @@ std::unique_ptr<ModalCloser> answering(QMessageBox::StandardButton answer)
 
 } // namespace
 
-class TestSensorWindow : public QObject
+class TestSensorWindow : public SensorTestFixture
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void boundWidgets_data();
     void boundWidgets();
     void slotsBoundWithoutWarnings();
@@ -121,6 +118,7 @@ private slots:
     void closingNeverQuits();
 
     void automaticApplySendsCurrentAddress();
+    void automaticApplyKeepsWhatItChecked();
     void automaticApplyWritesFields();
     void onlyAskingWindowActs();
     void hiddenWindowIgnoresAnswer_data();
@@ -134,31 +132,7 @@ private slots:
     void unreadParametersAskFirst();
     void unappliedEdits();
     void windowFitsItsNotes();
-
-private:
-    void requireRoot();
-
-    std::unique_ptr<ScopedWorkingFolder> workingFolder;
 };
-
-void TestSensorWindow::init()
-{
-    workingFolder = std::make_unique<ScopedWorkingFolder>();
-    QVERIFY(workingFolder->isValid());
-}
-
-void TestSensorWindow::cleanup()
-{
-    workingFolder.reset();
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
-
-void TestSensorWindow::requireRoot()
-{
-    if (!runningAsRoot())
-        QSKIP("the test server listens on port 502, which needs root");
-}
 
 void TestSensorWindow::boundWidgets_data()
 {
@@ -414,6 +388,27 @@ void TestSensorWindow::automaticApplySendsCurrentAddress()
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList());
     QCOMPARE(fields(sensor), newParameters);
+}
+
+// The write after the network change is of the parameters Apply checked, not
+// of whatever the fields hold by then.
+void TestSensorWindow::automaticApplyKeepsWhatItChecked()
+{
+    const auto closer = answering(QMessageBox::Yes);
+    FakeController controller;
+    Sensor sensor(mac, &controller);
+    QVERIFY(sensor.setIpParameters(deadAddress, "255.0.0.0", ""));
+    sensor.show();
+    typeAll(sensor, newParameters);
+
+    click(sensor, "pushButton_apply");
+    QCOMPARE(controller.events, QStringList {"change 127.0.0.19 255.0.0.0"});
+    typeAll(sensor, QStringList {"10.1.1.1", "255.0.0.0", "10.0.0.1"});
+    emit controller.sigControllerNetworkReady(false);
+    QCOMPARE(controller.writeEnds,
+             QStringList {
+                     QStringLiteral("%1 %2 [%3]").arg(mac, newParameters.join(' '), Sensor::subnetUnreachableText())});
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestSensorWindow::automaticApplyWritesFields()

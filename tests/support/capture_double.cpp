@@ -1,4 +1,4 @@
-// A scripted stand-in for the capture program, for the capture wrapper's tests.
+// A scripted stand-in for the capture program, for the tests of the capture wrapper, the window and miralto-cli.
 //
 // "WinDump.exe -D" prints the file listing.txt from the program's own folder.
 // "WinDump.exe ... FILTER" plays a script: FILTER itself when it is an absolute
