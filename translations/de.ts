@@ -642,6 +642,18 @@ Von Hand entfernen: %4</translation>
         <source>another change of the PC&apos;s address is still running</source>
         <translation>eine andere Änderung der Adresse des PCs läuft noch</translation>
     </message>
+    <message>
+        <source>Scanning started, please reboot the device. &quot;%1&quot; has no IPv4 address: is it the interface the device is connected to? Devices are listed all the same, but the PC reaches them through it only once it has an address in their subnet.</source>
+        <translation>Suche gestartet, bitte das Gerät neu starten. &quot;%1&quot; hat keine IPv4-Adresse: Ist das Gerät an diese Schnittstelle angeschlossen? Geräte werden trotzdem aufgelistet, aber der PC erreicht sie darüber erst, wenn er eine Adresse in ihrem Subnetz hat.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no link: is the network cable plugged in and the device switched on? The device %2 was not read.</source>
+        <translation>&quot;%1&quot; hat keine Verbindung: Ist das Netzwerkkabel eingesteckt und das Gerät eingeschaltet? Das Gerät %2 wurde nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no IPv4 address, so the PC cannot reach the device %2 through it: give the PC an address in the device&apos;s subnet, or choose the interface the device is connected to. The device was not read.</source>
+        <translation>&quot;%1&quot; hat keine IPv4-Adresse, daher erreicht der PC das Gerät %2 darüber nicht: Geben Sie dem PC eine Adresse im Subnetz des Geräts oder wählen Sie die Schnittstelle, an die das Gerät angeschlossen ist. Das Gerät wurde nicht gelesen.</translation>
+    </message>
 </context>
 <context>
     <name>IpParameters</name>

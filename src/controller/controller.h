@@ -277,6 +277,9 @@ private:
     // Tells why the change failed and keeps it for the operation that asked for it; false.
     bool failNetworkChange(int level, const QString &text);
     QString interfaceOfDevice(const QString &ip) const;
+    // Before CONFIGURE DEVICE reads sensor: false (and told) when its interface
+    // has no link or no IPv4 address.
+    bool deviceInterfaceMayReach(const Sensor *sensor);
     // Runs the pending restore script on a worker and checks that the address
     // is gone; true then (and nothing is pending any more), else the reason.
     bool runRestore(QWidget *window, QString *reason);
