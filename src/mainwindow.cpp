@@ -310,7 +310,7 @@ void MainWindow::on_pushButton_Clear_clicked()
 void MainWindow::on_pushButton_ConfigDevice_clicked()
 {
     on_pushButton_StopScan_clicked();
-    controller->openSelectedDevice();
+    controller->openSelectedDevice(this);
 }
 
 // Kept on purpose: see docs/architecture.md.

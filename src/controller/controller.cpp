@@ -10,6 +10,7 @@
 #include "sensor.h"
 #include "windump.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -184,7 +185,7 @@ void Controller::messageFromLowerLayer(int level, const QString &error)
 // The window shows only what was read from the device: a device outside the
 // PC's subnet is read through the same temporary address as an Apply, which is
 // removed again before the window opens.
-void Controller::openSelectedDevice()
+void Controller::openSelectedDevice(const QWidget *over)
 {
     Sensor *sensor = deviceAt(selectedIndex);
     if (!sensor) {
@@ -194,8 +195,7 @@ void Controller::openSelectedDevice()
     if (!deviceInterfaceMayReach(sensor))
         return;
     readDevice(sensor);
-    sensor->show();
-    sensor->raise();
+    sensor->showOver(over ? over : QApplication::activeWindow());
 }
 
 // Without link, or without an IPv4 address (for which the PC's address is not

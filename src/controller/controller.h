@@ -79,8 +79,9 @@ public:
     ~Controller() override;
 
     // CONFIGURE DEVICE: refresh the selected device from the device, record it
-    // in its log file and show its window.
-    void openSelectedDevice();
+    // in its log file and show its window, opened over the window asked from
+    // (the active window when none is given).
+    void openSelectedDevice(const QWidget *over = nullptr);
     // The listed device at position, -1 or out of range giving none; its
     // position by MAC text, -1 when it is not listed.
     Sensor *deviceAt(int position) const;
