@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -79,6 +80,7 @@ private slots:
 
     void interfaces();
     void helpAndUsage();
+    void manPageNamesWhatTheHelpNames();
     void unknownInterface();
     void noCaptureProgram();
     void scanForSeconds();
@@ -162,6 +164,57 @@ void TestCliProgram::helpAndUsage()
     QCOMPARE(usage.status, 2);
     QCOMPARE(usage.results, QByteArray());
     QVERIFY(usage.messages.startsWith("The command scan needs the option --interface.\n"));
+}
+
+// The man page keeps up with the help: every command, every option of every
+// command and every exit status that the help names is in the page.
+void TestCliProgram::manPageNamesWhatTheHelpNames()
+{
+    QFile manPage(QStringLiteral(MIRALTO_MAN_PAGE));
+    QVERIFY(manPage.open(QIODevice::ReadOnly));
+    // As the reader sees it: troff writes a minus sign as \-.
+    const QString page = QString::fromUtf8(manPage.readAll()).replace(QLatin1String("\\-"), QLatin1String("-"));
+
+    const Run help = run({QStringLiteral("--help")});
+    QCOMPARE(help.status, 0);
+    const QString helpText = QString::fromUtf8(help.results);
+    const QString commandList =
+            helpText.section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
+    QStringList commands;
+    const QRegularExpression command(QStringLiteral("^  ([a-z]+) "), QRegularExpression::MultilineOption);
+    for (auto found = command.globalMatch(commandList); found.hasNext();)
+        commands << found.next().captured(1);
+    QVERIFY(commands.size() >= 7);
+
+    QStringList missing;
+    const QRegularExpression option(QStringLiteral("(?<![\\w-])(--?[a-z][a-z-]*)"));
+    for (const QString &name : qAsConst(commands)) {
+        if (!page.contains(QStringLiteral(".B ") + name) && !page.contains(QStringLiteral(".BI ") + name))
+            missing << name;
+        const Run commandHelp = run({name, QStringLiteral("--help")});
+        QCOMPARE(commandHelp.status, 0);
+        const QString options = QString::fromUtf8(commandHelp.results)
+                                        .section(QStringLiteral("Options:\n"), 1)
+                                        .section(QStringLiteral("\n\n"), 0, 0);
+        for (auto found = option.globalMatch(options); found.hasNext();) {
+            const QString named = found.next().captured(1);
+            if (!page.contains(named))
+                missing << named;
+        }
+    }
+    if (!page.contains(QStringLiteral("--version")))
+        missing << QStringLiteral("--version");
+    const QRegularExpression status(QStringLiteral("(\\d+) when"));
+    const QString statusText = helpText.section(QStringLiteral("Exit status:"), 1).section(QLatin1Char('\n'), 0, 0);
+    int statuses = 0;
+    for (auto found = status.globalMatch(statusText); found.hasNext(); ++statuses) {
+        const QString number = found.next().captured(1);
+        if (!page.contains(QStringLiteral(".B ") + number + QLatin1Char('\n')))
+            missing << QStringLiteral("exit status ") + number;
+    }
+    QCOMPARE(statuses, 5);
+    missing.removeDuplicates();
+    QCOMPARE(missing.join(QLatin1String(", ")), QString());
 }
 
 // An interface the PC does not have is a wrong command line, told before
