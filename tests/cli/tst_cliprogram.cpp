@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <csignal>
@@ -81,6 +82,7 @@ private slots:
     void interfaces();
     void helpAndUsage();
     void manPageNamesWhatTheHelpNames();
+    void germanHelpNamesTheGermanLabels();
     void unknownInterface();
     void noCaptureProgram();
     void scanForSeconds();
@@ -215,6 +217,41 @@ void TestCliProgram::manPageNamesWhatTheHelpNames()
     QCOMPARE(statuses, 5);
     missing.removeDuplicates();
     QCOMPARE(missing.join(QLatin1String(", ")), QString());
+}
+
+// The German help names the window's buttons and tick box as the German
+// window labels them, never by their English labels.
+void TestCliProgram::germanHelpNamesTheGermanLabels()
+{
+    QTranslator german;
+    QVERIFY(german.load(QStringLiteral(MIRALTO_RUN_DIR "/translations/de.qm")));
+    const QList<QPair<const char *, const char *>> labels {
+            {"MainWindow", "CONFIGURE DEVICE"},
+            {"Sensor", "Apply"},
+            {"Sensor", "Configure local address automatically (recommended)"}};
+    QString help;
+    for (const QStringList &arguments :
+         {QStringList {QStringLiteral("--help")}, QStringList {QStringLiteral("read"), QStringLiteral("--help")}}) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+        for (const char *overriding : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            environment.remove(QLatin1String(overriding));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(MIRALTO_RUN_DIR "/miralto-cli"), arguments);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitCode(), 0);
+        help += QString::fromUtf8(program.readAllStandardOutput());
+    }
+
+    // A label is named without its note in parentheses: "(recommended)".
+    for (const auto &label : labels) {
+        const QString english = QString::fromLatin1(label.second).section(QStringLiteral(" ("), 0, 0);
+        const QString germanLabel = german.translate(label.first, label.second).section(QStringLiteral(" ("), 0, 0);
+        QVERIFY2(!germanLabel.isEmpty(), label.second);
+        QVERIFY2(help.contains(germanLabel), qPrintable(germanLabel));
+        QVERIFY2(!help.contains(english), qPrintable(english));
+    }
 }
 
 // An interface the PC does not have is a wrong command line, told before
