@@ -12,7 +12,9 @@
 # - Linux: the program and its stand-ins go into a private folder,
 #   lib/miralto, never onto the PATH; bin/miralto starts the program in a
 #   working folder of the user's own (packaging/linux/miralto), and
-#   bin/miralto-cli, a link to the same launcher, the command line there. cpack makes a
+#   bin/miralto-cli, a link to the same launcher, the command line there; its
+#   manual in share/man/man1, the README, the user guide and the copyright
+#   file in share/doc/miralto. cpack makes a
 #   DEB whose postinst gives the two stand-ins that need one their single
 #   capability, so that no one needs root to use Miralto.
 
@@ -94,6 +96,17 @@ else()
     install(FILES "${CMAKE_BINARY_DIR}/packaging/miralto-cli" DESTINATION bin)
     install(FILES packaging/linux/miralto.desktop DESTINATION share/applications)
     install(FILES src/resources/sources/icon.svg DESTINATION share/icons/hicolor/scalable/apps RENAME miralto.svg)
+    # The command line's manual, compressed as Debian wants its manuals (-n: no
+    # name or time stamp, so that the same page gives the same package), and
+    # the documents of /usr/share/doc/miralto.
+    set(man_page "${CMAKE_BINARY_DIR}/packaging/miralto-cli.1.gz")
+    add_custom_command(OUTPUT "${man_page}"
+                       COMMAND gzip -9n -c "${PROJECT_SOURCE_DIR}/docs/miralto-cli.1" > "${man_page}"
+                       DEPENDS docs/miralto-cli.1 VERBATIM)
+    add_custom_target(miralto_manpage ALL DEPENDS "${man_page}")
+    install(FILES "${man_page}" DESTINATION share/man/man1)
+    install(FILES README.md src/resources/Help/guide.html src/resources/Help/guide_de.html packaging/linux/copyright
+            DESTINATION share/doc/miralto)
 
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -321,7 +321,7 @@ void MainWindow::on_pushButton_Clear_clicked()
 // so that the devices waiting for their verification go on waiting.
 void MainWindow::on_pushButton_ConfigDevice_clicked()
 {
-    controller->openSelectedDevice();
+    controller->openSelectedDevice(this);
 }
 
 // Kept on purpose: see docs/architecture.md.

@@ -55,11 +55,11 @@
     </message>
     <message>
         <source>Reads the IP address, subnet mask and gateway of the device as CONFIGURE DEVICE does, through a temporary address of the PC when the device lies outside the PC&apos;s subnet, and records them in its log file.</source>
-        <translation>Liest IP-Adresse, Subnetzmaske und Gateway des Geräts wie CONFIGURE DEVICE, über eine vorübergehende Adresse des PCs, wenn das Gerät außerhalb des Subnetzes des PCs liegt, und hält sie in seiner Protokolldatei fest.</translation>
+        <translation>Liest IP-Adresse, Subnetzmaske und Gateway des Geräts wie GERÄT EINRICHTEN, über eine vorübergehende Adresse des PCs, wenn das Gerät außerhalb des Subnetzes des PCs liegt, und hält sie in seiner Protokolldatei fest.</translation>
     </message>
     <message>
         <source>Reads the device, then writes new parameters to it as Apply does, without asking. The device takes them at its next boot.</source>
-        <translation>Liest das Gerät und schreibt dann neue Parameter hinein wie Apply, ohne nachzufragen. Das Gerät übernimmt sie beim nächsten Start.</translation>
+        <translation>Liest das Gerät und schreibt dann neue Parameter hinein wie Übernehmen, ohne nachzufragen. Das Gerät übernimmt sie beim nächsten Start.</translation>
     </message>
     <message>
         <source>The PC&apos;s network interface, as &quot;miralto-cli interfaces&quot; lists it.</source>
@@ -103,7 +103,7 @@
     </message>
     <message>
         <source>Give the PC no temporary address in the device&apos;s subnet (&quot;Configure local address automatically&quot; off): the PC must have an address there already.</source>
-        <translation>Dem PC keine vorübergehende Adresse im Subnetz des Geräts geben (&quot;Configure local address automatically&quot; aus): Der PC muss dort schon eine Adresse haben.</translation>
+        <translation>Dem PC keine vorübergehende Adresse im Subnetz des Geräts geben (&quot;Lokale Adresse automatisch einstellen&quot; aus): Der PC muss dort schon eine Adresse haben.</translation>
     </message>
     <message>
         <source>Print one JSON object per line, results and messages alike.</source>
@@ -167,7 +167,7 @@ Befehle:
     </message>
     <message>
         <source>Waits for the device&apos;s announcement after its reboot, then reads its parameters back as Miralto does after Apply and compares them with those written: verified, or a mismatch with what the device reports.</source>
-        <translation>Wartet auf die Meldung des Geräts nach seinem Neustart, liest dann seine Parameter zurück wie Miralto nach Apply und vergleicht sie mit den geschriebenen: bestätigt, oder eine Abweichung mit dem, was das Gerät meldet.</translation>
+        <translation>Wartet auf die Meldung des Geräts nach seinem Neustart, liest dann seine Parameter zurück wie Miralto nach Übernehmen und vergleicht sie mit den geschriebenen: bestätigt, oder eine Abweichung mit dem, was das Gerät meldet.</translation>
     </message>
     <message>
         <source>Commissions the devices of a plan (CSV: MAC, IP, mask, gateway, name) unattended: each device that announces itself and has a row is read, written and, after its reboot, verified. Ends when every row is verified or failed, or on Ctrl-C.</source>
@@ -641,6 +641,18 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>another change of the PC&apos;s address is still running</source>
         <translation>eine andere Änderung der Adresse des PCs läuft noch</translation>
+    </message>
+    <message>
+        <source>Scanning started, please reboot the device. &quot;%1&quot; has no IPv4 address: is it the interface the device is connected to? Devices are listed all the same, but the PC reaches them through it only once it has an address in their subnet.</source>
+        <translation>Suche gestartet, bitte das Gerät neu starten. &quot;%1&quot; hat keine IPv4-Adresse: Ist das Gerät an diese Schnittstelle angeschlossen? Geräte werden trotzdem aufgelistet, aber der PC erreicht sie darüber erst, wenn er eine Adresse in ihrem Subnetz hat.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no link: is the network cable plugged in and the device switched on? The device %2 was not read.</source>
+        <translation>&quot;%1&quot; hat keine Verbindung: Ist das Netzwerkkabel eingesteckt und das Gerät eingeschaltet? Das Gerät %2 wurde nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no IPv4 address, so the PC cannot reach the device %2 through it: give the PC an address in the device&apos;s subnet, or choose the interface the device is connected to. The device was not read.</source>
+        <translation>&quot;%1&quot; hat keine IPv4-Adresse, daher erreicht der PC das Gerät %2 darüber nicht: Geben Sie dem PC eine Adresse im Subnetz des Geräts oder wählen Sie die Schnittstelle, an die das Gerät angeschlossen ist. Das Gerät wurde nicht gelesen.</translation>
     </message>
 </context>
 <context>

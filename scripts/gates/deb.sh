@@ -20,7 +20,8 @@ if dpkg-query -W -f='${Status}' miralto 2>/dev/null | grep -q "installed"; then
 fi
 
 configure_normal
-cmake --build "$BUILD_DIR" -j"$JOBS" --target miralto miralto-cli miralto_translations cmd_standin netsh_standin windump_standin
+cmake --build "$BUILD_DIR" -j"$JOBS" --target miralto miralto-cli miralto_translations miralto_manpage cmd_standin \
+    netsh_standin windump_standin
 
 out="$(absolute "$GATES_PREFIX")deb"
 rm -rf "$out"
@@ -56,6 +57,19 @@ check() {
         failures=$((failures + 1))
     fi
 }
+
+# The manual and the documents, read from the package itself: a system that
+# leaves out /usr/share/man and /usr/share/doc on installing would not show them.
+dpkg-deb -c "$package" | awk '{print $NF}' >"$work/contents"
+for file in man/man1/miralto-cli.1.gz doc/miralto/README.md doc/miralto/guide.html doc/miralto/guide_de.html \
+    doc/miralto/copyright; do
+    check "grep -qx './usr/share/$file' '$work/contents'" "/usr/share/$file in the package"
+done
+dpkg-deb --fsys-tarfile "$package" | tar -xO ./usr/share/man/man1/miralto-cli.1.gz >"$work/manual.gz" || true
+check "gzip -t '$work/manual.gz' && zcat '$work/manual.gz' | head -n 1 | grep -q '^.TH MIRALTO'" \
+    "the manual is a gzip-compressed man page"
+check "[ \"\$(od -An -tx1 -j3 -N5 '$work/manual.gz' | tr -d ' ')\" = 0000000000 ]" \
+    "compressed without a name or time stamp (gzip -n)"
 
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package" >/dev/null
 

@@ -10,6 +10,7 @@
 #include "sensor.h"
 #include "windump.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -136,12 +137,21 @@ void Controller::startScan()
         return;
     }
     armCapture();
-    // The capture runs all the same: the devices are listed once the link is up.
-    if (!netConfig->hasLink(netConfig->getInterfaceIndex(interfaceName)))
+    // The capture runs all the same: the devices are listed once the link is up,
+    // whatever the interface's addresses.
+    const int index = netConfig->getInterfaceIndex(interfaceName);
+    if (!netConfig->hasLink(index))
         emit sigMessageToUpperLayer(MessageWarning,
                                     tr("Scanning started, but \"%1\" has no link: is the network cable plugged in "
                                        "and the device switched on? Devices are listed once the link is up.")
                                             .arg(interfaceName));
+    else if (netConfig->ipv4Entries(index).isEmpty())
+        emit sigMessageToUpperLayer(
+                MessageWarning,
+                tr("Scanning started, please reboot the device. \"%1\" has no IPv4 address: is it the interface "
+                   "the device is connected to? Devices are listed all the same, but the PC reaches them through "
+                   "it only once it has an address in their subnet.")
+                        .arg(interfaceName));
     else
         emit sigMessageToUpperLayer(MessageInfo, tr("Scanning started, please reboot the device"));
 }
@@ -177,20 +187,47 @@ void Controller::messageFromLowerLayer(int level, const QString &error)
 // The window shows only what was read from the device: a device outside the
 // PC's subnet is read through the same temporary address as an Apply, which is
 // removed again before the window opens.
-void Controller::openSelectedDevice()
+void Controller::openSelectedDevice(const QWidget *over)
 {
     Sensor *sensor = deviceAt(selectedIndex);
     if (!sensor) {
         emit sigMessageToUpperLayer(MessageWarning, tr("Please select one device"));
         return;
     }
+    if (!deviceInterfaceMayReach(sensor))
+        return;
     // The capture pauses for the read alone: the devices that wait for their
     // reboot in a cabinet go on waiting, and the scan comes back after it.
     pauseScan();
     readDevice(sensor);
     resumeScan();
-    sensor->show();
-    sensor->raise();
+    sensor->showOver(over ? over : QApplication::activeWindow());
+}
+
+// Without link, or without an IPv4 address (for which the PC's address is not
+// changed either), the read could only fail: the technician is told why instead.
+bool Controller::deviceInterfaceMayReach(const Sensor *sensor)
+{
+    const QString name = interfaceOfDevice(sensor->getIp());
+    const int index = netConfig->getInterfaceIndex(name);
+    if (index < 1)
+        return true;
+    if (!netConfig->hasLink(index)) {
+        emit sigMessageToUpperLayer(MessageWarning,
+                                    tr("\"%1\" has no link: is the network cable plugged in and the device "
+                                       "switched on? The device %2 was not read.")
+                                            .arg(name, sensor->getIp()));
+        return false;
+    }
+    if (netConfig->ipv4Entries(index).isEmpty()) {
+        emit sigMessageToUpperLayer(MessageWarning,
+                                    tr("\"%1\" has no IPv4 address, so the PC cannot reach the device %2 through "
+                                       "it: give the PC an address in the device's subnet, or choose the interface "
+                                       "the device is connected to. The device was not read.")
+                                            .arg(name, sensor->getIp()));
+        return false;
+    }
+    return true;
 }
 
 void Controller::pauseScan()

@@ -76,9 +76,10 @@ public:
     ~Controller() override;
 
     // CONFIGURE DEVICE: refresh the selected device from the device, record it
-    // in its log file and show its window. A running scan pauses for the read
+    // in its log file and show its window, opened over the window asked from
+    // (the active window when none is given). A running scan pauses for the read
     // and comes back after it; the waits for verifications go on.
-    void openSelectedDevice();
+    void openSelectedDevice(const QWidget *over = nullptr);
     // The listed device at position, -1 or out of range giving none; its
     // position by MAC text, -1 when it is not listed.
     Sensor *deviceAt(int position) const;
@@ -282,6 +283,9 @@ private:
     // Tells why the change failed and keeps it for the operation that asked for it; false.
     bool failNetworkChange(int level, const QString &text);
     QString interfaceOfDevice(const QString &ip) const;
+    // Before CONFIGURE DEVICE reads sensor: false (and told) when its interface
+    // has no link or no IPv4 address.
+    bool deviceInterfaceMayReach(const Sensor *sensor);
     // Runs the pending restore script on a worker and checks that the address
     // is gone; true then (and nothing is pending any more), else the reason.
     bool runRestore(QWidget *window, QString *reason);

@@ -274,6 +274,19 @@ Ui::Sensor *Sensor::form()
     return ui;
 }
 
+// A window that is open already stays where the technician has put it.
+void Sensor::showOver(const QWidget *window)
+{
+    if (!isVisible() && window) {
+        // Its size once shown, so that its centre is the one placed.
+        ensureWindow();
+        fitToContent();
+        move(window->frameGeometry().center() - rect().center());
+    }
+    show();
+    raise();
+}
+
 // The fields show the current parameters; mask and gateway only when they were
 // read from the device, so that nothing unread looks like the device's own.
 // With planned parameters the fields show those instead, and the note names

@@ -32,6 +32,10 @@ public:
     Sensor(const QString &mac, QObject *controller, QWidget *parent = nullptr);
     ~Sensor() override;
 
+    // Shows the device window and raises it; a window not open yet opens
+    // centred over window (when given), not where the desktop would put it.
+    void showOver(const QWidget *window);
+
     // Record side.
     bool setIpParameters(const QString &ip, const QString &mask, const QString &gateway);
     bool setNewIpParameters(const QString &ip, const QString &mask, const QString &gateway);

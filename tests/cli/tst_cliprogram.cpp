@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <csignal>
@@ -68,6 +70,8 @@ private slots:
 
     void interfaces();
     void helpAndUsage();
+    void manPageNamesWhatTheHelpNames();
+    void germanHelpNamesTheGermanLabels();
     void unknownInterface();
     void noCaptureProgram();
     void scanForSeconds();
@@ -151,6 +155,92 @@ void TestCliProgram::helpAndUsage()
     QCOMPARE(usage.status, 2);
     QCOMPARE(usage.results, QByteArray());
     QVERIFY(usage.messages.startsWith("The command scan needs the option --interface.\n"));
+}
+
+// The man page keeps up with the help: every command, every option of every
+// command and every exit status that the help names is in the page.
+void TestCliProgram::manPageNamesWhatTheHelpNames()
+{
+    QFile manPage(QStringLiteral(MIRALTO_MAN_PAGE));
+    QVERIFY(manPage.open(QIODevice::ReadOnly));
+    // As the reader sees it: troff writes a minus sign as \-.
+    const QString page = QString::fromUtf8(manPage.readAll()).replace(QLatin1String("\\-"), QLatin1String("-"));
+
+    const Run help = run({QStringLiteral("--help")});
+    QCOMPARE(help.status, 0);
+    const QString helpText = QString::fromUtf8(help.results);
+    const QString commandList =
+            helpText.section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
+    QStringList commands;
+    const QRegularExpression command(QStringLiteral("^  ([a-z]+) "), QRegularExpression::MultilineOption);
+    for (auto found = command.globalMatch(commandList); found.hasNext();)
+        commands << found.next().captured(1);
+    QVERIFY(commands.size() >= 7);
+
+    QStringList missing;
+    const QRegularExpression option(QStringLiteral("(?<![\\w-])(--?[a-z][a-z-]*)"));
+    for (const QString &name : qAsConst(commands)) {
+        if (!page.contains(QStringLiteral(".B ") + name) && !page.contains(QStringLiteral(".BI ") + name))
+            missing << name;
+        const Run commandHelp = run({name, QStringLiteral("--help")});
+        QCOMPARE(commandHelp.status, 0);
+        const QString options = QString::fromUtf8(commandHelp.results)
+                                        .section(QStringLiteral("Options:\n"), 1)
+                                        .section(QStringLiteral("\n\n"), 0, 0);
+        for (auto found = option.globalMatch(options); found.hasNext();) {
+            const QString named = found.next().captured(1);
+            if (!page.contains(named))
+                missing << named;
+        }
+    }
+    if (!page.contains(QStringLiteral("--version")))
+        missing << QStringLiteral("--version");
+    const QRegularExpression status(QStringLiteral("(\\d+) when"));
+    const QString statusText = helpText.section(QStringLiteral("Exit status:"), 1).section(QLatin1Char('\n'), 0, 0);
+    int statuses = 0;
+    for (auto found = status.globalMatch(statusText); found.hasNext(); ++statuses) {
+        const QString number = found.next().captured(1);
+        if (!page.contains(QStringLiteral(".B ") + number + QLatin1Char('\n')))
+            missing << QStringLiteral("exit status ") + number;
+    }
+    QCOMPARE(statuses, 5);
+    missing.removeDuplicates();
+    QCOMPARE(missing.join(QLatin1String(", ")), QString());
+}
+
+// The German help names the window's buttons and tick box as the German
+// window labels them, never by their English labels.
+void TestCliProgram::germanHelpNamesTheGermanLabels()
+{
+    QTranslator german;
+    QVERIFY(german.load(QStringLiteral(MIRALTO_RUN_DIR "/translations/de.qm")));
+    const QList<QPair<const char *, const char *>> labels {
+            {"MainWindow", "CONFIGURE DEVICE"},
+            {"Sensor", "Apply"},
+            {"Sensor", "Configure local address automatically (recommended)"}};
+    QString help;
+    for (const QStringList &arguments :
+         {QStringList {QStringLiteral("--help")}, QStringList {QStringLiteral("read"), QStringLiteral("--help")}}) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+        for (const char *overriding : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            environment.remove(QLatin1String(overriding));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(MIRALTO_RUN_DIR "/miralto-cli"), arguments);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitCode(), 0);
+        help += QString::fromUtf8(program.readAllStandardOutput());
+    }
+
+    // A label is named without its note in parentheses: "(recommended)".
+    for (const auto &label : labels) {
+        const QString english = QString::fromLatin1(label.second).section(QStringLiteral(" ("), 0, 0);
+        const QString germanLabel = german.translate(label.first, label.second).section(QStringLiteral(" ("), 0, 0);
+        QVERIFY2(!germanLabel.isEmpty(), label.second);
+        QVERIFY2(help.contains(germanLabel), qPrintable(germanLabel));
+        QVERIFY2(!help.contains(english), qPrintable(english));
+    }
 }
 
 // An interface the PC does not have is a wrong command line, told before

@@ -137,6 +137,8 @@ private slots:
     void messageLevels_data();
     void messageLevels();
     void progressShowsOverTheWindow();
+    void windowsOpenOverTheWindow_data();
+    void windowsOpenOverTheWindow();
     void messagesOneAfterTheOther();
     void messageWhileABoxIsOpenWaitsForIt();
 
@@ -1353,6 +1355,54 @@ void TestMainWindow::progressShowsOverTheWindow()
     QCOMPARE(owner, window.get());
     // The program's name as the technician knows it, not the file's "miralto".
     QCOMPARE(title, QStringLiteral("Miralto"));
+}
+
+void TestMainWindow::windowsOpenOverTheWindow_data()
+{
+    QTest::addColumn<QByteArray>("opener");
+
+    QTest::newRow("message box") << QByteArray("message");
+    QTest::newRow("find dialog") << QByteArray("actionFindRunning");
+    QTest::newRow("plan dialog") << QByteArray("actionLoadPlan");
+    QTest::newRow("device window") << QByteArray("pushButton_ConfigDevice");
+}
+
+// Each window opened from the main window opens over it, not in a corner of the screen.
+void TestMainWindow::windowsOpenOverTheWindow()
+{
+    QFETCH(QByteArray, opener);
+    // Small and away from the screen's top left corner, where the desktop puts a window of its own.
+    window->resize(360, 280);
+    window->move(400, 280);
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QRect opened;
+    ModalCloser closer([&opened](QWidget *dialog) {
+        if (opened.isNull())
+            opened = dialog->frameGeometry();
+    });
+
+    if (opener == "message") {
+        controller->messageFromLowerLayer(1, QStringLiteral("first"));
+    } else if (opener.startsWith("action")) {
+        widget<QAction>(opener.constData())->trigger();
+    } else {
+        // No interface chosen: the device is not contacted, its window opens all the same.
+        QVERIFY(controller->listDevice(QStringLiteral("00:11:22:00:00:01"), QStringLiteral("192.168.0.10")));
+        widget<QListWidget>("listWidget_ScanResults")->setCurrentRow(0);
+        widget<QPushButton>(opener.constData())->click();
+        opened = QRect();
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *device : windows) {
+            if (qobject_cast<Sensor *>(device) && device->isVisible())
+                opened = device->frameGeometry();
+        }
+    }
+
+    QVERIFY(!opened.isNull());
+    QVERIFY2(window->frameGeometry().contains(opened.center()),
+             qPrintable(QStringLiteral("opened at %1,%2").arg(opened.center().x()).arg(opened.center().y())));
 }
 
 void TestMainWindow::messagesOneAfterTheOther()

@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "netnspair.h"
 #include "netsh.h"
+#include "testnetwork.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,8 +40,12 @@ private slots:
     void announcements_data();
     void announcements();
     void scanWithoutLink();
+    void scanWithoutIpv4Address();
 
 private:
+    // Starts controller's capture thread and a scan on the PC side, its messages to receiver.
+    void startScanOnPcSide(Controller *controller, MessageReceiver *receiver);
+
     std::unique_ptr<LogCapture> log;
     std::unique_ptr<QTemporaryDir> folder;
     QString previousFolder;
@@ -135,6 +140,15 @@ void TestDeviceListLive::announcements()
     controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
 }
 
+void TestDeviceListLive::startScanOnPcSide(Controller *controller, MessageReceiver *receiver)
+{
+    connect(controller, &Controller::sigMessageToUpperLayer, receiver, &MessageReceiver::messageFromLowerLayer);
+    controller->start();
+    QTRY_COMPARE(log->linesStartingWith(QStringLiteral("[WINDUMP] Set path")).size(), 1);
+    controller->mainWindowCmdHandler(Controller::CMD_SELECT_INTERFACE, NetnsPair::pcInterface());
+    controller->mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
+}
+
 // A scan on an interface without link runs all the same and says why nothing
 // may come. The interface was chosen without link, and the capture program
 // numbers its interfaces otherwise once the link is up: the next scan must
@@ -153,11 +167,7 @@ void TestDeviceListLive::scanWithoutLink()
     Controller controller;
     ItemRecorder recorder(&controller);
     MessageReceiver receiver;
-    connect(&controller, &Controller::sigMessageToUpperLayer, &receiver, &MessageReceiver::messageFromLowerLayer);
-    controller.start();
-    QTRY_COMPARE(log->linesStartingWith(QStringLiteral("[WINDUMP] Set path")).size(), 1);
-    controller.mainWindowCmdHandler(Controller::CMD_SELECT_INTERFACE, NetnsPair::pcInterface());
-    controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
+    startScanOnPcSide(&controller, &receiver);
     const QString warning = QStringLiteral("Scanning started, but \"%1\" has no link: is the network cable plugged in "
                                            "and the device switched on? Devices are listed once the link is up.")
                                     .arg(NetnsPair::pcInterface());
@@ -172,6 +182,33 @@ void TestDeviceListLive::scanWithoutLink()
              QList<MessageReceiver::Message> {
                      qMakePair(int(MessageInfo), QStringLiteral("Scanning started, please reboot the device"))});
     const QString mac = QStringLiteral("00:11:22:00:00:07");
+    QVERIFY(NetnsPair::setDeviceMac(mac));
+    const Announcer announcer(NetnsPair::deviceAddress());
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.lists(mac), 15000);
+    controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
+}
+
+// A scan on an interface without an IPv4 address captures all the same and says
+// that the PC cannot reach the devices through it yet.
+void TestDeviceListLive::scanWithoutIpv4Address()
+{
+    const QString address = NetnsPair::pcAddress() + QStringLiteral("/24");
+    QVERIFY(TestNetwork::ip({"addr", "del", address, "dev", NetnsPair::pcInterface()}));
+    const auto giveBack = qScopeGuard([&address] {
+        TestNetwork::ip({"addr", "add", address, "dev", NetnsPair::pcInterface()});
+    });
+
+    Controller controller;
+    ItemRecorder recorder(&controller);
+    MessageReceiver receiver;
+    startScanOnPcSide(&controller, &receiver);
+    const QString warning =
+            QStringLiteral("Scanning started, please reboot the device. \"%1\" has no IPv4 address: is it the "
+                           "interface the device is connected to? Devices are listed all the same, but the PC "
+                           "reaches them through it only once it has an address in their subnet.")
+                    .arg(NetnsPair::pcInterface());
+    QCOMPARE(receiver.messages, QList<MessageReceiver::Message> {qMakePair(int(MessageWarning), warning)});
+    const QString mac = QStringLiteral("00:11:22:00:00:08");
     QVERIFY(NetnsPair::setDeviceMac(mac));
     const Announcer announcer(NetnsPair::deviceAddress());
     QTRY_VERIFY_WITH_TIMEOUT(recorder.lists(mac), 15000);

@@ -113,6 +113,8 @@ private slots:
     void configureWithNothingSelected_data();
     void configureWithNothingSelected();
     void configureReadsAndRecordsDevice();
+    void configureThroughUnfitInterface_data();
+    void configureThroughUnfitInterface();
     void applyOutsideSubnet();
     void goneDeviceIsToldInSeconds_data();
     void goneDeviceIsToldInSeconds();
@@ -180,7 +182,8 @@ QString TestControllerNetwork::writeRecorder(const QString &name, const QString 
 
 void TestControllerNetwork::init()
 {
-    // Every test starts from the PC's one address.
+    // Every test starts from the PC's one address, its link up.
+    QVERIFY(TestNetwork::ip({"link", "set", pcInterface, "up"}));
     QVERIFY(TestNetwork::ip({"addr", "flush", "dev", pcInterface}));
     QVERIFY(TestNetwork::ip({"addr", "add", pcAddress, "dev", pcInterface}));
     QVERIFY(TestNetwork::ip({"neigh", "flush", "dev", pcInterface}));
@@ -864,6 +867,42 @@ void TestControllerNetwork::configureReadsAndRecordsDevice()
     QCOMPARE(recordedRequests(nearRecordVariable).mid(requests),
              QList<QByteArray> {QByteArray::fromHex("000000000006ff03fa100006")});
     QCOMPARE(fileContent("001122aabbcc.log"), storedRecord(mac + " 192.168.0.10 255.255.255.0 192.168.0.2"));
+    QCOMPARE(interpreterRuns(), QStringList());
+}
+
+void TestControllerNetwork::configureThroughUnfitInterface_data()
+{
+    QTest::addColumn<QStringList>("change");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("no link") << QStringList {"link", "set", pcInterface, "down"}
+                             << "\"msenpc0\" has no link: is the network cable plugged in and the device switched "
+                                "on? The device 192.168.0.10 was not read.";
+    QTest::newRow("no IPv4 address")
+            << QStringList {"addr", "flush", "dev", pcInterface}
+            << "\"msenpc0\" has no IPv4 address, so the PC cannot reach the device 192.168.0.10 through it: give "
+               "the PC an address in the device's subnet, or choose the interface the device is connected to. The "
+               "device was not read.";
+}
+
+// A read that could only fail is not tried: the technician learns why.
+void TestControllerNetwork::configureThroughUnfitInterface()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QString, warning);
+
+    Controller controller;
+    controller.interfaceName = pcInterface;
+    QVERIFY(controller.updateSensorList(mac, nearDevice));
+    controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + nearDevice);
+    const int requests = recordedRequests(nearRecordVariable).size();
+    QVERIFY(TestNetwork::ip(change));
+    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+
+    controller.openSelectedDevice();
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0), (QVariantList {1, warning}));
+    QVERIFY(!controller.sensorList.at(0)->isVisible());
+    QCOMPARE(recordedRequests(nearRecordVariable).size(), requests);
     QCOMPARE(interpreterRuns(), QStringList());
 }
 
