@@ -822,17 +822,27 @@ void TestRoad::cabinet()
 }
 
 // Two devices that run already (neither is rebooted before it is found), the
-// second at an address of its own: File > Find running devices lists both, the
-// first takes its plan row and is written by Configure all planned, the second
-// is opened and written with Apply, each through the same confirmation of its
-// MAC as an announced device, and the report holds a row for each.
+// second at an address of its own. A search cancelled while it asks lists
+// nothing and leaves the PC's address as it was. File > Find running devices
+// then lists both: the first takes its plan row and is written by Configure
+// all planned, the second is opened and written with Apply, each through the
+// same confirmation of its MAC as an announced device, and the report holds a
+// row for each.
 void TestRoad::found()
 {
     const QString planPath = QDir::current().filePath(QStringLiteral("plan.csv"));
     writeFile(planPath, "MAC;IP;Mask;Gateway;Name\n00:11:22:33:44:55;192.168.0.31;255.255.255.0;192.168.0.1;Pump\n");
     Road road;
     QString answerText;
-    road.onMessage = [&] { answer(QApplication::activeModalWidget(), answerText); };
+    // The first search is cancelled while it asks; the second runs to its end.
+    bool cancelled = false;
+    const ModalCloser::Inspector cancelSearch =
+            cancellingProgress(QStringLiteral("Searching 192.168.0.0/24"), &cancelled);
+    road.onMessage = [&] {
+        if (!cancelled)
+            cancelSearch(QApplication::activeModalWidget());
+        answer(QApplication::activeModalWidget(), answerText);
+    };
     road.controller.loadPlan(planPath);
     QCOMPARE(road.closer.texts(), QStringList("INFO: Plan loaded: 1 device"));
     pickInterface(road);
@@ -841,7 +851,14 @@ void TestRoad::found()
 
     answerText = QStringLiteral("192.168.0.0/24");
     road.child<QAction>("actionFindRunning")->trigger();
-    QCOMPARE(road.closer.texts().mid(1),
+    QVERIFY(cancelled);
+    QCOMPARE(road.closer.texts().mid(1), QStringList("WARNING: The search for running devices was cancelled."));
+    QCOMPARE(road.list()->count(), 0);
+    QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
+    QVERIFY(QFile::exists(QStringLiteral("restore.done")));
+
+    road.child<QAction>("actionFindRunning")->trigger();
+    QCOMPARE(road.closer.texts().mid(2),
              QStringList("INFO: 2 running devices found in 192.168.0.0/24, the parameters of 2 read; the list marks "
                          "them \"found running\"."));
     QListWidget *list = road.list();
