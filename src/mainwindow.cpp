@@ -476,11 +476,16 @@ void MainWindow::on_actionConfigurePlanned_triggered()
 // its outcome, so that it never waits for a click in between.
 void MainWindow::on_actionFindRunning_triggered()
 {
+    // The subnets where devices are likely, the last one searched chosen; any
+    // other may be typed.
+    QStringList offered = controller->offeredSearchSubnets();
+    if (!offered.contains(searchSubnet))
+        offered.append(searchSubnet);
     bool accepted = false;
     const QString subnet =
-            QInputDialog::getText(this, tr("Find running devices"),
-                                  tr("Subnet to search (network address and prefix length, /24 or narrower):"),
-                                  QLineEdit::Normal, searchSubnet, &accepted);
+            QInputDialog::getItem(this, tr("Find running devices"),
+                                  tr("Subnet to search (network address and prefix length, /24 or narrower):"), offered,
+                                  offered.indexOf(searchSubnet), true, &accepted);
     if (!accepted)
         return;
     searchSubnet = subnet.trimmed();

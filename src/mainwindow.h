@@ -2,6 +2,7 @@
 #define MAINWINDOW_H
 
 #include "controller.h"
+#include "searchsubnet.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -86,8 +87,8 @@ private:
     // click in between.
     bool collectingMessages = false;
     QStringList collectedMessages;
-    // The subnet Find running devices offers: the factory subnet, then the last one searched.
-    QString searchSubnet = QStringLiteral("192.168.0.0/24");
+    // The subnet Find running devices chooses first: the factory subnet, then the last one searched.
+    QString searchSubnet = SearchSubnet::factory();
     // Messages told while a box waits for its OK: shown after it, in order.
     QList<QPair<int, QString>> waitingMessages;
     bool showingMessage = false;

@@ -1180,6 +1180,10 @@ Von Hand entfernen: %4</translation>
         <translation>Keine Antwort vom Gerät unter %1: Prüfen Sie das Kabel und die Adresse des Geräts.</translation>
     </message>
     <message>
+        <source>The device at %1 answers on the network but refuses connections to its Modbus port %2: its Modbus service is not running (restart the device), or it is no device that Miralto configures.</source>
+        <translation>Das Gerät unter %1 antwortet im Netzwerk, weist aber Verbindungen zu seinem Modbus-Port %2 ab: Sein Modbus-Dienst läuft nicht (starten Sie das Gerät neu), oder es ist kein Gerät, das Miralto konfiguriert.</translation>
+    </message>
+    <message>
         <source>No device answers at %1 on this interface: check that the device is switched on and its cable is plugged in.</source>
         <translation>Unter %1 antwortet an dieser Schnittstelle kein Gerät: Prüfen Sie, ob das Gerät eingeschaltet und sein Kabel eingesteckt ist.</translation>
     </message>

@@ -168,6 +168,10 @@ public:
     // DEVICE does, then restores the PC's address. Cancel in the window's
     // progress dialog ends it at once and restores.
     Search findRunningDevices(const QString &subnet, QWidget *window = nullptr);
+    // The subnets a search is offered for: the factory subnet first, then
+    // those of the loaded plan's rows and of the working folder's device
+    // records, each once.
+    QStringList offeredSearchSubnets() const;
     // Ends a running search as its Cancel does (the command line's Ctrl-C).
     void cancelSearch();
     // At start-up: removes the temporary address that an earlier run left on

@@ -1,7 +1,9 @@
 #include "controller.h"
 
+#include "addresstext.h"
 #include "announcement.h"
 #include "backgroundwork.h"
+#include "commissioningplan.h"
 #include "macfilter.h"
 #include "messages.h"
 #include "modbustcp.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QTcpSocket>
@@ -92,6 +95,37 @@ QList<QByteArray> Controller::configMacPrefixes()
     if (!config.open(QIODevice::ReadOnly))
         return {};
     return macPrefixesFromConfig(config.readAll());
+}
+
+QStringList Controller::offeredSearchSubnets() const
+{
+    QStringList offered {SearchSubnet::factory()};
+    const auto offer = [&offered](const QString &ip, const QString &mask) {
+        const QHostAddress address(ip);
+        const QHostAddress maskAddress(mask);
+        if (address.protocol() != QAbstractSocket::IPv4Protocol ||
+            maskAddress.protocol() != QAbstractSocket::IPv4Protocol)
+            return;
+        const QString subnet = SearchSubnet::around(address.toIPv4Address(), maskAddress.toIPv4Address()).text();
+        if (!offered.contains(subnet))
+            offered.append(subnet);
+    };
+    for (const PlannedDevice &row : commissioningPlan.devices())
+        offer(row.ip, row.mask);
+    // A device record "<MAC>.log" holds "MAC IP mask gateway": where the
+    // device was last seen, or last written to.
+    constexpr qint64 largestRecord = 256;
+    const QDir folder = QDir::current();
+    const QFileInfoList records = folder.entryInfoList({QStringLiteral("????????????.log")}, QDir::Files, QDir::Name);
+    for (const QFileInfo &record : records) {
+        QFile file(record.filePath());
+        if (record.size() > largestRecord || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QStringList fields = QString::fromLatin1(file.readAll()).trimmed().split(QLatin1Char(' '));
+        if (fields.size() == 4 && AddressText::isMacText(fields.at(0)))
+            offer(fields.at(1), fields.at(2));
+    }
+    return offered;
 }
 
 Controller::Search Controller::findRunningDevices(const QString &subnetText, QWidget *window)

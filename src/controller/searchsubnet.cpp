@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // A subnet of two host addresses is the narrowest that holds a device besides the PC.
@@ -55,6 +57,17 @@ QString SearchSubnet::parse(const QString &text, SearchSubnet *subnet)
     subnet->network = bits;
     subnet->prefixLength = length;
     return QString();
+}
+
+SearchSubnet SearchSubnet::around(quint32 address, quint32 mask)
+{
+    int length = 0;
+    while (length < 32 && (mask & (quint32(1) << (31 - length))) != 0)
+        ++length;
+    SearchSubnet subnet;
+    subnet.prefixLength = std::clamp(length, widestPrefixLength, narrowestPrefixLength);
+    subnet.network = address & maskBits(subnet.prefixLength);
+    return subnet;
 }
 
 QString SearchSubnet::text() const

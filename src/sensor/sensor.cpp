@@ -29,6 +29,7 @@ struct DeviceExchange
     enum Outcome {
         Done,
         NoConnection,
+        ConnectionRefused,
         NobodyAtAddress,
         OtherDevice,
         Unconfirmed,
@@ -158,7 +159,8 @@ DeviceExchange talkToDevice(const QString &address, const QString &mac, const QS
         }
     }
     if (!connected) {
-        takeFailure(modbus, DeviceExchange::NoConnection, &exchange);
+        takeFailure(modbus, modbus.openRefused() ? DeviceExchange::ConnectionRefused : DeviceExchange::NoConnection,
+                    &exchange);
         return exchange;
     }
     exchange.neighbour = lookup(interfaceName, address);
@@ -489,6 +491,11 @@ QString Sensor::exchangeFailure(const DeviceExchange &exchange) const
         break;
     case DeviceExchange::NoConnection:
         return tr("No answer from the device at %1: check the cable and the device's address.").arg(address);
+    case DeviceExchange::ConnectionRefused:
+        return tr("The device at %1 answers on the network but refuses connections to its Modbus port %2: its Modbus "
+                  "service is not running (restart the device), or it is no device that Miralto configures.")
+                .arg(address)
+                .arg(Modbustcp::port);
     case DeviceExchange::NobodyAtAddress:
         if (captureInterface.isEmpty())
             return tr("No device answers at %1 on this interface: check that the device is switched on and its "

@@ -8,8 +8,10 @@
 # (device in it), gone (device stopped before Apply), twins (two devices at one
 # address on the segment), ignored (a device that answers the write but keeps its
 # old parameters: a mismatch after its reboot), cabinet (three devices powered on one
-# after another, commissioned from a plan; the third ignores the write). Without cases,
-# all six run.
+# after another, commissioned from a plan; the third ignores the write), found (two
+# devices already running, one at an address of its own, found without a reboot and
+# commissioned), foundTwins (two devices running at one address, found while a scan
+# runs). Without cases, all eight run.
 set -euo pipefail
 
 SKIP=77
@@ -18,7 +20,7 @@ TEST=$1
 BUILD_DIR=$(cd "$2" && pwd)
 shift 2
 CASES=("$@")
-[ ${#CASES[@]} -gt 0 ] || CASES=(outside inside gone twins ignored cabinet)
+[ ${#CASES[@]} -gt 0 ] || CASES=(outside inside gone twins ignored cabinet found foundTwins)
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: the road runs in network namespaces, which only root can create"
@@ -43,7 +45,7 @@ trap cleanup EXIT
 pc_address() {
     case $1 in
     inside) echo 192.168.0.5/24 ;;
-    outside | gone | twins | ignored | cabinet) echo 192.168.7.5/24 ;;
+    outside | gone | twins | ignored | cabinet | found | foundTwins) echo 192.168.7.5/24 ;;
     *)
         echo "unknown case $1" >&2
         exit 2
@@ -57,11 +59,14 @@ for case in "${CASES[@]}"; do
     export LAB_PC_ADDR
     LAB_PC_ADDR=$(pc_address "$case")
     export LAB_DEVICES=1
-    [ "$case" != twins ] || LAB_DEVICES=2
-    [ "$case" != cabinet ] || LAB_DEVICES=3
-    export LAB_SIM_OPTIONS='' LAB_SIM_OPTIONS_3=''
+    case $case in
+    twins | found | foundTwins) LAB_DEVICES=2 ;;
+    cabinet) LAB_DEVICES=3 ;;
+    esac
+    export LAB_SIM_OPTIONS='' LAB_SIM_OPTIONS_2='' LAB_SIM_OPTIONS_3=''
     [ "$case" != ignored ] || LAB_SIM_OPTIONS=--ignore-writes
     [ "$case" != cabinet ] || LAB_SIM_OPTIONS_3=--ignore-writes
+    [ "$case" != found ] || LAB_SIM_OPTIONS_2="--parameters 192.168.0.21,255.255.255.0,192.168.0.1"
     "$MIRALTO_LAB" up >/dev/null
     folder=$WORK/$case
     mkdir -p "$folder"

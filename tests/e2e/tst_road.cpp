@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -102,10 +103,14 @@ private slots:
     void twins();
     void ignored();
     void cabinet();
+    void found();
+    void foundTwins();
 
 private:
     struct Road;
 
+    // Steps 1 and 2 of the road: the lab's interface picked.
+    void pickInterface(Road &road);
     // Steps 1 to 3 of the road: the lab's interface picked, the scan started.
     void startScan(Road &road);
     // Steps 1 to 5 of the road, common to every case but twins: opens the device window.
@@ -235,7 +240,7 @@ QString TestRoad::simulatorLog(const QString &name) const
     return readText(environment("MIRALTO_LAB_STATE_DIR") + QLatin1Char('/') + name);
 }
 
-void TestRoad::startScan(Road &road)
+void TestRoad::pickInterface(Road &road)
 {
     // 1. The interface box lists the lab's veth.
     auto *interfaces = road.child<QComboBox>("comboBox_NetInterfaceSelector");
@@ -253,6 +258,13 @@ void TestRoad::startScan(Road &road)
         QTest::keyClick(interfaces, Qt::Key_Up);
     QVERIFY2(road.log.lines().contains(QStringLiteral("[WINDUMP] Interface selected : \"%1\"").arg(veth)),
              "the capture program's device listing gave the veth no number");
+}
+
+void TestRoad::startScan(Road &road)
+{
+    pickInterface(road);
+    if (QTest::currentTestFailed())
+        return;
 
     // 3. SCAN.
     const int messagesBefore = road.closer.texts().size();
@@ -602,11 +614,15 @@ void TestRoad::twins()
 
 namespace {
 
-// Answers a file dialog with path and a question with Yes; other boxes are closed.
-void answer(QWidget *dialog, const QString &path)
+// Answers a file dialog with path, a text question (the subnet to search) with
+// text and a question with Yes; other boxes are closed.
+void answer(QWidget *dialog, const QString &text)
 {
-    if (auto *fileDialog = qobject_cast<QFileDialog *>(dialog)) {
-        fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+    if (auto *input = qobject_cast<QInputDialog *>(dialog)) {
+        input->setTextValue(text);
+        input->accept();
+    } else if (auto *fileDialog = qobject_cast<QFileDialog *>(dialog)) {
+        fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(text);
         static_cast<QDialog *>(fileDialog)->accept();
     } else if (auto *box = qobject_cast<QMessageBox *>(dialog); box && box->button(QMessageBox::Yes)) {
         box->button(QMessageBox::Yes)->click();
@@ -795,6 +811,165 @@ void TestRoad::cabinet()
                  device == 2 ? cells.mid(3, 3).join(QLatin1Char(' ')) : cells.mid(6, 3).join(QLatin1Char(' ')));
     }
     report(QStringLiteral("cabinet of three devices commissioned in %1 ms").arg(elapsed.elapsed()));
+}
+
+// Two devices that run already (neither is rebooted before it is found), the
+// second at an address of its own. A search cancelled while it asks lists
+// nothing and leaves the PC's address as it was. File > Find running devices
+// then lists both: the first takes its plan row and is written by Configure
+// all planned, the second is opened and written with Apply, each through the
+// same confirmation of its MAC as an announced device, and the report holds a
+// row for each.
+void TestRoad::found()
+{
+    const QString planPath = QDir::current().filePath(QStringLiteral("plan.csv"));
+    writeFile(planPath, "MAC;IP;Mask;Gateway;Name\n00:11:22:33:44:55;192.168.0.31;255.255.255.0;192.168.0.1;Pump\n");
+    Road road;
+    QString answerText;
+    // The first search is cancelled while it asks; the second runs to its end.
+    bool cancelled = false;
+    const ModalCloser::Inspector cancelSearch =
+            cancellingProgress(QStringLiteral("Searching 192.168.0.0/24"), &cancelled);
+    road.onMessage = [&] {
+        if (!cancelled)
+            cancelSearch(QApplication::activeModalWidget());
+        answer(QApplication::activeModalWidget(), answerText);
+    };
+    road.controller.loadPlan(planPath);
+    QCOMPARE(road.closer.texts(), QStringList("INFO: Plan loaded: 1 device"));
+    pickInterface(road);
+    if (QTest::currentTestFailed())
+        return;
+
+    answerText = QStringLiteral("192.168.0.0/24");
+    road.child<QAction>("actionFindRunning")->trigger();
+    QVERIFY(cancelled);
+    QCOMPARE(road.closer.texts().mid(1), QStringList("WARNING: The search for running devices was cancelled."));
+    QCOMPARE(road.list()->count(), 0);
+    QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
+    QVERIFY(QFile::exists(QStringLiteral("restore.done")));
+
+    road.child<QAction>("actionFindRunning")->trigger();
+    QCOMPARE(road.closer.texts().mid(2),
+             QStringList("INFO: 2 running devices found in 192.168.0.0/24, the parameters of 2 read; the list marks "
+                         "them \"found running\"."));
+    QListWidget *list = road.list();
+    const QString first =
+            QStringLiteral("0 - MAC %1 - IP 192.168.0.10 - plan: Pump -> 192.168.0.31 - found running").arg(deviceMac);
+    QCOMPARE(entryTexts(list),
+             QStringList({first, QStringLiteral("1 - MAC %1 - IP 192.168.0.21 - found running").arg(secondDeviceMac)}));
+    QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
+    QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
+
+    // The second device, opened and written with Apply. (Opening a device
+    // stops the scan, which ends every wait for a reboot: so it comes first.)
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(road.child<QPushButton>("pushButton_ConfigDevice"), Qt::LeftButton);
+    Sensor *sensor = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<Sensor *>(widget); window && window->isVisible())
+            sensor = window;
+    }
+    QVERIFY2(sensor, "no device window opened");
+    QCOMPARE(fields(sensor), QStringList({"192.168.0.21", "255.255.255.0", "192.168.0.1"}));
+    enterNewParameters(sensor);
+    int messages = road.closer.texts().size();
+    QTest::mouseClick(sensor->findChild<QPushButton *>(QStringLiteral("pushButton_apply")), Qt::LeftButton);
+    QVERIFY2(road.closer.texts().mid(messages).contains(
+                     QLatin1String("INFO: Reconfiguration succeded - New IP parameters active after reboot")),
+             qPrintable(road.closer.texts().mid(messages).join(QLatin1String(" | "))));
+    QVERIFY(simulatorLog(QStringLiteral("sensor-sim2.log"))
+                    .contains(QLatin1String("stored pending 192.168.1.20 255.255.255.0 192.168.1.1")));
+    // Written once the neighbour table named the device's MAC for its address.
+    QVERIFY(!road.log.lines()
+                     .filter(QRegularExpression(
+                             QStringLiteral("^\\[SENSOR\\] Neighbour of \"192\\.168\\.0\\.21\" : \"%1\"$")
+                                     .arg(secondDeviceMac),
+                             QRegularExpression::CaseInsensitiveOption))
+                     .isEmpty());
+    QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
+
+    // Configure all planned writes the found device its row.
+    messages = road.closer.texts().size();
+    emit road.child<QMenu>("menuFile")->aboutToShow();
+    QAction *configure = road.child<QAction>("actionConfigurePlanned");
+    QVERIFY(configure->isEnabled());
+    configure->trigger();
+    const QStringList texts = road.closer.texts().mid(messages);
+    QVERIFY2(texts.size() >= 2, qPrintable(texts.join(QLatin1String(" | "))));
+    QCOMPARE(texts.at(0).section(QLatin1Char('\n'), 0, 1),
+             QStringLiteral("Write the planned parameters to 1 listed device?\n%1").arg(deviceMac));
+    QVERIFY2(texts.contains(QStringLiteral("INFO: 1 of 1 planned devices took their parameters; each takes them when "
+                                           "it next boots.\nFile > Export Report saves what was done to each "
+                                           "device.")),
+             qPrintable(texts.join(QLatin1String(" | "))));
+    QVERIFY(simulatorLog().contains(QLatin1String("stored pending 192.168.0.31 255.255.255.0 192.168.0.1")));
+    QTRY_COMPARE_WITH_TIMEOUT(list->item(0)->text(), first + QStringLiteral(" - waiting for reboot"),
+                              announcementWaitMs);
+
+    // The first device reboots to its planned address and is verified.
+    rebootDevice(1);
+    QTRY_VERIFY2_WITH_TIMEOUT(list->item(0)->text().endsWith(QLatin1String(" - verified")),
+                              qPrintable(list->item(0)->text() + QLatin1Char('\n') +
+                                         road.log.lines().mid(road.log.lines().size() - 40).join(QLatin1Char('\n'))),
+                              announcementWaitMs);
+    QCOMPARE(list->item(0)->text().section(QLatin1String(" - "), 0, 3),
+             QStringLiteral("0 - MAC %1 - IP 192.168.0.31 - plan: Pump -> 192.168.0.31").arg(deviceMac));
+
+    const QString reportPath = QDir::current().filePath(QStringLiteral("report.csv"));
+    QString problem;
+    QVERIFY2(road.controller.report()->save(reportPath, &problem), qPrintable(problem));
+    QStringList rows = readFile(reportPath).split(QLatin1String("\r\n"), Qt::SkipEmptyParts);
+    rows.removeFirst();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).section(QLatin1Char(','), 1, 8),
+             QStringLiteral("%1,,192.168.0.21,255.255.255.0,192.168.0.1,192.168.1.20,255.255.255.0,192.168.1.1")
+                     .arg(secondDeviceMac));
+    QCOMPARE(rows.at(0).section(QLatin1Char(','), 10), QString());
+    QCOMPARE(rows.at(1).section(QLatin1Char(','), 1),
+             QStringLiteral("%1,Pump,192.168.0.10,255.255.255.0,192.168.0.2,192.168.0.31,255.255.255.0,"
+                            "192.168.0.1,verified,")
+                     .arg(deviceMac));
+}
+
+// Two devices running at the factory address, neither rebooted: while a scan
+// runs, a search hears both answer the PC's request for the address, lists
+// both, each marked as sharing it with the other, and reads neither.
+void TestRoad::foundTwins()
+{
+    Road road;
+    const QString subnet = QStringLiteral("192.168.0.0/28");
+    road.onMessage = [&] { answer(QApplication::activeModalWidget(), subnet); };
+    const int scanLine = road.log.lines().size();
+    startScan(road);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY(road.log.lines().mid(scanLine).contains(QStringLiteral("[WINDUMP] Capture program started")));
+
+    road.child<QAction>("actionFindRunning")->trigger();
+    QListWidget *list = road.list();
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 2, announcementWaitMs);
+    QStringList macsListed;
+    for (int entry = 0; entry < 2; ++entry) {
+        const QString text = list->item(entry)->text();
+        QVERIFY2(
+                text.startsWith(QStringLiteral("%1 - MAC ").arg(entry)) &&
+                        text.contains(
+                                QStringLiteral(" - IP 192.168.0.10 - address also used by entry %1 - ").arg(1 - entry)),
+                qPrintable(text));
+        macsListed << text.section(QLatin1String(" - "), 1, 1);
+    }
+    macsListed.sort();
+    QCOMPARE(macsListed, QStringList({QStringLiteral("MAC ") + deviceMac, QStringLiteral("MAC ") + secondDeviceMac}));
+    const QString outcome = road.closer.texts().constLast();
+    QVERIFY2(outcome.startsWith(
+                     QStringLiteral("WARNING: 1 running devices found in %1, the parameters of 0 read").arg(subnet)) &&
+                     outcome.contains(QLatin1String("at 192.168.0.10: not read: Another listed device (entry ")),
+             qPrintable(outcome));
+    QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
+    // The search's connection attempt may reach a device; no request does.
+    for (const QString &name : {QStringLiteral("sensor-sim.log"), QStringLiteral("sensor-sim2.log")})
+        QVERIFY2(!simulatorLog(name).contains(QLatin1String("request from")), qPrintable(simulatorLog(name)));
 }
 
 QTEST_MAIN(TestRoad)

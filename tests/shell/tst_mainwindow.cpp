@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextCodec>
 #include <QtTest>
@@ -116,7 +117,8 @@ private slots:
     void entryCopied();
     void loadDeviceProposesDeviceLogAndCancels();
     void loadDeviceSendsChosenPath();
-    void findRunningOffersFactorySubnet();
+    void findRunningOffersSubnets_data();
+    void findRunningOffersSubnets();
     void findRunningRefuses_data();
     void findRunningRefuses();
     void configureAllPlannedAsksOnceThenSummarises();
@@ -923,24 +925,68 @@ void TestMainWindow::loadDeviceSendsChosenPath()
     QCOMPARE(commands(), QList<Command> {Command(Controller::CMD_LOAD_DEVICE, path)});
 }
 
-// Find running devices offers the factory subnet; Cancel there searches nothing.
-void TestMainWindow::findRunningOffersFactorySubnet()
+// Find running devices offers the factory subnet, chosen, then the subnets of
+// the loaded plan and of the working folder's device records, each once (a
+// mask wider than /24 offers the /24 around the address); Cancel there
+// searches nothing.
+void TestMainWindow::findRunningOffersSubnets_data()
 {
+    QTest::addColumn<QByteArray>("plan");
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QStringList>("offered");
+
+    QTest::newRow("nothing loaded") << QByteArray() << QStringList() << QStringList("192.168.0.0/24");
+    QTest::newRow("plan and records")
+            << QByteArray("MAC;IP;Mask;Gateway\n;10.1.2.40;255.255.255.0;10.1.2.1\n"
+                          ";172.16.5.9;255.255.0.0;172.16.0.1\n;192.168.0.21;255.255.255.0;192.168.0.1\n"
+                          ";10.1.2.41;255.255.255.0;10.1.2.1\n")
+            << QStringList({"00:11:22:00:00:09 10.20.30.40 255.255.255.240 10.20.30.33 \r\n",
+                            "00:11:22:00:00:0A 10.1.2.77 255.255.255.0 10.1.2.1 \r\n"})
+            << QStringList({"192.168.0.0/24", "10.1.2.0/24", "172.16.5.0/24", "10.20.30.32/28"});
+    QTest::newRow("a record that is none")
+            << QByteArray() << QStringList("not a record at all") << QStringList("192.168.0.0/24");
+}
+
+void TestMainWindow::findRunningOffersSubnets()
+{
+    QFETCH(QByteArray, plan);
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, offered);
+
+    // A working folder of its own: no other test's records in it.
+    QTemporaryDir folder;
+    const QString previousFolder = QDir::currentPath();
+    QVERIFY(folder.isValid() && QDir::setCurrent(folder.path()));
+    const auto back = qScopeGuard([&previousFolder] { QDir::setCurrent(previousFolder); });
     QString title;
-    QString offered;
+    QStringList items;
+    QString chosen;
     ModalCloser closer([&](QWidget *dialog) {
-        auto *input = qobject_cast<QInputDialog *>(dialog);
-        QVERIFY(input);
-        title = input->windowTitle();
-        offered = input->textValue();
+        if (auto *input = qobject_cast<QInputDialog *>(dialog)) {
+            title = input->windowTitle();
+            items = input->comboBoxItems();
+            chosen = input->textValue();
+        }
     });
+    if (!plan.isEmpty()) {
+        QFile file(QStringLiteral("plan.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(plan) == plan.size());
+        file.close();
+        QVERIFY(controller->loadPlan(file.fileName()));
+    }
+    for (int record = 0; record < records.size(); ++record) {
+        QFile file(QStringLiteral("00112200010%1.log").arg(record));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(records.at(record).toLatin1()) > 0);
+    }
 
     widget<QAction>("actionFindRunning")->trigger();
 
-    QCOMPARE(closer.closedCount(), 1);
     QCOMPARE(title, QStringLiteral("Find running devices"));
-    QCOMPARE(offered, QStringLiteral("192.168.0.0/24"));
-    QCOMPARE(window->findChildren<QMessageBox *>().size(), 0);
+    QCOMPARE(items, offered);
+    QCOMPARE(chosen, QStringLiteral("192.168.0.0/24"));
+    // The box of the plan's loading, if any, then the dialog; Cancel tells nothing.
+    QCOMPARE(closer.closedCount(), plan.isEmpty() ? 1 : 2);
+    QCOMPARE(closer.texts().size(), plan.isEmpty() ? 0 : 1);
 }
 
 // A subnet that may not or cannot be searched is refused with the reason,

@@ -3,7 +3,8 @@
 // outside config.xml's MAC prefix filter is not listed, a subnet wider than
 // /24 or no subnet at all is refused, and the PC's addresses are the same
 // before and after every search, also one ended by Ctrl-C. A scan lists a
-// running device that it hears asking for its gateway.
+// running device that it hears asking for its gateway. A device that answers
+// ARP but not Modbus is listed, not read, with the reason.
 //
 // run_find_lab.sh brings the lab up, copies the staged working folder and runs
 // this test inside the lab's pc namespace.
@@ -48,6 +49,8 @@ private slots:
     void refused();
     void interrupted();
     void heardWhileScanning();
+    // Last: it stops the second device's Modbus server.
+    void answersArpNotModbus();
 
 private:
     void start(QProcess &cli, const QStringList &arguments);
@@ -236,6 +239,35 @@ void TestFindLab::heardWhileScanning()
     QCOMPARE(device.value(QStringLiteral("event")).toString(), QStringLiteral("device"));
     QCOMPARE(device.value(QStringLiteral("mac")).toString(), QStringLiteral("00:11:22:33:44:66"));
     QCOMPARE(device.value(QStringLiteral("ip")).toString(), QStringLiteral("192.168.0.21"));
+    QCOMPARE(pcAddresses(veth), pcAddressOnly);
+}
+
+// The second device's Modbus server stops while its interface keeps its
+// address: the device answers ARP, its Modbus port refuses the connection.
+void TestFindLab::answersArpNotModbus()
+{
+    QCOMPARE(QProcess::execute(environment("MIRALTO_LAB"), {QStringLiteral("power-off"), QStringLiteral("2")}), 0);
+    const QString deviceNamespace = environment("MIRALTO_LAB_PREFIX") + QLatin1String("-dev2");
+    const QString deviceInterface = environment("LAB_DEV_IFACE");
+    QCOMPARE(QProcess::execute(QStringLiteral("ip"),
+                               {QStringLiteral("-n"), deviceNamespace, QStringLiteral("link"), QStringLiteral("set"),
+                                deviceInterface, QStringLiteral("up")}),
+             0);
+    QCOMPARE(
+            QProcess::execute(QStringLiteral("ip"),
+                              {QStringLiteral("-n"), deviceNamespace, QStringLiteral("addr"), QStringLiteral("replace"),
+                               QStringLiteral("192.168.0.21/24"), QStringLiteral("dev"), deviceInterface}),
+            0);
+
+    const QStringList arguments = find(QStringLiteral("192.168.0.16/28"));
+    QProcess cli;
+    start(cli, arguments);
+    const Ended ended = waitForEnd(cli, arguments);
+    QCOMPARE(ended.status, 1);
+    QCOMPARE(ended.results,
+             QByteArray("00:11:22:33:44:66 192.168.0.21 not read: The device at 192.168.0.21 answers on the network "
+                        "but refuses connections to its Modbus port 502: its Modbus service is not running (restart "
+                        "the device), or it is no device that Miralto configures.\n"));
     QCOMPARE(pcAddresses(veth), pcAddressOnly);
 }
 

@@ -984,8 +984,9 @@ void TestControllerNetwork::goneDeviceIsToldInSeconds_data()
 
     const QString gone = QStringLiteral("No device answers at %1 on the interface msenpc0: check that the device is "
                                         "switched on and its cable is plugged in.");
-    const QString refused =
-            QStringLiteral("No answer from the device at %1: check the cable and the device's address.");
+    const QString refused = QStringLiteral(
+            "The device at %1 answers on the network but refuses connections to its Modbus port 502: its Modbus "
+            "service is not running (restart the device), or it is no device that Miralto configures.");
     for (const QString &device : {QStringLiteral("192.168.0.30"), QStringLiteral("192.168.1.30")}) {
         const QString where = device == "192.168.0.30" ? " in the PC's subnet" : " outside it";
         QTest::newRow(qPrintable("read, gone" + where)) << device << false << gone.arg(device) << 1 << false;

@@ -16,6 +16,8 @@ private slots:
     void accepted();
     void refused_data();
     void refused();
+    void around_data();
+    void around();
     void macPrefixes_data();
     void macPrefixes();
 };
@@ -103,6 +105,48 @@ void TestSearchSubnet::refused()
     const QString told = SearchSubnet::parse(text, &subnet);
     QVERIFY2(told.contains(problem), qPrintable(told));
     QCOMPARE(subnet.network, 1u);
+}
+
+// The subnet offered for a device's address and mask: never wider than a
+// search may be, and one that parse() takes back.
+void TestSearchSubnet::around_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("subnet");
+
+    QTest::newRow("a /24") << "192.168.0.10"
+                           << "255.255.255.0"
+                           << "192.168.0.0/24";
+    QTest::newRow("a /28") << "10.20.30.40"
+                           << "255.255.255.240"
+                           << "10.20.30.32/28";
+    QTest::newRow("a /16: the /24 around the address") << "172.16.5.9"
+                                                       << "255.255.0.0"
+                                                       << "172.16.5.0/24";
+    QTest::newRow("a /8") << "10.1.2.3"
+                          << "255.0.0.0"
+                          << "10.1.2.0/24";
+    QTest::newRow("a /31: the /30 around the address") << "192.168.0.21"
+                                                       << "255.255.255.254"
+                                                       << "192.168.0.20/30";
+    QTest::newRow("no mask") << "192.168.0.10"
+                             << "0.0.0.0"
+                             << "192.168.0.0/24";
+}
+
+void TestSearchSubnet::around()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, mask);
+    QFETCH(QString, subnet);
+
+    const SearchSubnet offered =
+            SearchSubnet::around(QHostAddress(address).toIPv4Address(), QHostAddress(mask).toIPv4Address());
+    QCOMPARE(offered.text(), subnet);
+    SearchSubnet parsed;
+    QCOMPARE(SearchSubnet::parse(offered.text(), &parsed), QString());
+    QVERIFY(parsed.contains(QHostAddress(address).toIPv4Address()));
 }
 
 void TestSearchSubnet::macPrefixes_data()

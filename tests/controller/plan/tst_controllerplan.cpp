@@ -281,9 +281,10 @@ void TestControllerPlan::failedWriteRecordsReason_data()
     QTest::addColumn<QStringList>("written");
     QTest::addColumn<QString>("failure");
 
-    QTest::newRow("no answer") << QStringList {"10.1.0.6", "255.255.0.0", "10.1.0.1"}
-                               << "No answer from the device at 127.0.0.62: check the cable and the device's "
-                                  "address.";
+    QTest::newRow("connection refused")
+            << QStringList {"10.1.0.6", "255.255.0.0", "10.1.0.1"}
+            << "The device at 127.0.0.62 answers on the network but refuses connections to its Modbus port 502: its "
+               "Modbus service is not running (restart the device), or it is no device that Miralto configures.";
     QTest::newRow("invalid mask, nothing sent")
             << QStringList {"10.1.0.6", "255.0.255.0", "10.1.0.1"}
             << "The subnet mask 255.0.255.0 is not valid: it must be a row of ones followed by zeros that leaves "
@@ -374,8 +375,9 @@ void TestControllerPlan::configureAllPlannedGoesOnAfterFailure()
     QCOMPARE(reportTexts(controller),
              (QStringList {"00:11:22:00:00:0a|Pump 1|127.0.0.61|255.0.0.0|127.0.0.1|10.1.0.5|255.255.0.0|10.1.0.1||",
                            "00:11:22:00:00:0b|Valve||||||||Nothing was written, since the "
-                           "device's parameters could not be read: No answer from the device at 127.0.0.62: check "
-                           "the cable and the device's address."}));
+                           "device's parameters could not be read: The device at 127.0.0.62 answers on the network "
+                           "but refuses connections to its Modbus port 502: its Modbus service is not running "
+                           "(restart the device), or it is no device that Miralto configures."}));
     QVERIFY(events.contains(
             "item 3 1 - MAC 00:11:22:00:00:0a - IP 127.0.0.61 - plan: Pump 1 -> 10.1.0.5 - scan required"));
     // Function 16 only once, to the device that was read.

@@ -37,7 +37,9 @@ const QString deadAddress = QStringLiteral("127.0.0.19");
 
 const QString succeeded = QStringLiteral("Reconfiguration succeded - New IP parameters active after reboot");
 const QString failed = QStringLiteral("Reconfiguration failed: ");
-const QString noAnswer = QStringLiteral("No answer from the device at %1: check the cable and the device's address.");
+const QString refused = QStringLiteral(
+        "The device at %1 answers on the network but refuses connections to its Modbus port 502: its Modbus service is "
+        "not running (restart the device), or it is no device that Miralto configures.");
 
 QByteArray modbusFrame(const QByteArray &payload)
 {
@@ -240,8 +242,8 @@ void TestSensorParameters::readFromUnreachableDevice()
     QCOMPARE(log.linesStartingWith("[MODBUSTCP] Open").size(), 1);
     // Mask and gateway from discovery are no reading: the fields say "not read".
     QCOMPARE(fields(sensor), (QStringList {deadAddress, "", ""}));
-    QCOMPARE(readNote(sensor), "Subnet mask and gateway not read: " + noAnswer.arg(deadAddress));
-    QCOMPARE(sensor.readProblemText(), noAnswer.arg(deadAddress));
+    QCOMPARE(readNote(sensor), "Subnet mask and gateway not read: " + refused.arg(deadAddress));
+    QCOMPARE(sensor.readProblemText(), refused.arg(deadAddress));
     QCOMPARE(controller.events, QStringList());
 }
 
@@ -357,7 +359,7 @@ void TestSensorParameters::writeEndings_data()
     QTest::addColumn<QStringList>("events");
 
     const QString success = QStringLiteral("message 2 %1 [hidden, no cursor]").arg(succeeded);
-    const QString failure = QStringLiteral("message 0 %1%2 [hidden, no cursor]").arg(failed, noAnswer.arg(deadAddress));
+    const QString failure = QStringLiteral("message 0 %1%2 [hidden, no cursor]").arg(failed, refused.arg(deadAddress));
     const QString changed = QStringLiteral("changed %1").arg(mac);
     QTest::newRow("success, automatic") << true << true << QStringList {"restore", success, changed};
     QTest::newRow("success, manual") << true << false << QStringList {success, changed};

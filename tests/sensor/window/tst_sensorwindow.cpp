@@ -566,8 +566,10 @@ void TestSensorWindow::applyToDeadAddressTriesFiveTimes()
              (QStringList {"change 127.0.0.19 255.0.0.0", "restore",
                            message(0,
                                    failed +
-                                           "No answer from the device at 127.0.0.19: check the cable and the "
-                                           "device's address.")}));
+                                           "The device at 127.0.0.19 answers on the network but refuses "
+                                           "connections to its Modbus port 502: its Modbus service is not "
+                                           "running (restart the device), or it is no device that Miralto "
+                                           "configures.")}));
     QVERIFY(!sensor.isVisible());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
