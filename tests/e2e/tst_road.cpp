@@ -859,7 +859,7 @@ void TestRoad::found()
     QCOMPARE(entryTexts(list),
              QStringList({first, QStringLiteral("1 - MAC %1 - IP 192.168.0.21 - found running").arg(secondDeviceMac)}));
     QCOMPARE(ipv4Addresses(veth), QStringList("192.168.7.5/24"));
-    QCOMPARE(readFile(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
+    QCOMPARE(readText(logName), record("192.168.0.10", "255.255.255.0", "192.168.0.2"));
 
     // The second device, opened and written with Apply. (Opening a device
     // stops the scan, which ends every wait for a reboot: so it comes first.)
@@ -919,7 +919,7 @@ void TestRoad::found()
     const QString reportPath = QDir::current().filePath(QStringLiteral("report.csv"));
     QString problem;
     QVERIFY2(road.controller.report()->save(reportPath, &problem), qPrintable(problem));
-    QStringList rows = readFile(reportPath).split(QLatin1String("\r\n"), Qt::SkipEmptyParts);
+    QStringList rows = readText(reportPath).split(QLatin1String("\r\n"), Qt::SkipEmptyParts);
     rows.removeFirst();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).section(QLatin1Char(','), 1, 8),
