@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QSet>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -85,6 +86,25 @@ bool askAddresses(const QList<quint32> &addresses, const std::shared_ptr<std::at
     for (Attempt &attempt : open)
         attempt.socket->abort();
     return answered;
+}
+
+// The PC's stack asks again for an address that did not answer (Linux: three
+// requests a second apart), also after the search and, once the temporary
+// address is gone, with the interface's other address as sender. Forgetting
+// the unanswered entries ends the asking with the search.
+void forgetUnanswered(int index, const QList<quint32> &asked, const QList<NeighbourTable::Neighbour> &neighbours)
+{
+    QSet<quint32> answered;
+    for (const NeighbourTable::Neighbour &neighbour : neighbours) {
+        if (neighbour.interfaceIndex == index)
+            answered.insert(neighbour.address.toIPv4Address());
+    }
+    int forgotten = 0;
+    for (const quint32 address : asked) {
+        if (!answered.contains(address) && NeighbourTable::forget(index, QHostAddress(address)))
+            ++forgotten;
+    }
+    qDebug() << "[CONTROLLER] Unanswered neighbour entries forgotten :" << forgotten;
 }
 
 } // namespace
@@ -185,6 +205,7 @@ Controller::Search Controller::findRunningDevices(const QString &subnetText, QWi
         cancelled->store(true);
         search.cancelled = true;
         qDebug() << "[CONTROLLER] Search cancelled";
+        forgetUnanswered(index, asked, NeighbourTable::read());
         sensorEventRequestNetworkRestore();
         return search;
     }
@@ -201,6 +222,7 @@ Controller::Search Controller::findRunningDevices(const QString &subnetText, QWi
                 qDebug() << "[CONTROLLER] Outside the MAC prefix filter :" << neighbour.mac;
         }
     }
+    forgetUnanswered(index, asked, neighbours);
     std::sort(found.begin(), found.end());
     qDebug() << "[CONTROLLER] Search asked" << asked.size() << "addresses in" << took.elapsed()
              << "ms; answered :" << found.size();
