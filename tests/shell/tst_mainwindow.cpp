@@ -98,6 +98,7 @@ private slots:
     void clearWithoutDevices();
     void configureDeviceKeepsScanThenWarns();
     void configureDeviceKeepsVerificationWaits();
+    void closeNamesWaitingDevicesOnce();
     void entryClickSelectsDevice();
     void keyboardSelectsDevice();
     void markedEntryKeepsColourWhenSelected_data();
@@ -511,6 +512,34 @@ void TestMainWindow::configureDeviceKeepsVerificationWaits()
     widget<QPushButton>("pushButton_StopScan")->click();
     QCOMPARE(closer.texts().mid(toldBefore + told.size()),
              QStringList {"INFO: The new parameters of " + waiting +
+                          " are not verified: the scan was stopped before the device announced itself after its "
+                          "reboot."});
+}
+
+// The title bar's close stops the scan as EXIT does: one message names every
+// device still waiting for its verification.
+void TestMainWindow::closeNamesWaitingDevicesOnce()
+{
+    provideCaptureProgram();
+    QVERIFY(writeFile(QStringLiteral("script.txt"), QByteArray()));
+    controller->start();
+    QVERIFY(controller->chooseInterface(QStringLiteral("lo")));
+    ModalCloser closer;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    widget<QPushButton>("pushButton_Scan")->click();
+    const QString first = QStringLiteral("00:11:22:00:00:01");
+    const QString second = QStringLiteral("00:11:22:00:00:02");
+    QVERIFY(controller->listDevice(first, QStringLiteral("192.168.0.10")));
+    QVERIFY(controller->listDevice(second, QStringLiteral("192.168.0.11")));
+    controller->expectVerification(first, "10.1.2.3", "255.255.255.0", "10.1.2.1");
+    controller->expectVerification(second, "10.1.2.4", "255.255.255.0", "10.1.2.1");
+    const int toldBefore = closer.texts().size();
+
+    QVERIFY(window->close());
+
+    QCOMPARE(closer.texts().mid(toldBefore),
+             QStringList {"INFO: The new parameters of " + first + ", " + second +
                           " are not verified: the scan was stopped before the device announced itself after its "
                           "reboot."});
 }
