@@ -41,6 +41,9 @@
 namespace {
 
 const char *const exitChildVariable = "MIRALTO_SHELL_EXIT_CHILD";
+// Set: the exit child leaves while two devices wait for their verification.
+const char *const exitWaitsVariable = "MIRALTO_SHELL_EXIT_WAITS";
+const QStringList waitingForVerification {QStringLiteral("00:11:22:00:00:01"), QStringLiteral("00:11:22:00:00:02")};
 
 const QString scanningText = QStringLiteral("<span style=\" font-weight:bold; color:#0A79C9;\">Scanning</span>");
 const QString stoppedText = QStringLiteral("<span style=\" font-weight:bold;\">Stopped</span>");
@@ -171,6 +174,7 @@ private:
     QStringList activityRows() const;
     // The capture program double as WinDump.exe in the working folder, listing lo.
     void provideCaptureProgram();
+    static QByteArray runExitChildProcess(QProcess &child, const QString &folder, const QString &action, bool waits);
     QList<AboutDialog *> aboutDialogs() const { return window->findChildren<AboutDialog *>(); }
 
     QTemporaryDir workingFolder;
@@ -1649,31 +1653,64 @@ void TestMainWindow::aboutTextNamesVersions()
 void TestMainWindow::exitEndsProcessWithStatusZero_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::newRow("EXIT button") << "pushButton_Exit";
-    QTest::newRow("File > Exit") << "actionExit";
-    QTest::newRow("title bar close") << "close";
+    QTest::addColumn<bool>("waits");
+    const QList<QPair<const char *, QString>> ways {{"EXIT button", QStringLiteral("pushButton_Exit")},
+                                                    {"File > Exit", QStringLiteral("actionExit")},
+                                                    {"title bar close", QStringLiteral("close")}};
+    for (const auto &[way, action] : ways) {
+        QTest::newRow(way) << action << false;
+        QTest::addRow("%s, devices waiting for verification", way) << action << true;
+    }
 }
 
+// Every way out names the devices still waiting for their verification in
+// one message, not one per device.
 void TestMainWindow::exitEndsProcessWithStatusZero()
 {
     QFETCH(QString, action);
+    QFETCH(bool, waits);
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(exitChildVariable), action);
-    child.setProcessEnvironment(environment);
-    child.setWorkingDirectory(folder.path());
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForFinished(30000));
-    const QByteArray output = child.readAll();
+    const QByteArray output = runExitChildProcess(child, folder.path(), action, waits);
     QVERIFY2(output.contains("exit child ready"), output.constData());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit, output.constData());
     QVERIFY2(child.exitCode() == 0, output.constData());
     // Every way out gives the working folder free for the next Miralto.
     QVERIFY2(!QFile::exists(folder.filePath(QStringLiteral("miralto.lock"))), output.constData());
+    // What was told on the way out, after the scan's start.
+    QList<QByteArray> told;
+    const QByteArray leaving = output.mid(output.indexOf("exit child ready"));
+    for (const QByteArray &line : leaving.split('\n')) {
+        if (line.startsWith("told: "))
+            told << line.mid(6);
+    }
+    if (!waits) {
+        QCOMPARE(told, QList<QByteArray> {});
+        return;
+    }
+    QCOMPARE(told,
+             QList<QByteArray> {"INFO: The new parameters of " + waitingForVerification.join(", ").toLatin1() +
+                                " are not verified: the scan was stopped before the device announced itself after "
+                                "its reboot."});
+}
+
+// Runs this program as the exit child in folder; its output and errors merged.
+QByteArray TestMainWindow::runExitChildProcess(QProcess &child, const QString &folder, const QString &action,
+                                               bool waits)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(exitChildVariable), action);
+    if (waits)
+        environment.insert(QLatin1String(exitWaitsVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(folder);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForFinished(30000))
+        child.kill();
+    return child.readAll();
 }
 
 // The child: the working folder's lock and a window on a Controller, as at
@@ -1691,6 +1728,32 @@ static int runExitChild(const QString &action)
     MainWindow window(&controller);
     window.show();
     QCoreApplication::processEvents();
+    // Every message the child shows, closed at once and printed.
+    const ModalCloser closer([](QWidget *dialog) {
+        if (const auto *box = qobject_cast<const QMessageBox *>(dialog)) {
+            fprintf(stdout, "told: %s\n", qPrintable(box->text()));
+            fflush(stdout);
+        }
+    });
+    if (qEnvironmentVariableIsSet(exitWaitsVariable)) {
+        // A scan on loopback through the capture double, which hears nothing.
+        Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
+        if (!QFile::link(QStringLiteral(CAPTURE_DOUBLE), QStringLiteral("WinDump.exe")) ||
+            !writeFile(QStringLiteral("listing.txt"), "1.lo (Loopback)\n") ||
+            !writeFile(QStringLiteral("script.txt"), QByteArray()))
+            return 5;
+        controller.start();
+        // The capture program is known once the Controller's thread runs.
+        if (!QTest::qWaitFor([&controller] { return controller.chooseInterface(QStringLiteral("lo")); }, 10000))
+            return 6;
+        window.findChild<QPushButton *>(QStringLiteral("pushButton_Scan"))->click();
+        for (int device = 0; device < waitingForVerification.size(); ++device) {
+            const QString &mac = waitingForVerification.at(device);
+            if (!controller.listDevice(mac, QStringLiteral("192.168.0.%1").arg(10 + device)))
+                return 7;
+            controller.expectVerification(mac, "10.1.2.3", "255.255.255.0", "10.1.2.1");
+        }
+    }
     fputs("exit child ready\n", stdout);
     fflush(stdout);
     if (action == QLatin1String("close")) {
