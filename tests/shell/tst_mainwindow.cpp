@@ -90,6 +90,7 @@ private slots:
     void slotsBoundWithoutWarnings();
     void textsTranslated_data();
     void textsTranslated();
+    void everyFormTextTranslated();
     void interfaceRowsReadable();
     void titleAndInitialState();
 
@@ -314,29 +315,14 @@ void TestMainWindow::textsTranslated_data()
     // clang-format off
     QTest::newRow("interface prompt") << "label_NetInterfaceSelector" << "Bitte eine Netzwerkschnittstelle auswählen";
     QTest::newRow("SCAN")             << "pushButton_Scan"            << "SUCHEN";
-    QTest::newRow("STOP SCAN")        << "pushButton_StopScan"        << "STOPPEN";
-    QTest::newRow("CLEAR")            << "pushButton_Clear"           << "LEEREN";
-    QTest::newRow("CONFIGURE DEVICE") << "pushButton_ConfigDevice"    << "GERÄT EINRICHTEN";
-    QTest::newRow("EXIT")             << "pushButton_Exit"            << "BEENDEN";
     QTest::newRow("scan state")       << "label_capturing"            << "<html><head/><body><p><span style=\" font-weight:bold;\">Angehalten</span></p></body></html>";
     QTest::newRow("File")             << "menuFile"                   << "&Datei";
-    QTest::newRow("Help")             << "menuHelp"                   << "&Hilfe";
     QTest::newRow("Load Device")      << "actionLoadSensor"           << "&Gerät laden";
-    QTest::newRow("Find running")     << "actionFindRunning"          << "Laufende Geräte &finden...";
-    QTest::newRow("Load Plan")        << "actionLoadPlan"             << "&Plan laden...";
-    QTest::newRow("Configure all")    << "actionConfigurePlanned"     << "Alle geplanten &einrichten";
-    QTest::newRow("Export Report")    << "actionExportReport"         << "&Bericht exportieren...";
-    QTest::newRow("Exit")             << "actionExit"                 << "Been&den";
-    QTest::newRow("About")            << "actionAbout"                << "Ü&ber Miralto";
-    QTest::newRow("User Guide")       << "actionUserGuide"            << "Benutzer&handbuch";
-    QTest::newRow("About Qt")         << "actionLicenseQt"            << "Über &Qt";
-    QTest::newRow("About WinDump")    << "actionLicenseWinDump"       << "Über &WinDump";
-    QTest::newRow("About WinPcap")    << "actionLicenseWinPcap"       << "Über Win&Pcap";
-    QTest::newRow("Copy MAC and IP")  << "actionCopyDevice"           << "MAC und IP &kopieren";
     // clang-format on
 }
 
-// A window built with the German translation shows every text of its form in German.
+// A window built with the German translation shows its form in German: one
+// text of each kind (label, button, rich text, menu, action).
 void TestMainWindow::textsTranslated()
 {
     QFETCH(QString, name);
@@ -348,6 +334,26 @@ void TestMainWindow::textsTranslated()
     const QObject *object = germanWindow.findChild<QObject *>(name);
     QVERIFY(object);
     QCOMPARE(shownText(object), german);
+}
+
+// Every text the window shows has its German in the staged translation, so
+// that a text changed in the form without its translation is caught.
+void TestMainWindow::everyFormTextTranslated()
+{
+    QTranslator german;
+    QVERIFY(german.load(QStringLiteral("de"), QStringLiteral(MIRALTO_RUN_DIR "/translations")));
+    QList<QObject *> objects = window->findChildren<QObject *>();
+    objects << window.get();
+    // A rich text without words (the logo's picture) has nothing to translate.
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
+    QStringList untranslated;
+    for (const QObject *object : qAsConst(objects)) {
+        const QString text = shownText(object);
+        if (!object->objectName().isEmpty() && !QString(text).remove(markup).trimmed().isEmpty() &&
+            german.translate("MainWindow", text.toUtf8().constData()).isEmpty())
+            untranslated << object->objectName() + QStringLiteral(": ") + text;
+    }
+    QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join('\n')));
 }
 
 // connectSlotsByName warns about every on_<name>_<signal> slot it cannot
