@@ -342,17 +342,7 @@ void TestMainWindow::everyFormTextTranslated()
 {
     QTranslator german;
     QVERIFY(german.load(QStringLiteral("de"), QStringLiteral(MIRALTO_RUN_DIR "/translations")));
-    QList<QObject *> objects = window->findChildren<QObject *>();
-    objects << window.get();
-    // A rich text without words (the logo's picture) has nothing to translate.
-    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
-    QStringList untranslated;
-    for (const QObject *object : qAsConst(objects)) {
-        const QString text = shownText(object);
-        if (!object->objectName().isEmpty() && !QString(text).remove(markup).trimmed().isEmpty() &&
-            german.translate("MainWindow", text.toUtf8().constData()).isEmpty())
-            untranslated << object->objectName() + QStringLiteral(": ") + text;
-    }
+    const QStringList untranslated = untranslatedTexts(window.get(), "MainWindow", german);
     QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join('\n')));
 }
 
