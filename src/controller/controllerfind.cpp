@@ -92,9 +92,10 @@ bool askAddresses(const QList<quint32> &addresses, const std::shared_ptr<std::at
 // requests a second apart), also after the search and, once the temporary
 // address is gone, with the interface's other address as sender. Forgetting
 // the unanswered entries ends the asking with the search.
-void forgetUnanswered(int index, const QList<quint32> &asked, const QList<NeighbourTable::Neighbour> &neighbours)
+void forgetUnanswered(int index, const QList<quint32> &asked)
 {
     QSet<quint32> answered;
+    const QList<NeighbourTable::Neighbour> neighbours = NeighbourTable::read();
     for (const NeighbourTable::Neighbour &neighbour : neighbours) {
         if (neighbour.interfaceIndex == index)
             answered.insert(neighbour.address.toIPv4Address());
@@ -105,6 +106,15 @@ void forgetUnanswered(int index, const QList<quint32> &asked, const QList<Neighb
             ++forgotten;
     }
     qDebug() << "[CONTROLLER] Unanswered neighbour entries forgotten :" << forgotten;
+}
+
+// On a worker thread: asks every address, then forgets those that did not
+// answer, after the last attempt, also when cancelled.
+bool searchAddresses(int index, const QList<quint32> &addresses, const std::shared_ptr<std::atomic_bool> &cancelled)
+{
+    const bool answered = askAddresses(addresses, cancelled);
+    forgetUnanswered(index, addresses);
+    return answered;
 }
 
 } // namespace
@@ -199,13 +209,12 @@ Controller::Search Controller::findRunningDevices(const QString &subnetText, QWi
     searchCancelled = cancelled;
     const std::optional<bool> answered =
             waitForBackgroundWork(window, tr("Searching %1 for running devices ...").arg(subnet.text()),
-                                  [asked, cancelled]() { return askAddresses(asked, cancelled); });
+                                  [index, asked, cancelled]() { return searchAddresses(index, asked, cancelled); });
     if (!answered || !*answered) {
         searchCancelled.reset();
         cancelled->store(true);
         search.cancelled = true;
         qDebug() << "[CONTROLLER] Search cancelled";
-        forgetUnanswered(index, asked, NeighbourTable::read());
         sensorEventRequestNetworkRestore();
         return search;
     }
@@ -222,7 +231,6 @@ Controller::Search Controller::findRunningDevices(const QString &subnetText, QWi
                 qDebug() << "[CONTROLLER] Outside the MAC prefix filter :" << neighbour.mac;
         }
     }
-    forgetUnanswered(index, asked, neighbours);
     std::sort(found.begin(), found.end());
     qDebug() << "[CONTROLLER] Search asked" << asked.size() << "addresses in" << took.elapsed()
              << "ms; answered :" << found.size();
