@@ -52,6 +52,7 @@ private slots:
     void refused();
     void interrupted();
     void heardWhileScanning();
+    void noRequestAfterTheSearch_data();
     void noRequestAfterTheSearch();
     // Last: it stops the second device's Modbus server.
     void answersArpNotModbus();
@@ -249,8 +250,19 @@ void TestFindLab::heardWhileScanning()
 // The PC's stack asks again, a second apart, for an address that did not
 // answer. Heard on the first device's side of the segment: once the search
 // has ended, no request for an empty address follows it.
+void TestFindLab::noRequestAfterTheSearch_data()
+{
+    QTest::addColumn<bool>("interrupt");
+    QTest::addColumn<int>("status");
+    QTest::newRow("to its end") << false << 0;
+    QTest::newRow("Ctrl-C while it asks") << true << 130;
+}
+
 void TestFindLab::noRequestAfterTheSearch()
 {
+    QFETCH(bool, interrupt);
+    QFETCH(int, status);
+
     QProcess capture;
     capture.setProgram(QStringLiteral("ip"));
     capture.setArguments(
@@ -270,16 +282,26 @@ void TestFindLab::noRequestAfterTheSearch()
     const QStringList arguments = find(QStringLiteral("192.168.0.0/24"));
     QProcess cli;
     start(cli, arguments);
+    QByteArray heard;
+    if (interrupt) {
+        // Once the search has begun to ask.
+        QVERIFY(QTest::qWaitFor(
+                [&] {
+                    heard += capture.readAllStandardOutput();
+                    return heard.contains("Request who-has 192.168.0.");
+                },
+                commandWaitMs));
+        QCOMPARE(::kill(-static_cast<pid_t>(cli.processId()), SIGINT), 0);
+    }
     const Ended ended = waitForEnd(cli, arguments);
     const double endedAt = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    QCOMPARE(ended.status, 0);
+    QCOMPARE(ended.status, status);
 
     // "1766036000.123456 ARP, Request who-has 192.168.0.77 tell 192.168.0.1, length 28"
     static const QRegularExpression request(QStringLiteral("^(\\d+\\.\\d+) ARP, Request who-has (\\S+) tell"),
                                             QRegularExpression::MultilineOption);
     const QStringList devices {QStringLiteral("192.168.0.10"), QStringLiteral("192.168.0.21"),
                                QStringLiteral("192.168.0.26")};
-    QByteArray heard;
     QString late;
     const auto askedLate = [&] {
         heard += capture.readAllStandardOutput();
@@ -295,7 +317,7 @@ void TestFindLab::noRequestAfterTheSearch()
     QVERIFY2(!QTest::qWaitFor(askedLate, 2500), qPrintable(late));
     capture.terminate();
     QVERIFY(capture.waitForFinished(commandWaitMs / 2));
-    QVERIFY2(heard.contains("Request who-has 192.168.0.77"), heard.constData());
+    QVERIFY2(heard.contains("Request who-has 192.168.0."), heard.constData());
     QCOMPARE(pcAddresses(veth), pcAddressOnly);
 }
 
