@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -404,6 +405,14 @@ void MainWindow::on_actionLicenseWinPcap_triggered()
 void MainWindow::on_actionExit_triggered()
 {
     on_pushButton_Exit_clicked();
+}
+
+// The title bar's close leaves as EXIT does: the scan stops first, so that the
+// devices still waiting for their verification are named once.
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    on_pushButton_StopScan_clicked();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::on_comboBox_NetInterfaceSelector_activated(const QString &arg1)

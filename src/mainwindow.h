@@ -35,6 +35,9 @@ public slots:
     void controllerNewItemHandler(Controller::itemId item, const QString &name);
     void messageFromLowerLayer(int level, const QString &error);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void on_pushButton_Scan_clicked();
     void on_pushButton_StopScan_clicked();

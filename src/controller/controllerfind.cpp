@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QSet>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -84,6 +85,35 @@ bool askAddresses(const QList<quint32> &addresses, const std::shared_ptr<std::at
     const bool answered = waitCancellable(lastAnswerWaitMs, *cancelled);
     for (Attempt &attempt : open)
         attempt.socket->abort();
+    return answered;
+}
+
+// The PC's stack asks again for an address that did not answer (Linux: three
+// requests a second apart), also after the search and, once the temporary
+// address is gone, with the interface's other address as sender. Forgetting
+// the unanswered entries ends the asking with the search.
+void forgetUnanswered(int index, const QList<quint32> &asked)
+{
+    QSet<quint32> answered;
+    const QList<NeighbourTable::Neighbour> neighbours = NeighbourTable::read();
+    for (const NeighbourTable::Neighbour &neighbour : neighbours) {
+        if (neighbour.interfaceIndex == index)
+            answered.insert(neighbour.address.toIPv4Address());
+    }
+    int forgotten = 0;
+    for (const quint32 address : asked) {
+        if (!answered.contains(address) && NeighbourTable::forget(index, QHostAddress(address)))
+            ++forgotten;
+    }
+    qDebug() << "[CONTROLLER] Unanswered neighbour entries forgotten :" << forgotten;
+}
+
+// On a worker thread: asks every address, then forgets those that did not
+// answer, after the last attempt, also when cancelled.
+bool searchAddresses(int index, const QList<quint32> &addresses, const std::shared_ptr<std::atomic_bool> &cancelled)
+{
+    const bool answered = askAddresses(addresses, cancelled);
+    forgetUnanswered(index, addresses);
     return answered;
 }
 
@@ -179,7 +209,7 @@ Controller::Search Controller::findRunningDevices(const QString &subnetText, QWi
     searchCancelled = cancelled;
     const std::optional<bool> answered =
             waitForBackgroundWork(window, tr("Searching %1 for running devices ...").arg(subnet.text()),
-                                  [asked, cancelled]() { return askAddresses(asked, cancelled); });
+                                  [index, asked, cancelled]() { return searchAddresses(index, asked, cancelled); });
     if (!answered || !*answered) {
         searchCancelled.reset();
         cancelled->store(true);

@@ -41,6 +41,9 @@
 namespace {
 
 const char *const exitChildVariable = "MIRALTO_SHELL_EXIT_CHILD";
+// Set: the exit child leaves while two devices wait for their verification.
+const char *const exitWaitsVariable = "MIRALTO_SHELL_EXIT_WAITS";
+const QStringList waitingForVerification {QStringLiteral("00:11:22:00:00:01"), QStringLiteral("00:11:22:00:00:02")};
 
 const QString scanningText = QStringLiteral("<span style=\" font-weight:bold; color:#0A79C9;\">Scanning</span>");
 const QString stoppedText = QStringLiteral("<span style=\" font-weight:bold;\">Stopped</span>");
@@ -87,6 +90,7 @@ private slots:
     void slotsBoundWithoutWarnings();
     void textsTranslated_data();
     void textsTranslated();
+    void everyFormTextTranslated();
     void interfaceRowsReadable();
     void titleAndInitialState();
 
@@ -98,6 +102,7 @@ private slots:
     void clearWithoutDevices();
     void configureDeviceKeepsScanThenWarns();
     void configureDeviceKeepsVerificationWaits();
+    void closeNamesWaitingDevicesOnce();
     void entryClickSelectsDevice();
     void keyboardSelectsDevice();
     void markedEntryKeepsColourWhenSelected_data();
@@ -170,6 +175,7 @@ private:
     QStringList activityRows() const;
     // The capture program double as WinDump.exe in the working folder, listing lo.
     void provideCaptureProgram();
+    static QByteArray runExitChildProcess(QProcess &child, const QString &folder, const QString &action, bool waits);
     QList<AboutDialog *> aboutDialogs() const { return window->findChildren<AboutDialog *>(); }
 
     QTemporaryDir workingFolder;
@@ -309,29 +315,14 @@ void TestMainWindow::textsTranslated_data()
     // clang-format off
     QTest::newRow("interface prompt") << "label_NetInterfaceSelector" << "Bitte eine Netzwerkschnittstelle auswählen";
     QTest::newRow("SCAN")             << "pushButton_Scan"            << "SUCHEN";
-    QTest::newRow("STOP SCAN")        << "pushButton_StopScan"        << "STOPPEN";
-    QTest::newRow("CLEAR")            << "pushButton_Clear"           << "LEEREN";
-    QTest::newRow("CONFIGURE DEVICE") << "pushButton_ConfigDevice"    << "GERÄT EINRICHTEN";
-    QTest::newRow("EXIT")             << "pushButton_Exit"            << "BEENDEN";
     QTest::newRow("scan state")       << "label_capturing"            << "<html><head/><body><p><span style=\" font-weight:bold;\">Angehalten</span></p></body></html>";
     QTest::newRow("File")             << "menuFile"                   << "&Datei";
-    QTest::newRow("Help")             << "menuHelp"                   << "&Hilfe";
     QTest::newRow("Load Device")      << "actionLoadSensor"           << "&Gerät laden";
-    QTest::newRow("Find running")     << "actionFindRunning"          << "Laufende Geräte &finden...";
-    QTest::newRow("Load Plan")        << "actionLoadPlan"             << "&Plan laden...";
-    QTest::newRow("Configure all")    << "actionConfigurePlanned"     << "Alle geplanten &einrichten";
-    QTest::newRow("Export Report")    << "actionExportReport"         << "&Bericht exportieren...";
-    QTest::newRow("Exit")             << "actionExit"                 << "Been&den";
-    QTest::newRow("About")            << "actionAbout"                << "Ü&ber Miralto";
-    QTest::newRow("User Guide")       << "actionUserGuide"            << "Benutzer&handbuch";
-    QTest::newRow("About Qt")         << "actionLicenseQt"            << "Über &Qt";
-    QTest::newRow("About WinDump")    << "actionLicenseWinDump"       << "Über &WinDump";
-    QTest::newRow("About WinPcap")    << "actionLicenseWinPcap"       << "Über Win&Pcap";
-    QTest::newRow("Copy MAC and IP")  << "actionCopyDevice"           << "MAC und IP &kopieren";
     // clang-format on
 }
 
-// A window built with the German translation shows every text of its form in German.
+// A window built with the German translation shows its form in German: one
+// text of each kind (label, button, rich text, menu, action).
 void TestMainWindow::textsTranslated()
 {
     QFETCH(QString, name);
@@ -343,6 +334,16 @@ void TestMainWindow::textsTranslated()
     const QObject *object = germanWindow.findChild<QObject *>(name);
     QVERIFY(object);
     QCOMPARE(shownText(object), german);
+}
+
+// Every text the window shows has its German in the staged translation, so
+// that a text changed in the form without its translation is caught.
+void TestMainWindow::everyFormTextTranslated()
+{
+    QTranslator german;
+    QVERIFY(german.load(QStringLiteral("de"), QStringLiteral(MIRALTO_RUN_DIR "/translations")));
+    const QStringList untranslated = untranslatedTexts(window.get(), "MainWindow", german);
+    QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join('\n')));
 }
 
 // connectSlotsByName warns about every on_<name>_<signal> slot it cannot
@@ -511,6 +512,34 @@ void TestMainWindow::configureDeviceKeepsVerificationWaits()
     widget<QPushButton>("pushButton_StopScan")->click();
     QCOMPARE(closer.texts().mid(toldBefore + told.size()),
              QStringList {"INFO: The new parameters of " + waiting +
+                          " are not verified: the scan was stopped before the device announced itself after its "
+                          "reboot."});
+}
+
+// The title bar's close stops the scan as EXIT does: one message names every
+// device still waiting for its verification.
+void TestMainWindow::closeNamesWaitingDevicesOnce()
+{
+    provideCaptureProgram();
+    QVERIFY(writeFile(QStringLiteral("script.txt"), QByteArray()));
+    controller->start();
+    QVERIFY(controller->chooseInterface(QStringLiteral("lo")));
+    ModalCloser closer;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    widget<QPushButton>("pushButton_Scan")->click();
+    const QString first = QStringLiteral("00:11:22:00:00:01");
+    const QString second = QStringLiteral("00:11:22:00:00:02");
+    QVERIFY(controller->listDevice(first, QStringLiteral("192.168.0.10")));
+    QVERIFY(controller->listDevice(second, QStringLiteral("192.168.0.11")));
+    controller->expectVerification(first, "10.1.2.3", "255.255.255.0", "10.1.2.1");
+    controller->expectVerification(second, "10.1.2.4", "255.255.255.0", "10.1.2.1");
+    const int toldBefore = closer.texts().size();
+
+    QVERIFY(window->close());
+
+    QCOMPARE(closer.texts().mid(toldBefore),
+             QStringList {"INFO: The new parameters of " + first + ", " + second +
                           " are not verified: the scan was stopped before the device announced itself after its "
                           "reboot."});
 }
@@ -1620,31 +1649,64 @@ void TestMainWindow::aboutTextNamesVersions()
 void TestMainWindow::exitEndsProcessWithStatusZero_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::newRow("EXIT button") << "pushButton_Exit";
-    QTest::newRow("File > Exit") << "actionExit";
-    QTest::newRow("title bar close") << "close";
+    QTest::addColumn<bool>("waits");
+    const QList<QPair<const char *, QString>> ways {{"EXIT button", QStringLiteral("pushButton_Exit")},
+                                                    {"File > Exit", QStringLiteral("actionExit")},
+                                                    {"title bar close", QStringLiteral("close")}};
+    for (const auto &[way, action] : ways) {
+        QTest::newRow(way) << action << false;
+        QTest::addRow("%s, devices waiting for verification", way) << action << true;
+    }
 }
 
+// Every way out names the devices still waiting for their verification in
+// one message, not one per device.
 void TestMainWindow::exitEndsProcessWithStatusZero()
 {
     QFETCH(QString, action);
+    QFETCH(bool, waits);
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(exitChildVariable), action);
-    child.setProcessEnvironment(environment);
-    child.setWorkingDirectory(folder.path());
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForFinished(30000));
-    const QByteArray output = child.readAll();
+    const QByteArray output = runExitChildProcess(child, folder.path(), action, waits);
     QVERIFY2(output.contains("exit child ready"), output.constData());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit, output.constData());
     QVERIFY2(child.exitCode() == 0, output.constData());
     // Every way out gives the working folder free for the next Miralto.
     QVERIFY2(!QFile::exists(folder.filePath(QStringLiteral("miralto.lock"))), output.constData());
+    // What was told on the way out, after the scan's start.
+    QList<QByteArray> told;
+    const QByteArray leaving = output.mid(output.indexOf("exit child ready"));
+    for (const QByteArray &line : leaving.split('\n')) {
+        if (line.startsWith("told: "))
+            told << line.mid(6);
+    }
+    if (!waits) {
+        QCOMPARE(told, QList<QByteArray> {});
+        return;
+    }
+    QCOMPARE(told,
+             QList<QByteArray> {"INFO: The new parameters of " + waitingForVerification.join(", ").toLatin1() +
+                                " are not verified: the scan was stopped before the device announced itself after "
+                                "its reboot."});
+}
+
+// Runs this program as the exit child in folder; its output and errors merged.
+QByteArray TestMainWindow::runExitChildProcess(QProcess &child, const QString &folder, const QString &action,
+                                               bool waits)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(exitChildVariable), action);
+    if (waits)
+        environment.insert(QLatin1String(exitWaitsVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(folder);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForFinished(30000))
+        child.kill();
+    return child.readAll();
 }
 
 // The child: the working folder's lock and a window on a Controller, as at
@@ -1662,6 +1724,32 @@ static int runExitChild(const QString &action)
     MainWindow window(&controller);
     window.show();
     QCoreApplication::processEvents();
+    // Every message the child shows, closed at once and printed.
+    const ModalCloser closer([](QWidget *dialog) {
+        if (const auto *box = qobject_cast<const QMessageBox *>(dialog)) {
+            fprintf(stdout, "told: %s\n", qPrintable(box->text()));
+            fflush(stdout);
+        }
+    });
+    if (qEnvironmentVariableIsSet(exitWaitsVariable)) {
+        // A scan on loopback through the capture double, which hears nothing.
+        Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
+        if (!QFile::link(QStringLiteral(CAPTURE_DOUBLE), QStringLiteral("WinDump.exe")) ||
+            !writeFile(QStringLiteral("listing.txt"), "1.lo (Loopback)\n") ||
+            !writeFile(QStringLiteral("script.txt"), QByteArray()))
+            return 5;
+        controller.start();
+        // The capture program is known once the Controller's thread runs.
+        if (!QTest::qWaitFor([&controller] { return controller.chooseInterface(QStringLiteral("lo")); }, 10000))
+            return 6;
+        window.findChild<QPushButton *>(QStringLiteral("pushButton_Scan"))->click();
+        for (int device = 0; device < waitingForVerification.size(); ++device) {
+            const QString &mac = waitingForVerification.at(device);
+            if (!controller.listDevice(mac, QStringLiteral("192.168.0.%1").arg(10 + device)))
+                return 7;
+            controller.expectVerification(mac, "10.1.2.3", "255.255.255.0", "10.1.2.1");
+        }
+    }
     fputs("exit child ready\n", stdout);
     fflush(stdout);
     if (action == QLatin1String("close")) {

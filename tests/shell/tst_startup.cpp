@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTranslator>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -174,17 +175,20 @@ void TestStartup::qtTextsSpeakGerman()
     QCOMPARE(unknownOption, QStringLiteral("Unbekannte Option '%1'."));
 }
 
-// Every message in de.ts is translated, and the staged de.qm holds it.
+// Every message in de.ts is translated, keeps its key, and the staged de.qm holds it.
 void TestStartup::everyTextTranslated()
 {
     const QList<Message> messages = readMessages(QStringLiteral(MIRALTO_SOURCE_DIR "/translations/de.ts"));
     QVERIFY(messages.size() > 50);
+    static const QRegularExpression mnemonic(QStringLiteral("(^|[^&])&\\w"));
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral("de"), stagedTranslations));
     for (const Message &message : messages) {
         const QString where = message.context + QStringLiteral(": ") + message.source;
         QVERIFY2(message.finished, qPrintable(where));
         QVERIFY2(!message.translation.isEmpty(), qPrintable(where));
+        // A menu's or button's key (an "&" before a letter) is kept in German.
+        QVERIFY2(message.source.contains(mnemonic) == message.translation.contains(mnemonic), qPrintable(where));
         const QByteArray comment = message.comment.toUtf8();
         QCOMPARE(translator.translate(message.context.toUtf8().constData(), message.source.toUtf8().constData(),
                                       comment.isEmpty() ? nullptr : comment.constData()),

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 
 namespace {
 
@@ -60,4 +61,18 @@ QString shownText(const QObject *object)
     if (const auto *field = qobject_cast<const QLineEdit *>(object))
         return field->placeholderText();
     return QString();
+}
+
+QStringList untranslatedTexts(const QObject *form, const char *context, const QTranslator &german)
+{
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
+    QStringList untranslated;
+    const QList<QObject *> objects = form->findChildren<QObject *>();
+    for (const QObject *object : objects) {
+        const QString text = shownText(object);
+        if (!object->objectName().isEmpty() && !QString(text).remove(markup).trimmed().isEmpty() &&
+            german.translate(context, text.toUtf8().constData()).isEmpty())
+            untranslated << object->objectName() + QStringLiteral(": ") + text;
+    }
+    return untranslated;
 }

@@ -36,4 +36,9 @@ private:
 // text, a line edit's placeholder.
 QString shownText(const QObject *object);
 
+// The texts that the named objects inside form show without a German
+// translation in context, each as "objectName: text". A rich text without
+// words (a picture) has nothing to translate.
+QStringList untranslatedTexts(const QObject *form, const char *context, const QTranslator &german);
+
 #endif // FORMCHECKS_H

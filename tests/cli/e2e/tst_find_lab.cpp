@@ -4,13 +4,15 @@
 // /24 or no subnet at all is refused, and the PC's addresses are the same
 // before and after every search, also one ended by Ctrl-C. A scan lists a
 // running device that it hears asking for its gateway. A device that answers
-// ARP but not Modbus is listed, not read, with the reason.
+// ARP but not Modbus is listed, not read, with the reason. No ARP request for
+// an empty address follows a search.
 //
 // run_find_lab.sh brings the lab up, copies the staged working folder and runs
 // this test inside the lab's pc namespace.
 
 #include "clilab.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <csignal>
@@ -49,6 +52,8 @@ private slots:
     void refused();
     void interrupted();
     void heardWhileScanning();
+    void noRequestAfterTheSearch_data();
+    void noRequestAfterTheSearch();
     // Last: it stops the second device's Modbus server.
     void answersArpNotModbus();
 
@@ -239,6 +244,80 @@ void TestFindLab::heardWhileScanning()
     QCOMPARE(device.value(QStringLiteral("event")).toString(), QStringLiteral("device"));
     QCOMPARE(device.value(QStringLiteral("mac")).toString(), QStringLiteral("00:11:22:33:44:66"));
     QCOMPARE(device.value(QStringLiteral("ip")).toString(), QStringLiteral("192.168.0.21"));
+    QCOMPARE(pcAddresses(veth), pcAddressOnly);
+}
+
+// The PC's stack asks again, a second apart, for an address that did not
+// answer. Heard on the first device's side of the segment: once the search
+// has ended, no request for an empty address follows it.
+void TestFindLab::noRequestAfterTheSearch_data()
+{
+    QTest::addColumn<bool>("interrupt");
+    QTest::addColumn<int>("status");
+    QTest::newRow("to its end") << false << 0;
+    QTest::newRow("Ctrl-C while it asks") << true << 130;
+}
+
+void TestFindLab::noRequestAfterTheSearch()
+{
+    QFETCH(bool, interrupt);
+    QFETCH(int, status);
+
+    QProcess capture;
+    capture.setProgram(QStringLiteral("ip"));
+    capture.setArguments(
+            {QStringLiteral("netns"), QStringLiteral("exec"), environment("MIRALTO_LAB_PREFIX") + QLatin1String("-dev"),
+             QStringLiteral("tcpdump"), QStringLiteral("-i"), environment("LAB_DEV_IFACE"), QStringLiteral("-l"),
+             QStringLiteral("-n"), QStringLiteral("-tt"), QStringLiteral("--immediate-mode"), QStringLiteral("arp")});
+    capture.start();
+    QByteArray captureMessages;
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                captureMessages += capture.readAllStandardError();
+                return captureMessages.contains("listening on") || capture.state() == QProcess::NotRunning;
+            },
+            commandWaitMs / 2));
+    QVERIFY2(capture.state() == QProcess::Running, captureMessages.constData());
+
+    const QStringList arguments = find(QStringLiteral("192.168.0.0/24"));
+    QProcess cli;
+    start(cli, arguments);
+    QByteArray heard;
+    if (interrupt) {
+        // Once the search has begun to ask.
+        QVERIFY(QTest::qWaitFor(
+                [&] {
+                    heard += capture.readAllStandardOutput();
+                    return heard.contains("Request who-has 192.168.0.");
+                },
+                commandWaitMs));
+        QCOMPARE(::kill(-static_cast<pid_t>(cli.processId()), SIGINT), 0);
+    }
+    const Ended ended = waitForEnd(cli, arguments);
+    const double endedAt = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    QCOMPARE(ended.status, status);
+
+    // "1766036000.123456 ARP, Request who-has 192.168.0.77 tell 192.168.0.1, length 28"
+    static const QRegularExpression request(QStringLiteral("^(\\d+\\.\\d+) ARP, Request who-has (\\S+) tell"),
+                                            QRegularExpression::MultilineOption);
+    const QStringList devices {QStringLiteral("192.168.0.10"), QStringLiteral("192.168.0.21"),
+                               QStringLiteral("192.168.0.26")};
+    QString late;
+    const auto askedLate = [&] {
+        heard += capture.readAllStandardOutput();
+        QRegularExpressionMatchIterator requests = request.globalMatch(QString::fromLatin1(heard));
+        while (requests.hasNext()) {
+            const QRegularExpressionMatch asked = requests.next();
+            if (asked.captured(1).toDouble() > endedAt && !devices.contains(asked.captured(2)))
+                late = asked.captured(0);
+        }
+        return !late.isEmpty();
+    };
+    // The stack's repeats of an unanswered request come within two seconds.
+    QVERIFY2(!QTest::qWaitFor(askedLate, 2500), qPrintable(late));
+    capture.terminate();
+    QVERIFY(capture.waitForFinished(commandWaitMs / 2));
+    QVERIFY2(heard.contains("Request who-has 192.168.0."), heard.constData());
     QCOMPARE(pcAddresses(veth), pcAddressOnly);
 }
 

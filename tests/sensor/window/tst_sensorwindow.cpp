@@ -105,6 +105,7 @@ private slots:
     void slotsBoundWithoutWarnings();
     void textsTranslated_data();
     void textsTranslated();
+    void everyFormTextTranslated();
     void windowSide();
     void windowBuiltWhenFirstNeeded();
     void fieldsShowParametersFromController();
@@ -186,19 +187,15 @@ void TestSensorWindow::textsTranslated_data()
     QTest::newRow("window title")     << "Sensor"                << "Gerätekonfiguration - 00:11:22:aa:bb:cc";
     QTest::newRow("group box")        << "groupBox_ipparameters" << "IP-Parameter";
     QTest::newRow("ip label")         << "label_ip"              << "IP-Adresse:";
-    QTest::newRow("mask label")       << "label_mask"            << "Subnetzmaske:";
     QTest::newRow("mask not read")    << "lineEdit_mask"         << "nicht gelesen";
-    QTest::newRow("gateway not read") << "lineEdit_gw"           << "nicht gelesen";
     QTest::newRow("factory settings") << "checkBox"              << "Werkseinstellungen";
-    QTest::newRow("automatic")        << "checkBox_autoconfig"   << "Lokale Adresse automatisch einstellen (empfohlen)";
     QTest::newRow("done")             << "pushButton_Done"       << "Fertig";
-    QTest::newRow("apply")            << "pushButton_apply"      << "Übernehmen";
-    QTest::newRow("undo")             << "pushButton_Undo"       << "Rückgängig";
     // clang-format on
 }
 
-// A window built with the German translation shows every text of its form in
-// German: titles, labels, buttons and the fields' placeholders.
+// A window built with the German translation shows its form in German: its
+// title with the MAC, and one text of each kind (group box, label, a field's
+// placeholder, check box, button).
 void TestSensorWindow::textsTranslated()
 {
     QFETCH(QString, objectName);
@@ -211,6 +208,18 @@ void TestSensorWindow::textsTranslated()
     const QWidget *widget = objectName == sensor.objectName() ? &sensor : sensor.findChild<QWidget *>(objectName);
     QVERIFY(widget);
     QCOMPARE(shownText(widget), german);
+}
+
+// Every text the window shows has its German in the staged translation, so
+// that a text changed in the form without its translation is caught.
+void TestSensorWindow::everyFormTextTranslated()
+{
+    QTranslator german;
+    QVERIFY(german.load(QStringLiteral("de"), QStringLiteral(MIRALTO_RUN_DIR "/translations")));
+    Sensor sensor(mac, nullptr);
+    sensor.ensureWindow();
+    const QStringList untranslated = untranslatedTexts(&sensor, "Sensor", german);
+    QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join('\n')));
 }
 
 void TestSensorWindow::windowSide()
