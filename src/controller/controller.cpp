@@ -18,11 +18,12 @@
 #include <QFileInfo>
 #include <QNetworkAddressEntry>
 
-// The Controller's members are defined in four files: this one (commands, the
-// capture thread, opening a device), controllerdevicelist.cpp (capture lines, the
-// device list, the capture filter), controllernetwork.cpp (the PC's network
-// change and restore) and controllerverification.cpp (a written device checked
-// after its reboot).
+// The Controller's members are defined in five files: this one (commands, the
+// capture thread, opening a device), controllerdevicelist.cpp (capture lines,
+// listing a device, the capture filter), controllernetwork.cpp (the PC's network
+// change and restore), controllerverification.cpp (a written device checked
+// after its reboot) and controllerfind.cpp (the search for running devices).
+// The list itself is a DeviceList.
 
 Controller::Controller(QObject *parent)
     : QThread(parent)
@@ -30,7 +31,15 @@ Controller::Controller(QObject *parent)
     , netsh(new Netsh(this))
     , windump(new Windump(this))
     , commissioningReport(new CommissioningReport(this))
+    , deviceList(new DeviceList(commissioningPlan, this))
 {
+    connect(deviceList, &DeviceList::sigEntryChanged, this, [this](int position, bool added) {
+        if (added)
+            emit sigControllerNewItem(ITEM_NEW_DEVICE, deviceList->entryText(position));
+        else
+            showEntry(position);
+    });
+    connect(deviceList, &DeviceList::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
     connect(windump, &Windump::sigWindumpCaptureEvent, this, &Controller::windumpEventHandler);
     connect(windump, &Windump::sigWindumpCaptureStopped, this, &Controller::windumpStoppedHandler);
     forwardMessagesTo(this, parent);
@@ -252,12 +261,12 @@ void Controller::resumeScan()
 
 Sensor *Controller::deviceAt(int position) const
 {
-    return position >= 0 && position < sensorList.size() ? sensorList.at(position) : nullptr;
+    return deviceList->at(position);
 }
 
 int Controller::positionOf(const QString &mac) const
 {
-    return sensorIndex.value(mac, -1);
+    return deviceList->positionOf(mac);
 }
 
 // A refused device is not contacted, so it needs no network change either.
@@ -358,9 +367,9 @@ bool Controller::loadPlan(const QString &path)
     }
     commissioningPlan = loaded;
     qDebug() << "[CONTROLLER] Plan loaded :" << fileName << commissioningPlan.devices().size();
-    for (int position = 0; position < sensorList.size(); ++position) {
-        givePlannedRow(position);
-        emitEntry(position, entryItem(position));
+    for (int position = 0; position < deviceList->size(); ++position) {
+        givePlannedRow(deviceList->at(position));
+        showEntry(position);
     }
     const int count = commissioningPlan.devices().size();
     emit sigMessageToUpperLayer(MessageInfo,
@@ -368,9 +377,8 @@ bool Controller::loadPlan(const QString &path)
     return true;
 }
 
-void Controller::givePlannedRow(int position)
+void Controller::givePlannedRow(Sensor *sensor)
 {
-    Sensor *sensor = sensorList.at(position);
     const PlannedDevice *row = commissioningPlan.assign(sensor->getMac());
     if (row)
         sensor->setPlannedParameters(row->ip, row->mask, row->gateway, row->name);
@@ -395,7 +403,7 @@ QStringList Controller::plannedDevices() const
 // after another, and each run of the plan writes only those not done yet.
 bool Controller::tookPlannedRow(int position, const PlannedDevice &row) const
 {
-    switch (listedDevices.at(position).mark) {
+    switch (deviceList->mark(position)) {
     case Mark::ScanRequired:
     case Mark::WaitingForReboot:
     case Mark::Verifying:
@@ -406,7 +414,7 @@ bool Controller::tookPlannedRow(int position, const PlannedDevice &row) const
     case Mark::NotVerified:
         return false;
     }
-    const IpParameters written = sensorList.at(position)->writtenParameters();
+    const IpParameters written = deviceList->at(position)->writtenParameters();
     return written.ip == QHostAddress(row.ip) && written.mask == QHostAddress(row.mask) &&
             written.gateway == QHostAddress(row.gateway);
 }

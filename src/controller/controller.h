@@ -3,6 +3,7 @@
 
 #include "administratorrights.h"
 #include "commissioningplan.h"
+#include "devicelist.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -68,10 +69,6 @@ public:
     };
     Q_ENUM(itemId)
 
-    // The device list holds at most this many devices: a flood of MACs that
-    // pass the prefix filter cannot take the PC's memory.
-    static constexpr int maxDevices = 65536;
-
     explicit Controller(QObject *parent = nullptr);
     ~Controller() override;
 
@@ -84,6 +81,8 @@ public:
     // position by MAC text, -1 when it is not listed.
     Sensor *deviceAt(int position) const;
     int positionOf(const QString &mac) const;
+    // The listed devices, their addresses, marks and entry texts.
+    const DeviceList &listedDevices() const { return *deviceList; }
     // Reads the device's parameters as CONFIGURE DEVICE does (through a
     // temporary address unless the device's window turned that off) and
     // records them in its log file; true when they were read.
@@ -217,25 +216,8 @@ private:
     friend class TestControllerFind;
     friend class ControllerFuzzProbe;
 
-    // Where a listed device stands after a write, as its entry shows it.
-    enum class Mark { None, ScanRequired, WaitingForReboot, Verifying, Verified, Mismatch, NotVerified };
-
-    // A device is listed by its boot announcement, by a search for running
-    // devices, or because a scan heard it talk (any other ARP).
-    enum class Origin { Announced, FoundRunning, Heard };
-
-    // What the device list shows of a listed device besides its Sensor.
-    struct ListedDevice
-    {
-        QString ip;
-        // The lowest other entry that holds the same address; -1 when none.
-        int sharedWith = -1;
-        Mark mark = Mark::None;
-        // What a mismatch or a failed read-back found.
-        QString markDetail;
-        // How the device came to be listed.
-        Origin origin = Origin::Announced;
-    };
+    using Mark = DeviceList::Mark;
+    using Origin = DeviceList::Origin;
 
     // Parameters written to a device, to be compared after its reboot.
     struct Expected
@@ -253,7 +235,6 @@ private:
     void selectInterface(const QString &name);
     void loadDevice(const QString &path);
     bool updateSensorList(const QString &macText, const QString &ip);
-    bool moveDevice(int position, const QString &ip);
     // Verification: armed by a write, taken by the device's announcement,
     // read back one device at a time, outside the handling of capture lines.
     bool armVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway);
@@ -295,20 +276,16 @@ private:
     bool runRestore(QWidget *window, QString *reason);
     QString restoreFailedText(const QString &reason) const;
     bool appendDevice(const QString &mac, const QString &ip);
-    QVector<int> addAddressUser(const QString &ip, int position);
-    QVector<int> removeAddressUser(const QString &ip, int position);
-    int lowestOtherUser(const QString &ip, int position) const;
-    void showSharing(int position, const QVector<int> &others);
-    // Gives the listed device at position its row of the plan, if any.
-    void givePlannedRow(int position);
+    // Gives the device its row of the plan, if any.
+    void givePlannedRow(Sensor *sensor);
     bool tookPlannedRow(int position, const PlannedDevice &row) const;
     // sent: the parameters reached the device, or may have; a refused write's
     // row leaves the written cells empty.
     void recordWrite(const Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway,
                      const QString &failure, bool sent);
-    QString entryText(int position) const;
     Controller::itemId entryItem(int position) const;
-    void emitEntry(int position, Controller::itemId item);
+    // Sends the entry at position to the main window again.
+    void showEntry(int position);
 
     QString interfaceName;
     QFile *restoreFile = nullptr;
@@ -324,9 +301,6 @@ private:
     // before, and the Controller's end waits for the last.
     QFuture<void> networkWork;
     QMutex cfgMutex;
-    // Kept on purpose: see docs/architecture.md.
-    QHash<QString, int> sensorIndex;
-    QList<Sensor *> sensorList;
     int selectedIndex = -1;
     NetConfig *netConfig;
     Netsh *netsh;
@@ -335,17 +309,12 @@ private:
     Windump *windump;
     CommissioningPlan commissioningPlan;
     CommissioningReport *commissioningReport;
-
-    // Device list bookkeeping beside sensorList, by position.
-    QVector<ListedDevice> listedDevices;
-    // Address text to the positions that hold it, in ascending order.
-    QHash<QString, QVector<int>> addressUsers;
+    // Shows each device's row of commissioningPlan.
+    DeviceList *deviceList;
     // How the devices listed now came to be listed.
     Origin listingOrigin = Origin::Announced;
     // Set while a search runs; true once it is to end.
     std::shared_ptr<std::atomic_bool> searchCancelled;
-    int deviceLimit = maxDevices;
-    bool deviceLimitTold = false;
     bool verifiesWrites = true;
     // A scan was started and has not been stopped or ended since.
     bool scanning = false;

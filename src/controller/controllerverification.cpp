@@ -57,8 +57,8 @@ bool Controller::armVerification(const QString &macText, const QString &ip, cons
              << parametersText(written.ip, written.mask, written.gateway);
     const int position = positionOf(mac);
     if (position >= 0) {
-        listedDevices[position].mark = Mark::WaitingForReboot;
-        emitEntry(position, ITEM_CHANGED_DEVICE);
+        deviceList->setMark(position, Mark::WaitingForReboot);
+        showEntry(position);
     }
     if (scanRestarted) {
         emit sigControllerNewItem(ITEM_SCAN_STARTED, QString());
@@ -93,8 +93,8 @@ void Controller::verifyAnnouncement(const QString &mac, const QString &ip)
         return;
     }
     const int position = positionOf(mac);
-    listedDevices[position].mark = Mark::Verifying;
-    emitEntry(position, ITEM_UPDATED_DEVICE);
+    deviceList->setMark(position, Mark::Verifying);
+    showEntry(position);
     readBacks.enqueue(qMakePair(mac, expected));
     QMetaObject::invokeMethod(this, "readBackNext", Qt::QueuedConnection);
 }
@@ -147,11 +147,9 @@ void Controller::finishVerification(const QString &mac, Mark mark, const QString
     Sensor *sensor = deviceAt(position);
     if (!sensor)
         return;
-    ListedDevice &device = listedDevices[position];
-    device.mark = mark;
-    device.markDetail = detail;
-    emitEntry(position, entryItem(position));
-    qDebug() << "[CONTROLLER] Verification :" << entryText(position);
+    deviceList->setMark(position, mark, detail);
+    showEntry(position);
+    qDebug() << "[CONTROLLER] Verification :" << deviceList->entryText(position);
     const QString outcome = mark == Mark::Verified ? QStringLiteral("verified")
             : mark == Mark::Mismatch               ? QStringLiteral("mismatch")
                                                    : QStringLiteral("failed");
@@ -180,8 +178,8 @@ void Controller::endVerificationWaits(const QString &why)
         const int position = positionOf(mac);
         if (position < 0)
             continue;
-        listedDevices[position].mark = Mark::ScanRequired;
-        emitEntry(position, ITEM_CHANGED_DEVICE);
+        deviceList->setMark(position, Mark::ScanRequired);
+        showEntry(position);
     }
     for (const QString &mac : qAsConst(macs))
         commissioningReport->recordVerification(mac, false, tr("not verified: %1").arg(why));

@@ -22,7 +22,7 @@ class ControllerFuzzProbe
 {
 public:
     static void load(Controller &controller, const QString &path) { controller.loadDevice(path); }
-    static const QList<Sensor *> &devices(const Controller &controller) { return controller.sensorList; }
+    static const QList<Sensor *> &devices(const Controller &controller) { return controller.listedDevices().devices(); }
 };
 
 namespace {
