@@ -2,6 +2,7 @@
 #define CONTROLLER_H
 
 #include "administratorrights.h"
+#include "commissioning.h"
 #include "commissioningplan.h"
 #include "devicelist.h"
 
@@ -105,7 +106,7 @@ public:
     // device its row; a plan with a bad row is refused (with a message naming
     // its line) and the one loaded before stays.
     bool loadPlan(const QString &path);
-    const CommissioningPlan &plan() const { return commissioningPlan; }
+    const CommissioningPlan &plan() const { return commissioning->plan(); }
     // The MAC texts of the listed devices that have a row of the plan and have
     // not taken it yet, in the plan's order: a device that waits for its reboot
     // after taking its row, or was verified with it, is left out.
@@ -127,7 +128,7 @@ public:
     // Records in the report that a planned device was not written, and why.
     void recordNotWritten(const Sensor *sensor, const PlannedDevice &planned, const QString &failure);
     // Every write since the start, and every verification told to it.
-    CommissioningReport *report() const { return commissioningReport; }
+    CommissioningReport *report() const { return commissioning->report(); }
     // The address the PC holds for the moment in a device's subnet, given back
     // after the device's read or write; empty when it holds none.
     QString temporaryPcAddress() const { return restoreFile ? temporaryAddress : QString(); }
@@ -276,13 +277,6 @@ private:
     bool runRestore(QWidget *window, QString *reason);
     QString restoreFailedText(const QString &reason) const;
     bool appendDevice(const QString &mac, const QString &ip);
-    // Gives the device its row of the plan, if any.
-    void givePlannedRow(Sensor *sensor);
-    bool tookPlannedRow(int position, const PlannedDevice &row) const;
-    // sent: the parameters reached the device, or may have; a refused write's
-    // row leaves the written cells empty.
-    void recordWrite(const Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway,
-                     const QString &failure, bool sent);
     Controller::itemId entryItem(int position) const;
     // Sends the entry at position to the main window again.
     void showEntry(int position);
@@ -307,9 +301,8 @@ private:
     // Whether the PC's addresses may be changed; its tests stand in for Windows' answer.
     bool (*administratorRightsHeld)() = AdministratorRights::held;
     Windump *windump;
-    CommissioningPlan commissioningPlan;
-    CommissioningReport *commissioningReport;
-    // Shows each device's row of commissioningPlan.
+    // The plan and the report; before deviceList, which shows each device's row of the plan.
+    Commissioning *commissioning;
     DeviceList *deviceList;
     // How the devices listed now came to be listed.
     Origin listingOrigin = Origin::Announced;

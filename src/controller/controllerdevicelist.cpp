@@ -2,6 +2,7 @@
 
 #include "addresstext.h"
 #include "announcement.h"
+#include "commissioning.h"
 #include "ipparameters.h"
 #include "logger.h"
 #include "macfilter.h"
@@ -106,8 +107,8 @@ bool Controller::appendDevice(const QString &mac, const QString &ip)
     sensor->setBorrowedPcAddressLookup([this] { return temporaryPcAddress(); });
     sensor->setOnCommandLine(onCommandLine);
     // Its entry shows its row of the plan.
-    if (!commissioningPlan.isEmpty())
-        givePlannedRow(sensor);
+    if (!commissioning->plan().isEmpty())
+        commissioning->giveRow(sensor);
     deviceList->append(sensor, ip, listingOrigin);
     return true;
 }

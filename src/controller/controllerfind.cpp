@@ -3,7 +3,7 @@
 #include "addresstext.h"
 #include "announcement.h"
 #include "backgroundwork.h"
-#include "commissioningplan.h"
+#include "commissioning.h"
 #include "macfilter.h"
 #include "messages.h"
 #include "modbustcp.h"
@@ -110,7 +110,7 @@ QStringList Controller::offeredSearchSubnets() const
         if (!offered.contains(subnet))
             offered.append(subnet);
     };
-    for (const PlannedDevice &row : commissioningPlan.devices())
+    for (const PlannedDevice &row : commissioning->plan().devices())
         offer(row.ip, row.mask);
     // A device record "<MAC>.log" holds "MAC IP mask gateway": where the
     // device was last seen, or last written to.

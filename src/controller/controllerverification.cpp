@@ -1,6 +1,7 @@
 #include "controller.h"
 
 #include "addresstext.h"
+#include "commissioning.h"
 #include "commissioningreport.h"
 #include "ipparameters.h"
 #include "messages.h"
@@ -162,8 +163,8 @@ void Controller::finishVerification(const QString &mac, Mark mark, const QString
                                        "working folder.")
                                             .arg(mac, QString(mac).remove(QLatin1Char(':'))));
     // The report tells a mismatch from a device that could not be checked.
-    commissioningReport->recordVerification(mac, mark == Mark::Verified,
-                                            mark == Mark::Mismatch ? tr("mismatch: %1").arg(detail) : detail);
+    commissioning->report()->recordVerification(mac, mark == Mark::Verified,
+                                                mark == Mark::Mismatch ? tr("mismatch: %1").arg(detail) : detail);
     emit sigDeviceVerified(mac, mark == Mark::Verified, detail);
 }
 
@@ -182,7 +183,7 @@ void Controller::endVerificationWaits(const QString &why)
         showEntry(position);
     }
     for (const QString &mac : qAsConst(macs))
-        commissioningReport->recordVerification(mac, false, tr("not verified: %1").arg(why));
+        commissioning->report()->recordVerification(mac, false, tr("not verified: %1").arg(why));
     qDebug() << "[CONTROLLER] Verification waits ended :" << macs;
     emit sigMessageToUpperLayer(MessageInfo,
                                 tr("The new parameters of %1 are not verified: %2 before the device announced "
