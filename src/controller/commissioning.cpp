@@ -6,7 +6,8 @@
 #include "sensor.h"
 
 #include <QDateTime>
-#include <QHostAddress>
+
+#include <algorithm>
 
 Commissioning::Commissioning(QObject *parent)
     : QObject(parent)
@@ -77,4 +78,28 @@ void Commissioning::recordWrite(const Sensor *sensor, const QString &ip, const Q
     }
     row.failure = failure;
     commissioningReport->addRow(row);
+}
+
+void Commissioning::awaitReboot(const QString &mac, const Expected &expected)
+{
+    awaitedReboots.insert(mac, expected);
+    readBacks.erase(std::remove_if(readBacks.begin(), readBacks.end(),
+                                   [&mac](const QPair<QString, Expected> &waiting) { return waiting.first == mac; }),
+                    readBacks.end());
+}
+
+QStringList Commissioning::endWaits()
+{
+    QStringList macs = awaitedReboots.keys();
+    awaitedReboots.clear();
+    std::sort(macs.begin(), macs.end());
+    return macs;
+}
+
+bool Commissioning::takeReadBack(QPair<QString, Expected> *next)
+{
+    if (readBacks.isEmpty())
+        return false;
+    *next = readBacks.dequeue();
+    return true;
 }

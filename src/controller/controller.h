@@ -9,16 +9,12 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFuture>
-#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QMutex>
-#include <QPair>
-#include <QQueue>
 #include <QString>
 #include <QStringList>
 #include <QThread>
-#include <QVector>
 
 #include <atomic>
 #include <memory>
@@ -220,13 +216,7 @@ private:
     using Mark = DeviceList::Mark;
     using Origin = DeviceList::Origin;
 
-    // Parameters written to a device, to be compared after its reboot.
-    struct Expected
-    {
-        QHostAddress ip;
-        QHostAddress mask;
-        QHostAddress gateway;
-    };
+    using Expected = Commissioning::Expected;
 
     void startScan();
     bool armCapture();
@@ -317,10 +307,6 @@ private:
     bool takingLinesQueued = false;
     // Since the end of the last turn of parsing capture lines.
     QElapsedTimer sinceLastTurn;
-    // Written devices waiting for their next announcement, by MAC text.
-    QHash<QString, Expected> awaitedReboots;
-    // Devices that announced what was written, to be read back in turn.
-    QQueue<QPair<QString, Expected>> readBacks;
     // A read-back runs (its progress dialog's event loop may queue more).
     bool readingBack = false;
 };

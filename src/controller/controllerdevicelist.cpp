@@ -76,7 +76,7 @@ bool Controller::windumpParseLine(const QByteArray &line)
     if (!updateSensorList(announcement.mac, announcement.ip))
         return false;
     // Only an announcement shows a reboot: a device listed from its record does not.
-    if (awaitedReboots.contains(announcement.mac))
+    if (commissioning->awaitsReboot(announcement.mac))
         verifyAnnouncement(announcement.mac, announcement.ip);
     return true;
 }
@@ -154,7 +154,7 @@ void Controller::sensorEventConfigChanged(const QString &mac)
 void Controller::clearSensorList()
 {
     deviceList->clear();
-    readBacks.clear();
+    commissioning->clearReadBacks();
 }
 
 // A device log file holds "MAC IP mask gateway"; listing needs the first two,

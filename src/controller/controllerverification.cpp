@@ -11,8 +11,6 @@
 #include <QDebug>
 #include <QStringList>
 
-#include <algorithm>
-
 // Verification after the reboot: a written device is not trusted to have taken
 // its parameters until its next announcement shows the written address and a
 // read-back shows all three.
@@ -50,10 +48,7 @@ bool Controller::armVerification(const QString &macText, const QString &ip, cons
     if (scanRestarted && !restartScanFor(mac))
         return false;
     // A later write replaces what an earlier one waited for.
-    awaitedReboots.insert(mac, Expected {written.ip, written.mask, written.gateway});
-    readBacks.erase(std::remove_if(readBacks.begin(), readBacks.end(),
-                                   [&mac](const QPair<QString, Expected> &waiting) { return waiting.first == mac; }),
-                    readBacks.end());
+    commissioning->awaitReboot(mac, Expected {written.ip, written.mask, written.gateway});
     qDebug() << "[CONTROLLER] Waiting for the reboot of" << mac << ":"
              << parametersText(written.ip, written.mask, written.gateway);
     const int position = positionOf(mac);
@@ -87,7 +82,7 @@ bool Controller::restartScanFor(const QString &mac)
 // The device's first announcement after the write; its repeats find nothing armed.
 void Controller::verifyAnnouncement(const QString &mac, const QString &ip)
 {
-    const Expected expected = awaitedReboots.take(mac);
+    const Expected expected = commissioning->takeAwaited(mac);
     if (QHostAddress(ip) != expected.ip) {
         finishVerification(mac, Mark::Mismatch, tr("the device announced %1").arg(ip), expected,
                            QLatin1String("announced ") + ip);
@@ -96,7 +91,7 @@ void Controller::verifyAnnouncement(const QString &mac, const QString &ip)
     const int position = positionOf(mac);
     deviceList->setMark(position, Mark::Verifying);
     showEntry(position);
-    readBacks.enqueue(qMakePair(mac, expected));
+    commissioning->queueReadBack(mac, expected);
     QMetaObject::invokeMethod(this, "readBackNext", Qt::QueuedConnection);
 }
 
@@ -107,10 +102,9 @@ void Controller::readBackNext()
     if (readingBack)
         return;
     readingBack = true;
-    while (!readBacks.isEmpty()) {
-        const QPair<QString, Expected> next = readBacks.dequeue();
+    QPair<QString, Expected> next;
+    while (commissioning->takeReadBack(&next))
         readBack(next.first, next.second);
-    }
     readingBack = false;
 }
 
@@ -170,11 +164,9 @@ void Controller::finishVerification(const QString &mac, Mark mark, const QString
 
 void Controller::endVerificationWaits(const QString &why)
 {
-    if (awaitedReboots.isEmpty())
+    if (!commissioning->awaitsReboots())
         return;
-    QStringList macs = awaitedReboots.keys();
-    awaitedReboots.clear();
-    std::sort(macs.begin(), macs.end());
+    const QStringList macs = commissioning->endWaits();
     for (const QString &mac : qAsConst(macs)) {
         const int position = positionOf(mac);
         if (position < 0)

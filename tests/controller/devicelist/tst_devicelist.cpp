@@ -811,7 +811,7 @@ void TestDeviceList::configureKeepsVerificationWaits()
     for (const MessageReceiver::Message &message : qAsConst(receiver.messages))
         QVERIFY2(!message.second.contains(QLatin1String("not verified")), qPrintable(message.second));
     QCOMPARE(watched.verified.count(), 0);
-    QVERIFY(controller.awaitedReboots.contains(waiting));
+    QVERIFY(controller.commissioning->awaitsReboot(waiting));
     QCOMPARE(controller.listedDevices().entryText(2), entry(2, waiting, "192.168.0.11") + " - waiting for reboot");
 
     receiver.messages.clear();
