@@ -371,10 +371,6 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
         <translation>Suche gestartet, bitte das Gerät neu starten</translation>
     </message>
     <message>
-        <source> - scan required</source>
-        <translation> - neue Suche erforderlich</translation>
-    </message>
-    <message>
         <source>Invalid interface, please check that connection is up</source>
         <translation>Ungültige Schnittstelle, bitte prüfen, ob die Verbindung besteht</translation>
     </message>
@@ -467,14 +463,6 @@ Von Hand entfernen: %4</translation>
         <translation>Gerät kann nicht geladen werden: %1</translation>
     </message>
     <message>
-        <source>The device list is full (%1 devices); further devices are not listed. Narrow the MAC prefix filter in config.xml and scan again.</source>
-        <translation>Die Geräteliste ist voll (%1 Geräte); weitere Geräte werden nicht aufgeführt. Bitte den MAC-Präfixfilter in config.xml enger fassen und erneut scannen.</translation>
-    </message>
-    <message>
-        <source> - address also used by entry %1</source>
-        <translation> - Adresse auch von Eintrag %1 verwendet</translation>
-    </message>
-    <message>
         <source>the scan was stopped</source>
         <translation>die Suche wurde angehalten</translation>
     </message>
@@ -485,22 +473,6 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>the scan ended</source>
         <translation>die Suche endete</translation>
-    </message>
-    <message>
-        <source> - waiting for reboot</source>
-        <translation> - wartet auf Neustart</translation>
-    </message>
-    <message>
-        <source> - verifying</source>
-        <translation> - wird geprüft</translation>
-    </message>
-    <message>
-        <source> - verified</source>
-        <translation> - geprüft</translation>
-    </message>
-    <message>
-        <source> - mismatch: %1</source>
-        <translation> - Abweichung: %1</translation>
     </message>
     <message>
         <source>Cannot verify the device %1: %2</source>
@@ -559,14 +531,6 @@ Von Hand entfernen: %4</translation>
         <translation>Es wurde nichts geschrieben, da die Parameter des Geräts nicht gelesen werden konnten: %1</translation>
     </message>
     <message>
-        <source> - plan: %1</source>
-        <translation> - Plan: %1</translation>
-    </message>
-    <message>
-        <source> - plan: %1 -&gt; %2</source>
-        <translation> - Plan: %1 -&gt; %2</translation>
-    </message>
-    <message>
         <source>mismatch: %1</source>
         <translation>Abweichung: %1</translation>
     </message>
@@ -603,10 +567,6 @@ Von Hand entfernen: %4</translation>
         <translation>keine Verbindung</translation>
     </message>
     <message>
-        <source> - found running</source>
-        <translation> - laufend gefunden</translation>
-    </message>
-    <message>
         <source>&quot;%1&quot; has no address in the subnet %2, so Miralto cannot search it.</source>
         <translation>&quot;%1&quot; hat keine Adresse im Subnetz %2, daher kann Miralto es nicht durchsuchen.</translation>
     </message>
@@ -635,10 +595,6 @@ Von Hand entfernen: %4</translation>
         <translation>%1 ist nicht die Netzadresse eines /%2-Subnetzes: Meinten Sie %3/%2?</translation>
     </message>
     <message>
-        <source> - heard</source>
-        <translation> - gehört</translation>
-    </message>
-    <message>
         <source>another change of the PC&apos;s address is still running</source>
         <translation>eine andere Änderung der Adresse des PCs läuft noch</translation>
     </message>
@@ -653,6 +609,53 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>&quot;%1&quot; has no IPv4 address, so the PC cannot reach the device %2 through it: give the PC an address in the device&apos;s subnet, or choose the interface the device is connected to. The device was not read.</source>
         <translation>&quot;%1&quot; hat keine IPv4-Adresse, daher erreicht der PC das Gerät %2 darüber nicht: Geben Sie dem PC eine Adresse im Subnetz des Geräts oder wählen Sie die Schnittstelle, an die das Gerät angeschlossen ist. Das Gerät wurde nicht gelesen.</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceList</name>
+    <message>
+        <source> - scan required</source>
+        <translation> - neue Suche erforderlich</translation>
+    </message>
+    <message>
+        <source>The device list is full (%1 devices); further devices are not listed. Narrow the MAC prefix filter in config.xml and scan again.</source>
+        <translation>Die Geräteliste ist voll (%1 Geräte); weitere Geräte werden nicht aufgeführt. Bitte den MAC-Präfixfilter in config.xml enger fassen und erneut scannen.</translation>
+    </message>
+    <message>
+        <source> - address also used by entry %1</source>
+        <translation> - Adresse auch von Eintrag %1 verwendet</translation>
+    </message>
+    <message>
+        <source> - waiting for reboot</source>
+        <translation> - wartet auf Neustart</translation>
+    </message>
+    <message>
+        <source> - verifying</source>
+        <translation> - wird geprüft</translation>
+    </message>
+    <message>
+        <source> - verified</source>
+        <translation> - geprüft</translation>
+    </message>
+    <message>
+        <source> - mismatch: %1</source>
+        <translation> - Abweichung: %1</translation>
+    </message>
+    <message>
+        <source> - plan: %1</source>
+        <translation> - Plan: %1</translation>
+    </message>
+    <message>
+        <source> - plan: %1 -&gt; %2</source>
+        <translation> - Plan: %1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source> - found running</source>
+        <translation> - laufend gefunden</translation>
+    </message>
+    <message>
+        <source> - heard</source>
+        <translation> - gehört</translation>
     </message>
 </context>
 <context>

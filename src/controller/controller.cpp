@@ -1,6 +1,7 @@
 #include "controller.h"
 #include "workingfolder.h"
 
+#include "commissioning.h"
 #include "commissioningreport.h"
 #include "deviceentry.h"
 #include "ipparameters.h"
@@ -18,19 +19,28 @@
 #include <QFileInfo>
 #include <QNetworkAddressEntry>
 
-// The Controller's members are defined in four files: this one (commands, the
-// capture thread, opening a device), controllerdevicelist.cpp (capture lines, the
-// device list, the capture filter), controllernetwork.cpp (the PC's network
-// change and restore) and controllerverification.cpp (a written device checked
-// after its reboot).
+// The Controller's members are defined in five files: this one (commands, the
+// capture thread, opening a device), controllerdevicelist.cpp (capture lines,
+// listing a device, the capture filter), controllernetwork.cpp (the PC's network
+// change and restore), controllerverification.cpp (a written device checked
+// after its reboot) and controllerfind.cpp (the search for running devices).
+// The list itself is a DeviceList.
 
 Controller::Controller(QObject *parent)
     : QThread(parent)
     , netConfig(new NetConfig(this))
     , netsh(new Netsh(this))
     , windump(new Windump(this))
-    , commissioningReport(new CommissioningReport(this))
+    , commissioning(new Commissioning(this))
+    , deviceList(new DeviceList(commissioning->plan(), this))
 {
+    connect(deviceList, &DeviceList::sigEntryChanged, this, [this](int position, bool added) {
+        if (added)
+            emit sigControllerNewItem(ITEM_NEW_DEVICE, deviceList->entryText(position));
+        else
+            showEntry(position);
+    });
+    connect(deviceList, &DeviceList::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
     connect(windump, &Windump::sigWindumpCaptureEvent, this, &Controller::windumpEventHandler);
     connect(windump, &Windump::sigWindumpCaptureStopped, this, &Controller::windumpStoppedHandler);
     forwardMessagesTo(this, parent);
@@ -252,12 +262,12 @@ void Controller::resumeScan()
 
 Sensor *Controller::deviceAt(int position) const
 {
-    return position >= 0 && position < sensorList.size() ? sensorList.at(position) : nullptr;
+    return deviceList->at(position);
 }
 
 int Controller::positionOf(const QString &mac) const
 {
-    return sensorIndex.value(mac, -1);
+    return deviceList->positionOf(mac);
 }
 
 // A refused device is not contacted, so it needs no network change either.
@@ -294,8 +304,9 @@ bool Controller::writeDevice(Sensor *sensor, const QString &ip, const QString &m
 {
     // The PC must reach the device where it is now, not where it will be.
     if (changesNetworkFor(sensor) && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask())) {
-        recordWrite(sensor, ip, mask, gateway,
-                    networkChangeCancelled ? Sensor::cancelledText() : Sensor::subnetUnreachableText(), false);
+        commissioning->recordWrite(sensor, ip, mask, gateway,
+                                   networkChangeCancelled ? Sensor::cancelledText() : Sensor::subnetUnreachableText(),
+                                   false);
         return false;
     }
     // The Sensor asks for the restore itself once the write has ended.
@@ -306,31 +317,8 @@ void Controller::sensorEventWriteEnded(const QString &, const QString &ip, const
                                        const QString &failure)
 {
     if (const auto *sensor = qobject_cast<const Sensor *>(sender()))
-        recordWrite(sensor, ip, mask, gateway, failure, failure.isEmpty() || sensor->lastWriteMayHaveArrived());
-}
-
-// The parameters before the write are the ones read from the device, and
-// only those.
-void Controller::recordWrite(const Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway,
-                             const QString &failure, bool sent)
-{
-    CommissioningReport::Row row;
-    row.time = QDateTime::currentDateTime();
-    row.mac = sensor->getMac();
-    if (const PlannedDevice *planned = commissioningPlan.rowOf(row.mac))
-        row.name = planned->name;
-    if (sensor->parametersRead()) {
-        row.ipBefore = sensor->getIp();
-        row.maskBefore = sensor->getMask();
-        row.gatewayBefore = sensor->getGateway();
-    }
-    if (sent) {
-        row.ipWritten = ip;
-        row.maskWritten = mask;
-        row.gatewayWritten = gateway;
-    }
-    row.failure = failure;
-    commissioningReport->addRow(row);
+        commissioning->recordWrite(sensor, ip, mask, gateway, failure,
+                                   failure.isEmpty() || sensor->lastWriteMayHaveArrived());
 }
 
 bool Controller::loadPlan(const QString &path)
@@ -356,59 +344,21 @@ bool Controller::loadPlan(const QString &path)
         emit sigMessageToUpperLayer(MessageError, tr("Cannot load the plan %1: %2").arg(fileName, problem));
         return false;
     }
-    commissioningPlan = loaded;
-    qDebug() << "[CONTROLLER] Plan loaded :" << fileName << commissioningPlan.devices().size();
-    for (int position = 0; position < sensorList.size(); ++position) {
-        givePlannedRow(position);
-        emitEntry(position, entryItem(position));
+    commissioning->replacePlan(loaded);
+    qDebug() << "[CONTROLLER] Plan loaded :" << fileName << loaded.devices().size();
+    for (int position = 0; position < deviceList->size(); ++position) {
+        commissioning->giveRow(deviceList->at(position));
+        showEntry(position);
     }
-    const int count = commissioningPlan.devices().size();
+    const int count = loaded.devices().size();
     emit sigMessageToUpperLayer(MessageInfo,
                                 count == 1 ? tr("Plan loaded: 1 device") : tr("Plan loaded: %1 devices").arg(count));
     return true;
 }
 
-void Controller::givePlannedRow(int position)
-{
-    Sensor *sensor = sensorList.at(position);
-    const PlannedDevice *row = commissioningPlan.assign(sensor->getMac());
-    if (row)
-        sensor->setPlannedParameters(row->ip, row->mask, row->gateway, row->name);
-    else
-        sensor->setPlannedParameters(QString(), QString(), QString(), QString());
-}
-
 QStringList Controller::plannedDevices() const
 {
-    QStringList macs;
-    for (int index = 0; index < commissioningPlan.devices().size(); ++index) {
-        const QString mac = commissioningPlan.holderOf(index);
-        const int position = positionOf(mac);
-        if (position >= 0 && !tookPlannedRow(position, commissioningPlan.devices().at(index)))
-            macs << mac;
-    }
-    return macs;
-}
-
-// A device that took its row and has not been found to differ since (it waits
-// for its reboot, or was verified) is done: devices of a cabinet arrive one
-// after another, and each run of the plan writes only those not done yet.
-bool Controller::tookPlannedRow(int position, const PlannedDevice &row) const
-{
-    switch (listedDevices.at(position).mark) {
-    case Mark::ScanRequired:
-    case Mark::WaitingForReboot:
-    case Mark::Verifying:
-    case Mark::Verified:
-        break;
-    case Mark::None:
-    case Mark::Mismatch:
-    case Mark::NotVerified:
-        return false;
-    }
-    const IpParameters written = sensorList.at(position)->writtenParameters();
-    return written.ip == QHostAddress(row.ip) && written.mask == QHostAddress(row.mask) &&
-            written.gateway == QHostAddress(row.gateway);
+    return commissioning->plannedDevices(*deviceList);
 }
 
 Controller::PlannedRun Controller::configurePlannedDevices()
@@ -418,7 +368,7 @@ Controller::PlannedRun Controller::configurePlannedDevices()
     for (int next = 0; next < macs.size(); ++next) {
         const QString &mac = macs.at(next);
         Sensor *sensor = deviceAt(positionOf(mac));
-        const PlannedDevice *row = commissioningPlan.rowOf(mac);
+        const PlannedDevice *row = commissioning->plan().rowOf(mac);
         if (!sensor || !row)
             continue;
         // A copy: the rows are the plan's, which a plan loaded meanwhile replaces.
@@ -450,5 +400,5 @@ QString Controller::recordUnreadDevice(const Sensor *sensor, const PlannedDevice
 
 void Controller::recordNotWritten(const Sensor *sensor, const PlannedDevice &planned, const QString &failure)
 {
-    recordWrite(sensor, planned.ip, planned.mask, planned.gateway, failure, false);
+    commissioning->recordWrite(sensor, planned.ip, planned.mask, planned.gateway, failure, false);
 }

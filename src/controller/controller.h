@@ -2,21 +2,19 @@
 #define CONTROLLER_H
 
 #include "administratorrights.h"
+#include "commissioning.h"
 #include "commissioningplan.h"
+#include "devicelist.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFuture>
-#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QMutex>
-#include <QPair>
-#include <QQueue>
 #include <QString>
 #include <QStringList>
 #include <QThread>
-#include <QVector>
 
 #include <atomic>
 #include <memory>
@@ -68,10 +66,6 @@ public:
     };
     Q_ENUM(itemId)
 
-    // The device list holds at most this many devices: a flood of MACs that
-    // pass the prefix filter cannot take the PC's memory.
-    static constexpr int maxDevices = 65536;
-
     explicit Controller(QObject *parent = nullptr);
     ~Controller() override;
 
@@ -84,6 +78,8 @@ public:
     // position by MAC text, -1 when it is not listed.
     Sensor *deviceAt(int position) const;
     int positionOf(const QString &mac) const;
+    // The listed devices, their addresses, marks and entry texts.
+    const DeviceList &listedDevices() const { return *deviceList; }
     // Reads the device's parameters as CONFIGURE DEVICE does (through a
     // temporary address unless the device's window turned that off) and
     // records them in its log file; true when they were read.
@@ -106,7 +102,7 @@ public:
     // device its row; a plan with a bad row is refused (with a message naming
     // its line) and the one loaded before stays.
     bool loadPlan(const QString &path);
-    const CommissioningPlan &plan() const { return commissioningPlan; }
+    const CommissioningPlan &plan() const { return commissioning->plan(); }
     // The MAC texts of the listed devices that have a row of the plan and have
     // not taken it yet, in the plan's order: a device that waits for its reboot
     // after taking its row, or was verified with it, is left out.
@@ -128,7 +124,7 @@ public:
     // Records in the report that a planned device was not written, and why.
     void recordNotWritten(const Sensor *sensor, const PlannedDevice &planned, const QString &failure);
     // Every write since the start, and every verification told to it.
-    CommissioningReport *report() const { return commissioningReport; }
+    CommissioningReport *report() const { return commissioning->report(); }
     // The address the PC holds for the moment in a device's subnet, given back
     // after the device's read or write; empty when it holds none.
     QString temporaryPcAddress() const { return restoreFile ? temporaryAddress : QString(); }
@@ -217,33 +213,10 @@ private:
     friend class TestControllerFind;
     friend class ControllerFuzzProbe;
 
-    // Where a listed device stands after a write, as its entry shows it.
-    enum class Mark { None, ScanRequired, WaitingForReboot, Verifying, Verified, Mismatch, NotVerified };
+    using Mark = DeviceList::Mark;
+    using Origin = DeviceList::Origin;
 
-    // A device is listed by its boot announcement, by a search for running
-    // devices, or because a scan heard it talk (any other ARP).
-    enum class Origin { Announced, FoundRunning, Heard };
-
-    // What the device list shows of a listed device besides its Sensor.
-    struct ListedDevice
-    {
-        QString ip;
-        // The lowest other entry that holds the same address; -1 when none.
-        int sharedWith = -1;
-        Mark mark = Mark::None;
-        // What a mismatch or a failed read-back found.
-        QString markDetail;
-        // How the device came to be listed.
-        Origin origin = Origin::Announced;
-    };
-
-    // Parameters written to a device, to be compared after its reboot.
-    struct Expected
-    {
-        QHostAddress ip;
-        QHostAddress mask;
-        QHostAddress gateway;
-    };
+    using Expected = Commissioning::Expected;
 
     void startScan();
     bool armCapture();
@@ -253,7 +226,6 @@ private:
     void selectInterface(const QString &name);
     void loadDevice(const QString &path);
     bool updateSensorList(const QString &macText, const QString &ip);
-    bool moveDevice(int position, const QString &ip);
     // Verification: armed by a write, taken by the device's announcement,
     // read back one device at a time, outside the handling of capture lines.
     bool armVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway);
@@ -295,20 +267,9 @@ private:
     bool runRestore(QWidget *window, QString *reason);
     QString restoreFailedText(const QString &reason) const;
     bool appendDevice(const QString &mac, const QString &ip);
-    QVector<int> addAddressUser(const QString &ip, int position);
-    QVector<int> removeAddressUser(const QString &ip, int position);
-    int lowestOtherUser(const QString &ip, int position) const;
-    void showSharing(int position, const QVector<int> &others);
-    // Gives the listed device at position its row of the plan, if any.
-    void givePlannedRow(int position);
-    bool tookPlannedRow(int position, const PlannedDevice &row) const;
-    // sent: the parameters reached the device, or may have; a refused write's
-    // row leaves the written cells empty.
-    void recordWrite(const Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway,
-                     const QString &failure, bool sent);
-    QString entryText(int position) const;
     Controller::itemId entryItem(int position) const;
-    void emitEntry(int position, Controller::itemId item);
+    // Sends the entry at position to the main window again.
+    void showEntry(int position);
 
     QString interfaceName;
     QFile *restoreFile = nullptr;
@@ -324,28 +285,19 @@ private:
     // before, and the Controller's end waits for the last.
     QFuture<void> networkWork;
     QMutex cfgMutex;
-    // Kept on purpose: see docs/architecture.md.
-    QHash<QString, int> sensorIndex;
-    QList<Sensor *> sensorList;
     int selectedIndex = -1;
     NetConfig *netConfig;
     Netsh *netsh;
     // Whether the PC's addresses may be changed; its tests stand in for Windows' answer.
     bool (*administratorRightsHeld)() = AdministratorRights::held;
     Windump *windump;
-    CommissioningPlan commissioningPlan;
-    CommissioningReport *commissioningReport;
-
-    // Device list bookkeeping beside sensorList, by position.
-    QVector<ListedDevice> listedDevices;
-    // Address text to the positions that hold it, in ascending order.
-    QHash<QString, QVector<int>> addressUsers;
+    // The plan and the report; before deviceList, which shows each device's row of the plan.
+    Commissioning *commissioning;
+    DeviceList *deviceList;
     // How the devices listed now came to be listed.
     Origin listingOrigin = Origin::Announced;
     // Set while a search runs; true once it is to end.
     std::shared_ptr<std::atomic_bool> searchCancelled;
-    int deviceLimit = maxDevices;
-    bool deviceLimitTold = false;
     bool verifiesWrites = true;
     // A scan was started and has not been stopped or ended since.
     bool scanning = false;
@@ -355,10 +307,6 @@ private:
     bool takingLinesQueued = false;
     // Since the end of the last turn of parsing capture lines.
     QElapsedTimer sinceLastTurn;
-    // Written devices waiting for their next announcement, by MAC text.
-    QHash<QString, Expected> awaitedReboots;
-    // Devices that announced what was written, to be read back in turn.
-    QQueue<QPair<QString, Expected>> readBacks;
     // A read-back runs (its progress dialog's event loop may queue more).
     bool readingBack = false;
 };

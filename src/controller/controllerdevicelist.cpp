@@ -2,7 +2,7 @@
 
 #include "addresstext.h"
 #include "announcement.h"
-#include "deviceentry.h"
+#include "commissioning.h"
 #include "ipparameters.h"
 #include "logger.h"
 #include "macfilter.h"
@@ -15,8 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace {
 
@@ -78,7 +76,7 @@ bool Controller::windumpParseLine(const QByteArray &line)
     if (!updateSensorList(announcement.mac, announcement.ip))
         return false;
     // Only an announcement shows a reboot: a device listed from its record does not.
-    if (awaitedReboots.contains(announcement.mac))
+    if (commissioning->awaitsReboot(announcement.mac))
         verifyAnnouncement(announcement.mac, announcement.ip);
     return true;
 }
@@ -89,41 +87,14 @@ bool Controller::updateSensorList(const QString &macText, const QString &ip)
         return false;
     // The capture prints MACs in lower case; a record may hold capitals.
     const QString mac = macText.toLower();
-    const auto found = sensorIndex.constFind(mac);
-    return found == sensorIndex.constEnd() ? appendDevice(mac, ip) : moveDevice(found.value(), ip);
-}
-
-// A listed device announced itself again, maybe under another address.
-bool Controller::moveDevice(int position, const QString &ip)
-{
-    ListedDevice &device = listedDevices[position];
-    if (device.ip == ip)
-        return true;
-    if (!sensorList.at(position)->setIpParameters(ip, QStringLiteral("255.255.255.0"), QStringLiteral("0.0.0.0")))
-        return false;
-    const QVector<int> left = removeAddressUser(device.ip, position);
-    const QVector<int> joined = addAddressUser(ip, position);
-    device.ip = ip;
-    device.mark = Mark::None;
-    showSharing(position, QVector<int>());
-    emitEntry(position, ITEM_UPDATED_DEVICE);
-    qDebug() << "[CONTROLLER] Updated Entry :" << entryText(position);
-    showSharing(position, left + joined);
-    return true;
+    const int position = deviceList->positionOf(mac);
+    return position < 0 ? appendDevice(mac, ip) : deviceList->move(position, ip);
 }
 
 bool Controller::appendDevice(const QString &mac, const QString &ip)
 {
-    if (sensorList.size() >= deviceLimit) {
+    if (!deviceList->hasRoom()) {
         qCDebug(captureLines) << "[CONTROLLER] Device list full, not listed :" << mac;
-        if (!deviceLimitTold) {
-            deviceLimitTold = true;
-            qDebug() << "[CONTROLLER] Device list full :" << deviceLimit;
-            emit sigMessageToUpperLayer(MessageWarning,
-                                        tr("The device list is full (%1 devices); further devices are not listed. "
-                                           "Narrow the MAC prefix filter in config.xml and scan again.")
-                                                .arg(deviceLimit));
-        }
         return false;
     }
     auto *sensor = new Sensor(mac, this, nullptr);
@@ -135,131 +106,16 @@ bool Controller::appendDevice(const QString &mac, const QString &ip)
     sensor->setCaptureInterface(interfaceName);
     sensor->setBorrowedPcAddressLookup([this] { return temporaryPcAddress(); });
     sensor->setOnCommandLine(onCommandLine);
-    const int position = sensorList.size();
-    sensorList.append(sensor);
-    sensorIndex.insert(mac, position);
-    listedDevices.append(ListedDevice {ip, -1, Mark::None, QString(), listingOrigin});
-    if (!commissioningPlan.isEmpty())
-        givePlannedRow(position);
-    const QVector<int> others = addAddressUser(ip, position);
-    showSharing(position, QVector<int>());
-    emitEntry(position, ITEM_NEW_DEVICE);
-    qDebug() << "[CONTROLLER] New Entry :" << entryText(position);
-    showSharing(position, others);
+    // Its entry shows its row of the plan.
+    if (!commissioning->plan().isEmpty())
+        commissioning->giveRow(sensor);
+    deviceList->append(sensor, ip, listingOrigin);
     return true;
-}
-
-// Adds the position to the holders of the address; returns the other holders
-// whose mark may change (each entry names the lowest other holder, so only the
-// two lowest holders matter).
-QVector<int> Controller::addAddressUser(const QString &ip, int position)
-{
-    QVector<int> &users = addressUsers[ip];
-    const auto at = std::lower_bound(users.begin(), users.end(), position);
-    const int index = static_cast<int>(at - users.begin());
-    users.insert(index, position);
-    QVector<int> affected;
-    if (users.size() == 2 || index <= 1) {
-        for (const int user : qAsConst(users)) {
-            if (user != position)
-                affected.append(user);
-        }
-    }
-    return affected;
-}
-
-QVector<int> Controller::removeAddressUser(const QString &ip, int position)
-{
-    const auto found = addressUsers.find(ip);
-    if (found == addressUsers.end())
-        return QVector<int>();
-    QVector<int> &users = found.value();
-    const int index = static_cast<int>(std::lower_bound(users.begin(), users.end(), position) - users.begin());
-    if (index >= users.size() || users.at(index) != position)
-        return QVector<int>();
-    users.remove(index);
-    QVector<int> affected;
-    if (users.size() == 1 || index <= 1)
-        affected = users;
-    if (users.isEmpty())
-        addressUsers.erase(found);
-    return affected;
-}
-
-int Controller::lowestOtherUser(const QString &ip, int position) const
-{
-    const QVector<int> users = addressUsers.value(ip);
-    for (const int user : users) {
-        if (user != position)
-            return user;
-    }
-    return -1;
-}
-
-// With no others: brings the position's own mark up to date without showing
-// it (its entry is about to be sent). Otherwise shows each of the others whose
-// mark changed.
-void Controller::showSharing(int position, const QVector<int> &others)
-{
-    const QVector<int> positions = others.isEmpty() ? QVector<int> {position} : others;
-    for (const int user : positions) {
-        ListedDevice &device = listedDevices[user];
-        const int sharedWith = lowestOtherUser(device.ip, user);
-        if (sharedWith == device.sharedWith)
-            continue;
-        device.sharedWith = sharedWith;
-        sensorList.at(user)->setAddressSharedWith(sharedWith < 0 ? QString() : QString::number(sharedWith));
-        if (user != position) {
-            emitEntry(user, entryItem(user));
-            qDebug() << "[CONTROLLER] Updated Entry :" << entryText(user);
-        }
-    }
-}
-
-// Position, MAC and address, then the marks: another entry with the same
-// address, and where the device stands after a write.
-QString Controller::entryText(int position) const
-{
-    const ListedDevice &device = listedDevices.at(position);
-    const QString mac = sensorList.at(position)->getMac();
-    QString text = deviceEntryText(position, mac, device.ip);
-    if (const PlannedDevice *planned = commissioningPlan.isEmpty() ? nullptr : commissioningPlan.rowOf(mac))
-        text += planned->name.isEmpty() ? tr(" - plan: %1").arg(planned->ip)
-                                        : tr(" - plan: %1 -> %2").arg(planned->name, planned->ip);
-    if (device.sharedWith >= 0)
-        text += tr(" - address also used by entry %1").arg(device.sharedWith);
-    if (device.origin == Origin::FoundRunning)
-        text += tr(" - found running");
-    else if (device.origin == Origin::Heard)
-        text += tr(" - heard");
-    switch (device.mark) {
-    case Mark::None:
-        break;
-    case Mark::ScanRequired:
-        text += tr(" - scan required");
-        break;
-    case Mark::WaitingForReboot:
-        text += tr(" - waiting for reboot");
-        break;
-    case Mark::Verifying:
-        text += tr(" - verifying");
-        break;
-    case Mark::Verified:
-        text += tr(" - verified");
-        break;
-    case Mark::Mismatch:
-        text += tr(" - mismatch: %1").arg(device.markDetail);
-        break;
-    case Mark::NotVerified:
-        text += QLatin1String(" - ") + device.markDetail;
-        break;
-    }
-    return text;
 }
 
 Controller::itemId Controller::entryItem(int position) const
 {
-    switch (listedDevices.at(position).mark) {
+    switch (deviceList->mark(position)) {
     case Mark::ScanRequired:
     case Mark::WaitingForReboot:
         return ITEM_CHANGED_DEVICE;
@@ -275,37 +131,30 @@ Controller::itemId Controller::entryItem(int position) const
     return ITEM_UPDATED_DEVICE;
 }
 
-void Controller::emitEntry(int position, Controller::itemId item)
+void Controller::showEntry(int position)
 {
-    emit sigControllerNewItem(item, entryText(position));
+    emit sigControllerNewItem(entryItem(position), deviceList->entryText(position));
 }
 
 // A written device waits for its reboot, which shows whether it took the
 // parameters; without a scan to see it, it stays "scan required".
 void Controller::sensorEventConfigChanged(const QString &mac)
 {
-    const auto found = sensorIndex.constFind(mac);
-    if (found == sensorIndex.constEnd())
+    const int position = deviceList->positionOf(mac);
+    const Sensor *sensor = deviceList->at(position);
+    if (!sensor || !sensor->hasMac(mac))
         return;
-    const int position = found.value();
-    if (position < 0 || position >= sensorList.size() || !sensorList.at(position)->hasMac(mac))
-        return;
-    const IpParameters written = sensorList.at(position)->writtenParameters();
-    listedDevices[position].mark = Mark::ScanRequired;
+    const IpParameters written = sensor->writtenParameters();
+    deviceList->setMark(position, Mark::ScanRequired);
     if (!verifiesWrites ||
         !armVerification(mac, written.ip.toString(), written.mask.toString(), written.gateway.toString()))
-        emitEntry(position, ITEM_CHANGED_DEVICE);
+        showEntry(position);
 }
 
 void Controller::clearSensorList()
 {
-    while (!sensorList.isEmpty())
-        delete sensorList.takeFirst();
-    sensorIndex.clear();
-    listedDevices.clear();
-    readBacks.clear();
-    addressUsers.clear();
-    deviceLimitTold = false;
+    deviceList->clear();
+    commissioning->clearReadBacks();
 }
 
 // A device log file holds "MAC IP mask gateway"; listing needs the first two,

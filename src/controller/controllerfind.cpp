@@ -3,7 +3,7 @@
 #include "addresstext.h"
 #include "announcement.h"
 #include "backgroundwork.h"
-#include "commissioningplan.h"
+#include "commissioning.h"
 #include "macfilter.h"
 #include "messages.h"
 #include "modbustcp.h"
@@ -140,7 +140,7 @@ QStringList Controller::offeredSearchSubnets() const
         if (!offered.contains(subnet))
             offered.append(subnet);
     };
-    for (const PlannedDevice &row : commissioningPlan.devices())
+    for (const PlannedDevice &row : commissioning->plan().devices())
         offer(row.ip, row.mask);
     // A device record "<MAC>.log" holds "MAC IP mask gateway": where the
     // device was last seen, or last written to.
@@ -265,9 +265,9 @@ bool Controller::takeFoundDevice(const QString &mac, const QString &ip, Search *
         search->devices.append(device);
         return true;
     }
-    if (listedDevices.at(position).origin != Origin::FoundRunning) {
-        listedDevices[position].origin = Origin::FoundRunning;
-        emitEntry(position, entryItem(position));
+    if (deviceList->origin(position) != Origin::FoundRunning) {
+        deviceList->setOrigin(position, Origin::FoundRunning);
+        showEntry(position);
     }
     // The PC holds its address in the subnet until the search ends: the
     // device is read as it is, without a change of its own.
@@ -276,7 +276,7 @@ bool Controller::takeFoundDevice(const QString &mac, const QString &ip, Search *
     if (!device.read)
         device.notReadReason = sensor->readProblemText();
     search->devices.append(device);
-    qDebug() << "[CONTROLLER] Found running :" << entryText(position) << device.read;
+    qDebug() << "[CONTROLLER] Found running :" << deviceList->entryText(position) << device.read;
     return !sensor->wasCancelled();
 }
 
@@ -296,7 +296,8 @@ static bool isPcOwn(const QString &mac, const QString &ip)
 bool Controller::listHeardDevice(const QByteArray &line)
 {
     Announcement heard;
-    if (!parseHeardSender(line, &heard) || sensorIndex.contains(heard.mac.toLower()) || isPcOwn(heard.mac, heard.ip))
+    if (!parseHeardSender(line, &heard) || deviceList->positionOf(heard.mac.toLower()) >= 0 ||
+        isPcOwn(heard.mac, heard.ip))
         return false;
     listingOrigin = Origin::Heard;
     const bool listed = updateSensorList(heard.mac, heard.ip);

@@ -113,7 +113,7 @@ RestoreOutcome restoreAddress(Netsh *netsh, const QString &restoreScript, const 
 // chosen now.
 QString Controller::interfaceOfDevice(const QString &ip) const
 {
-    for (const Sensor *sensor : sensorList) {
+    for (const Sensor *sensor : deviceList->devices()) {
         if (sensor->getIp() == ip && !sensor->getCaptureInterface().isEmpty())
             return sensor->getCaptureInterface();
     }
@@ -176,7 +176,7 @@ bool Controller::changeNetwork(QWidget *window, const QString &interfaceToChange
     }
 
     QList<quint32> inUse;
-    for (const Sensor *sensor : qAsConst(sensorList))
+    for (const Sensor *sensor : deviceList->devices())
         inUse.append(QHostAddress(sensor->getIp()).toIPv4Address());
     const QList<QHostAddress> neighbours = netConfig->neighbourAddresses(index);
     for (const QHostAddress &neighbour : neighbours)

@@ -1,6 +1,7 @@
 #include "controller.h"
 
 #include "addresstext.h"
+#include "commissioning.h"
 #include "commissioningreport.h"
 #include "ipparameters.h"
 #include "messages.h"
@@ -9,8 +10,6 @@
 
 #include <QDebug>
 #include <QStringList>
-
-#include <algorithm>
 
 // Verification after the reboot: a written device is not trusted to have taken
 // its parameters until its next announcement shows the written address and a
@@ -49,16 +48,13 @@ bool Controller::armVerification(const QString &macText, const QString &ip, cons
     if (scanRestarted && !restartScanFor(mac))
         return false;
     // A later write replaces what an earlier one waited for.
-    awaitedReboots.insert(mac, Expected {written.ip, written.mask, written.gateway});
-    readBacks.erase(std::remove_if(readBacks.begin(), readBacks.end(),
-                                   [&mac](const QPair<QString, Expected> &waiting) { return waiting.first == mac; }),
-                    readBacks.end());
+    commissioning->awaitReboot(mac, Expected {written.ip, written.mask, written.gateway});
     qDebug() << "[CONTROLLER] Waiting for the reboot of" << mac << ":"
              << parametersText(written.ip, written.mask, written.gateway);
     const int position = positionOf(mac);
     if (position >= 0) {
-        listedDevices[position].mark = Mark::WaitingForReboot;
-        emitEntry(position, ITEM_CHANGED_DEVICE);
+        deviceList->setMark(position, Mark::WaitingForReboot);
+        showEntry(position);
     }
     if (scanRestarted) {
         emit sigControllerNewItem(ITEM_SCAN_STARTED, QString());
@@ -86,16 +82,16 @@ bool Controller::restartScanFor(const QString &mac)
 // The device's first announcement after the write; its repeats find nothing armed.
 void Controller::verifyAnnouncement(const QString &mac, const QString &ip)
 {
-    const Expected expected = awaitedReboots.take(mac);
+    const Expected expected = commissioning->takeAwaited(mac);
     if (QHostAddress(ip) != expected.ip) {
         finishVerification(mac, Mark::Mismatch, tr("the device announced %1").arg(ip), expected,
                            QLatin1String("announced ") + ip);
         return;
     }
     const int position = positionOf(mac);
-    listedDevices[position].mark = Mark::Verifying;
-    emitEntry(position, ITEM_UPDATED_DEVICE);
-    readBacks.enqueue(qMakePair(mac, expected));
+    deviceList->setMark(position, Mark::Verifying);
+    showEntry(position);
+    commissioning->queueReadBack(mac, expected);
     QMetaObject::invokeMethod(this, "readBackNext", Qt::QueuedConnection);
 }
 
@@ -106,10 +102,9 @@ void Controller::readBackNext()
     if (readingBack)
         return;
     readingBack = true;
-    while (!readBacks.isEmpty()) {
-        const QPair<QString, Expected> next = readBacks.dequeue();
+    QPair<QString, Expected> next;
+    while (commissioning->takeReadBack(&next))
         readBack(next.first, next.second);
-    }
     readingBack = false;
 }
 
@@ -147,11 +142,9 @@ void Controller::finishVerification(const QString &mac, Mark mark, const QString
     Sensor *sensor = deviceAt(position);
     if (!sensor)
         return;
-    ListedDevice &device = listedDevices[position];
-    device.mark = mark;
-    device.markDetail = detail;
-    emitEntry(position, entryItem(position));
-    qDebug() << "[CONTROLLER] Verification :" << entryText(position);
+    deviceList->setMark(position, mark, detail);
+    showEntry(position);
+    qDebug() << "[CONTROLLER] Verification :" << deviceList->entryText(position);
     const QString outcome = mark == Mark::Verified ? QStringLiteral("verified")
             : mark == Mark::Mismatch               ? QStringLiteral("mismatch")
                                                    : QStringLiteral("failed");
@@ -164,27 +157,25 @@ void Controller::finishVerification(const QString &mac, Mark mark, const QString
                                        "working folder.")
                                             .arg(mac, QString(mac).remove(QLatin1Char(':'))));
     // The report tells a mismatch from a device that could not be checked.
-    commissioningReport->recordVerification(mac, mark == Mark::Verified,
-                                            mark == Mark::Mismatch ? tr("mismatch: %1").arg(detail) : detail);
+    commissioning->report()->recordVerification(mac, mark == Mark::Verified,
+                                                mark == Mark::Mismatch ? tr("mismatch: %1").arg(detail) : detail);
     emit sigDeviceVerified(mac, mark == Mark::Verified, detail);
 }
 
 void Controller::endVerificationWaits(const QString &why)
 {
-    if (awaitedReboots.isEmpty())
+    if (!commissioning->awaitsReboots())
         return;
-    QStringList macs = awaitedReboots.keys();
-    awaitedReboots.clear();
-    std::sort(macs.begin(), macs.end());
+    const QStringList macs = commissioning->endWaits();
     for (const QString &mac : qAsConst(macs)) {
         const int position = positionOf(mac);
         if (position < 0)
             continue;
-        listedDevices[position].mark = Mark::ScanRequired;
-        emitEntry(position, ITEM_CHANGED_DEVICE);
+        deviceList->setMark(position, Mark::ScanRequired);
+        showEntry(position);
     }
     for (const QString &mac : qAsConst(macs))
-        commissioningReport->recordVerification(mac, false, tr("not verified: %1").arg(why));
+        commissioning->report()->recordVerification(mac, false, tr("not verified: %1").arg(why));
     qDebug() << "[CONTROLLER] Verification waits ended :" << macs;
     emit sigMessageToUpperLayer(MessageInfo,
                                 tr("The new parameters of %1 are not verified: %2 before the device announced "

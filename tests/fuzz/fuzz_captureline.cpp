@@ -32,14 +32,15 @@ public:
 
     static void checkList(const Controller &controller)
     {
+        const DeviceList &list = controller.listedDevices();
         QSet<QString> macs;
-        for (int i = 0; i < controller.sensorList.size(); ++i) {
-            const QString mac = controller.sensorList.at(i)->getMac();
+        for (int i = 0; i < list.size(); ++i) {
+            const QString mac = list.at(i)->getMac();
             fuzzCheck(!macs.contains(mac), "no MAC is listed twice");
             macs.insert(mac);
-            fuzzCheck(controller.sensorIndex.value(mac, -1) == i, "the index names each entry's position");
+            fuzzCheck(list.positionOf(mac) == i, "the index names each entry's position");
         }
-        fuzzCheck(controller.sensorIndex.size() == controller.sensorList.size(), "the index holds the listed MACs");
+        fuzzCheck(list.indexesAgree(), "the index holds the listed MACs and the address holders agree");
     }
 };
 

@@ -22,7 +22,6 @@ class ControllerFuzzProbe
 {
 public:
     static void load(Controller &controller, const QString &path) { controller.loadDevice(path); }
-    static const QList<Sensor *> &devices(const Controller &controller) { return controller.sensorList; }
 };
 
 namespace {
@@ -63,7 +62,7 @@ void checkLoad(const QByteArray &bytes)
 {
     Controller controller;
     ControllerFuzzProbe::load(controller, recordFolder().filePath(recordName));
-    const QList<Sensor *> &devices = ControllerFuzzProbe::devices(controller);
+    const QList<Sensor *> &devices = controller.listedDevices().devices();
     fuzzCheck(devices.size() <= 1, "a record lists at most one device");
     if (devices.isEmpty())
         return;

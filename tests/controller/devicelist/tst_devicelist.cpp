@@ -349,7 +349,7 @@ void TestDeviceList::parseLine()
     for (int i = 0; i < pieces.size(); ++i)
         QCOMPARE(parse(controller, pieces.at(i)), results.at(i));
     QCOMPARE(recorder.items, items);
-    QCOMPARE(controller.sensorList.size(), items.isEmpty() ? 0 : 1);
+    QCOMPARE(controller.listedDevices().size(), items.isEmpty() ? 0 : 1);
     QCOMPARE(log->linesStartingWith(QStringLiteral("[CONTROLLER] New Entry")).size(), items.isEmpty() ? 0 : 1);
 }
 
@@ -385,7 +385,7 @@ void TestDeviceList::addressesNoDeviceHas()
     QVERIFY(!parse(controller, announcement(deviceMac, address)));
     loadRecord(controller, deviceMac.toUtf8() + ' ' + address.toUtf8() + " 255.255.255.0 0.0.0.0 \r\n\n");
     QCOMPARE(recorder.items, QList<Item> {});
-    QVERIFY(controller.sensorList.isEmpty());
+    QVERIFY(controller.listedDevices().isEmpty());
 }
 
 void TestDeviceList::sharedAddress_data()
@@ -449,9 +449,9 @@ void TestDeviceList::sharedAddress()
     for (const QString &announced : qAsConst(announcements))
         announce(controller, numberedMac(announced.section('=', 0, 0).toInt()), announced.section('=', 1));
     QCOMPARE(recorder.items, items);
-    QCOMPARE(controller.sensorList.size(), sharedWith.size());
+    QCOMPARE(controller.listedDevices().size(), sharedWith.size());
     for (int i = 0; i < sharedWith.size(); ++i)
-        QCOMPARE(controller.sensorList.at(i)->getAddressSharedWith(), sharedWith.at(i));
+        QCOMPARE(controller.deviceAt(i)->getAddressSharedWith(), sharedWith.at(i));
 
     // Marked entries keep their mark when one of them is given new parameters.
     if (sharedWith.constFirst() == QLatin1String("1")) {
@@ -477,12 +477,12 @@ void TestDeviceList::listLimit()
     ItemRecorder recorder(&controller);
     MessageReceiver receiver;
     connect(&controller, &Controller::sigMessageToUpperLayer, &receiver, &MessageReceiver::messageFromLowerLayer);
-    QCOMPARE(controller.deviceLimit, 65536);
-    controller.deviceLimit = 3;
+    QCOMPARE(controller.listedDevices().limit(), 65536);
+    controller.deviceList->setLimit(3);
     for (int i = 0; i < 6; ++i)
         parse(controller, announcement(numberedMac(i), QStringLiteral("10.0.0.%1").arg(i + 1)));
     announce(controller, numberedMac(1), QStringLiteral("10.0.1.2"));
-    QCOMPARE(controller.sensorList.size(), 3);
+    QCOMPARE(controller.listedDevices().size(), 3);
     QCOMPARE(recorder.items.size(), 4);
     QCOMPARE(recorder.items.constLast(), Item(Controller::ITEM_UPDATED_DEVICE, entry(1, numberedMac(1), "10.0.1.2")));
     const QString warning = QStringLiteral("The device list is full (3 devices); further devices are not listed. "
@@ -493,7 +493,7 @@ void TestDeviceList::listLimit()
     controller.mainWindowCmdHandler(Controller::CMD_CLEAR_DEVICES, QString());
     for (int i = 0; i < 4; ++i)
         parse(controller, announcement(numberedMac(i), QStringLiteral("10.0.0.%1").arg(i + 1)));
-    QCOMPARE(controller.sensorList.size(), 3);
+    QCOMPARE(controller.listedDevices().size(), 3);
     QCOMPARE(receiver.messages.size(), 2);
 }
 
@@ -509,15 +509,15 @@ void TestDeviceList::twelveDevicesAndMore()
     for (int i = 0; i < devices; ++i) {
         QCOMPARE(recorder.items.at(i),
                  Item(Controller::ITEM_NEW_DEVICE, entry(i, numberedMac(i), QStringLiteral("10.0.0.%1").arg(i + 1))));
-        QCOMPARE(controller.sensorIndex.value(numberedMac(i)), i);
+        QCOMPARE(controller.listedDevices().positionOf(numberedMac(i)), i);
     }
 
     recorder.items.clear();
     announce(controller, numberedMac(1), QStringLiteral("10.0.1.2"));
     announce(controller, numberedMac(11), QStringLiteral("10.0.0.12"));
     QCOMPARE(recorder.items, QList<Item> {Item(Controller::ITEM_UPDATED_DEVICE, entry(1, numberedMac(1), "10.0.1.2"))});
-    QCOMPARE(controller.sensorList.at(1)->getIp(), QStringLiteral("10.0.1.2"));
-    QCOMPARE(controller.sensorList.at(11)->getIp(), QStringLiteral("10.0.0.12"));
+    QCOMPARE(controller.deviceAt(1)->getIp(), QStringLiteral("10.0.1.2"));
+    QCOMPARE(controller.deviceAt(11)->getIp(), QStringLiteral("10.0.0.12"));
     QCOMPARE(log->linesStartingWith(QStringLiteral("[CONTROLLER] Updated Entry")),
              QStringList {
                      QStringLiteral("[CONTROLLER] Updated Entry : \"%1\"").arg(entry(1, numberedMac(1), "10.0.1.2"))});
@@ -801,7 +801,7 @@ void TestDeviceList::configureKeepsVerificationWaits()
     receiver.messages.clear();
 
     controller.openSelectedDevice();
-    QVERIFY(controller.sensorList.at(0)->isVisible());
+    QVERIFY(controller.deviceAt(0)->isVisible());
     QCOMPARE(recorder.items,
              (QList<Item> {Item(Controller::ITEM_SCAN_STOPPED, QString()),
                            Item(Controller::ITEM_SCAN_STARTED, QString())}));
@@ -811,8 +811,8 @@ void TestDeviceList::configureKeepsVerificationWaits()
     for (const MessageReceiver::Message &message : qAsConst(receiver.messages))
         QVERIFY2(!message.second.contains(QLatin1String("not verified")), qPrintable(message.second));
     QCOMPARE(watched.verified.count(), 0);
-    QVERIFY(controller.awaitedReboots.contains(waiting));
-    QCOMPARE(controller.entryText(2), entry(2, waiting, "192.168.0.11") + " - waiting for reboot");
+    QVERIFY(controller.commissioning->awaitsReboot(waiting));
+    QCOMPARE(controller.listedDevices().entryText(2), entry(2, waiting, "192.168.0.11") + " - waiting for reboot");
 
     receiver.messages.clear();
     controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
@@ -830,14 +830,14 @@ void TestDeviceList::clearStartsNumberingAgain()
     ItemRecorder recorder(&controller);
     announce(controller, numberedMac(0), QStringLiteral("10.0.0.1"));
     announce(controller, numberedMac(1), QStringLiteral("10.0.0.2"));
-    const QPointer<Sensor> firstDevice = controller.sensorList.at(0);
+    const QPointer<Sensor> firstDevice = controller.deviceAt(0);
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, entry(1, numberedMac(1), "10.0.0.2"));
     QCOMPARE(controller.selectedIndex, 1);
     recorder.items.clear();
 
     controller.mainWindowCmdHandler(Controller::CMD_CLEAR_DEVICES, QString());
     QVERIFY(recorder.items.isEmpty());
-    QVERIFY(controller.sensorList.isEmpty());
+    QVERIFY(controller.listedDevices().isEmpty());
     QVERIFY(firstDevice.isNull());
     QCOMPARE(controller.selectedIndex, -1);
 
@@ -1192,7 +1192,7 @@ void TestDeviceList::scanThroughWrapper()
     QTRY_COMPARE(recorder.items.size(), 13);
     QCOMPARE(recorder.items.last(), Item(Controller::ITEM_NEW_DEVICE, entry(12, deviceMac, "192.168.0.10")));
     // A device found by a scan belongs to the scan's interface.
-    QCOMPARE(controller.sensorList.at(12)->getCaptureInterface(), QStringLiteral("lo"));
+    QCOMPARE(controller.deviceAt(12)->getCaptureInterface(), QStringLiteral("lo"));
 
     controller.mainWindowCmdHandler(Controller::CMD_STOP_SCAN, QString());
     QTRY_COMPARE(log->lines().count(QStringLiteral("[WINDUMP] Capture not saved !")), 1);

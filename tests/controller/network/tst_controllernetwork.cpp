@@ -845,7 +845,7 @@ void TestControllerNetwork::configureWithNothingSelected()
     QCOMPARE(messages.at(0), (QVariantList {1, "Please select one device"}));
     QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList());
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
-    for (const Sensor *sensor : qAsConst(controller.sensorList))
+    for (const Sensor *sensor : controller.listedDevices().devices())
         QVERIFY(!sensor->isVisible());
 }
 
@@ -857,10 +857,10 @@ void TestControllerNetwork::configureReadsAndRecordsDevice()
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + nearDevice);
     const int requests = recordedRequests(nearRecordVariable).size();
     // The test devices do not carry the listed MAC on their veth.
-    trustNeighbourTable(controller.sensorList.at(0));
+    trustNeighbourTable(controller.deviceAt(0));
 
     controller.openSelectedDevice();
-    Sensor *sensor = controller.sensorList.at(0);
+    Sensor *sensor = controller.deviceAt(0);
     QVERIFY(sensor->isVisible());
     // The device's block gives the gateway that discovery could not know.
     QCOMPARE(fields(*sensor), (QStringList {nearDevice, "255.255.255.0", "192.168.0.2"}));
@@ -901,7 +901,7 @@ void TestControllerNetwork::configureThroughUnfitInterface()
     controller.openSelectedDevice();
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.at(0), (QVariantList {1, warning}));
-    QVERIFY(!controller.sensorList.at(0)->isVisible());
+    QVERIFY(!controller.deviceAt(0)->isVisible());
     QCOMPARE(recordedRequests(nearRecordVariable).size(), requests);
     QCOMPARE(interpreterRuns(), QStringList());
 }
@@ -923,7 +923,7 @@ void TestControllerNetwork::applyOutsideSubnet()
 
     // Out of reach before the change: the window is opened through the same
     // temporary address as an Apply, which is gone again once it shows.
-    Sensor *sensor = controller.sensorList.at(0);
+    Sensor *sensor = controller.deviceAt(0);
     trustNeighbourTable(sensor);
     controller.openSelectedDevice();
     QVERIFY(sensor->isVisible());
@@ -1010,7 +1010,7 @@ void TestControllerNetwork::goneDeviceIsToldInSeconds()
     Controller controller;
     controller.interfaceName = pcInterface;
     QVERIFY(controller.updateSensorList(mac, device));
-    Sensor *sensor = controller.sensorList.at(0);
+    Sensor *sensor = controller.deviceAt(0);
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     LogCapture log;
     QElapsedTimer told;
@@ -1040,7 +1040,7 @@ void TestControllerNetwork::writeTheTemporaryAddressItself()
     controller.interfaceName = pcInterface;
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     QVERIFY(controller.updateSensorList(mac, farDevice));
-    Sensor *sensor = controller.sensorList.at(0);
+    Sensor *sensor = controller.deviceAt(0);
     trustNeighbourTable(sensor);
     const int requests = recordedRequests(farRecordVariable).size();
 
@@ -1082,7 +1082,7 @@ void TestControllerNetwork::verifiedAfterWrite()
     QSignalSpy verified(&controller, &Controller::sigDeviceVerified);
     QSignalSpy items(&controller, &Controller::sigControllerNewItem);
     QVERIFY(controller.updateSensorList(mac, farDevice));
-    Sensor *sensor = controller.sensorList.at(0);
+    Sensor *sensor = controller.deviceAt(0);
     trustNeighbourTable(sensor);
     const int requests = recordedRequests(farRecordVariable).size();
 
@@ -1152,7 +1152,7 @@ void TestControllerNetwork::readBackOutcomes()
     QSignalSpy verified(&controller, &Controller::sigDeviceVerified);
     QSignalSpy items(&controller, &Controller::sigControllerNewItem);
     QVERIFY(controller.updateSensorList(mac, device));
-    neighbourTableHolds(*controller.sensorList.at(0), neighbour);
+    neighbourTableHolds(*controller.deviceAt(0), neighbour);
     controller.expectVerification(mac, written.at(0), written.at(1), written.at(2));
     QVERIFY(controller.windumpParseLine(rebootAnnouncement(device)));
     QVERIFY(verified.wait(20000));

@@ -354,7 +354,7 @@ void TestControllerPlan::writeLeftToVerifyLater()
     QCOMPARE(events,
              (QStringList {"message 2 Reconfiguration succeded - New IP parameters active after reboot",
                            "item 3 0 - MAC 00:11:22:00:00:0a - IP 127.0.0.61 - scan required"}));
-    QVERIFY(controller.awaitedReboots.isEmpty());
+    QVERIFY(!controller.commissioning->awaitsReboots());
 }
 
 void TestControllerPlan::configureAllPlannedGoesOnAfterFailure()
@@ -449,7 +449,7 @@ void TestControllerPlan::verificationsCompleteTheirWrites()
     controller.finishVerification(macA, Controller::Mark::Verified, QString(), expected, QString());
     controller.finishVerification(macB, Controller::Mark::Mismatch, "the device reports 10.1.0.9", expected, QString());
     controller.finishVerification(macC, Controller::Mark::NotVerified, "not verified: no answer", expected, QString());
-    controller.awaitedReboots.insert(macD, expected);
+    controller.commissioning->awaitReboot(macD, expected);
     controller.mainWindowCmdHandler(Controller::CMD_CLEAR_DEVICES, QString());
 
     QStringList verifications;

@@ -122,7 +122,7 @@ void TestControllerProtocol::clearDevicesForgetsSelection()
     controller.mainWindowCmdHandler(Controller::CMD_CLEAR_DEVICES, QString());
 
     QCOMPARE(controller.selectedIndex, -1);
-    QVERIFY(controller.sensorList.isEmpty());
+    QVERIFY(controller.listedDevices().isEmpty());
     QVERIFY(events.isEmpty());
 }
 
@@ -149,7 +149,7 @@ void TestControllerProtocol::unknownCommandDoesNothing()
 
     QCOMPARE(controller.selectedIndex, 3);
     QCOMPARE(controller.interfaceName, QStringLiteral("eth7"));
-    QVERIFY(controller.sensorList.isEmpty());
+    QVERIFY(controller.listedDevices().isEmpty());
     QVERIFY2(events.isEmpty(), qPrintable(events.join('\n')));
 }
 
