@@ -255,7 +255,7 @@ QString readWhereToLook(const QCommandLineParser &parser, const IsSet &isSet, Cl
 {
     if (isSet(subnetOption)) {
         SearchSubnet subnet;
-        const QString problem = SearchSubnet::parse(parser.value(subnetOption), &subnet);
+        QString problem = SearchSubnet::parse(parser.value(subnetOption), &subnet);
         if (!problem.isEmpty())
             return problem;
         parsed->subnet = subnet.text();

@@ -243,7 +243,7 @@ QString CommissioningPlan::readDevice(const QStringList &cells, const QList<QHos
                   "cell for the next new device.")
                 .arg(cells.at(0).left(40));
     IpParameters values;
-    const QString invalid = IpParameters::parse(cells.at(1), cells.at(2), cells.at(3), pcAddresses, &values);
+    QString invalid = IpParameters::parse(cells.at(1), cells.at(2), cells.at(3), pcAddresses, &values);
     if (!invalid.isEmpty())
         return invalid;
     device->ip = values.ip.toString();

@@ -442,7 +442,7 @@ QString Sensor::problemBeforeChange(const QString &ip, const QString &mask, cons
 
 QString Sensor::problemBeforeWrite() const
 {
-    const QString problem = refusalBeforeContact();
+    QString problem = refusalBeforeContact();
     if (!problem.isEmpty() || logFileName(logExtension).isEmpty())
         return problem;
     // The records keep the device's parameters from before the change: without
