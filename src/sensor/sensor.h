@@ -1,6 +1,7 @@
 #ifndef SENSOR_H
 #define SENSOR_H
 
+#include "deviceaccess.h"
 #include "ipparameters.h"
 
 #include <QHostAddress>
@@ -13,8 +14,6 @@ namespace Ui {
 class Sensor;
 }
 
-struct DeviceExchange;
-
 // One device: its record (MAC text, current and pending IP parameters) and its
 // configuration window, which reads and writes the parameters over Modbus TCP.
 // The window's form is built when it is first shown or its fields are first
@@ -24,10 +23,7 @@ class Sensor : public QWidget
     Q_OBJECT
 
 public:
-    // The MAC text that the PC's neighbour table holds for an address on an
-    // interface (human-readable name), empty when it holds none. Runs on a
-    // worker thread.
-    using NeighbourLookup = std::function<QString(const QString &interfaceName, const QString &address)>;
+    using NeighbourLookup = DeviceAccess::NeighbourLookup;
 
     Sensor(const QString &mac, QObject *controller, QWidget *parent = nullptr);
     ~Sensor() override;
@@ -71,7 +67,7 @@ public:
     // has, not the window's CLEAR.
     void setOnCommandLine(bool commandLine) { onCommandLine = commandLine; }
     // Replaces the neighbour table lookup (the PC's own by default).
-    void setNeighbourLookup(const NeighbourLookup &lookup) { neighbourLookup = lookup; }
+    void setNeighbourLookup(const NeighbourLookup &lookup);
     // The state of "Configure local address automatically (recommended)".
     bool configuresLocalAddressAutomatically() const;
     void setConfiguresLocalAddressAutomatically(bool automatic);
@@ -181,9 +177,8 @@ private:
     bool writeParameters(const Applied &applied, const QString &inputProblem = QString());
     // Asks the technician to confirm a mask and gateway that were never read from the device.
     bool confirmUnreadParameters(const IpParameters &entered);
-    // Why an exchange with the device failed, in the technician's words.
-    QString exchangeFailure(const DeviceExchange &exchange) const;
-    DeviceExchange exchangeWithDevice(const QString &label, const QByteArray &block);
+    // The exchange with the device, made when it is first contacted.
+    DeviceAccess &access();
 
     Ui::Sensor *ui = nullptr;
     QString mac;
@@ -212,7 +207,7 @@ private:
     // Set while this window's own network change request is unanswered: the
     // answer reaches every device window, and only the asking one acts on it.
     bool awaitingNetwork = false;
-    NeighbourLookup neighbourLookup;
+    std::unique_ptr<DeviceAccess> deviceAccess;
     BorrowedAddressLookup borrowedPcAddress;
     bool onCommandLine = false;
     // What Apply parsed, kept while the PC is given an address in the device's subnet.
