@@ -715,6 +715,13 @@ Von Hand entfernen: %4</translation>
     </message>
 </context>
 <context>
+    <name>DeviceRecord</name>
+    <message>
+        <source>The working folder %1 cannot be written, so the device&apos;s records could not be kept: nothing was changed. Start Miralto from a folder you may write to.</source>
+        <translation>In den Arbeitsordner %1 kann nicht geschrieben werden, daher könnten die Aufzeichnungen des Geräts nicht aufbewahrt werden: Es wurde nichts geändert. Starten Sie Miralto aus einem Ordner, in den Sie schreiben dürfen.</translation>
+    </message>
+</context>
+<context>
     <name>IpParameters</name>
     <message>
         <source>Enter four numbers from 0 to 255 separated by dots, such as 192.168.0.10.</source>
@@ -1229,10 +1236,6 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The device at %1 is outside every subnet of the interface %2. Tick &quot;Configure local address automatically&quot;, or give the PC an address in the device&apos;s subnet first.</source>
         <translation>Das Gerät unter %1 liegt außerhalb aller Subnetze der Schnittstelle %2. Setzen Sie das Häkchen bei „Lokale Adresse automatisch einstellen“, oder geben Sie dem PC zuerst eine Adresse im Subnetz des Geräts.</translation>
-    </message>
-    <message>
-        <source>The working folder %1 cannot be written, so the device&apos;s records could not be kept: nothing was changed. Start Miralto from a folder you may write to.</source>
-        <translation>In den Arbeitsordner %1 kann nicht geschrieben werden, daher könnten die Aufzeichnungen des Geräts nicht aufbewahrt werden: Es wurde nichts geändert. Starten Sie Miralto aus einem Ordner, in den Sie schreiben dürfen.</translation>
     </message>
     <message>
         <source>The device&apos;s address is not known.</source>

@@ -5,16 +5,11 @@
 
 #include "addresstext.h"
 #include "backgroundwork.h"
-#include "logger.h"
 #include "netconfig.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDebug>
-#include <QDir>
 #include <QMessageBox>
-#include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <atomic>
 #include <memory>
@@ -24,10 +19,6 @@ namespace {
 const QString factoryIp = QStringLiteral("192.168.0.10");
 const QString factoryMask = QStringLiteral("255.255.255.0");
 const QString factoryGateway = QStringLiteral("192.168.0.2");
-
-const QString logExtension = QStringLiteral(".log");
-const QString backupExtension = QStringLiteral(".bak");
-const QString verificationExtension = QStringLiteral(".verify");
 
 // A record's gateway may be missing (none: 0.0.0.0); IP address and mask may not.
 // Kept on purpose: see docs/architecture.md.
@@ -53,6 +44,7 @@ bool parseRecordTriple(const QString &ip, const QString &mask, const QString &ga
 Sensor::Sensor(const QString &deviceMac, QObject *controller, QWidget *parent)
     : QWidget(parent)
     , mac(deviceMac)
+    , record(deviceMac)
     , controller(controller)
 {
     qDebug() << "[SENSOR] New sensor:" << mac;
@@ -299,7 +291,7 @@ QString Sensor::problemBeforeChange(const QString &ip, const QString &mask, cons
 QString Sensor::problemBeforeWrite() const
 {
     const QString problem = refusalBeforeContact();
-    if (!problem.isEmpty() || logFileName(logExtension).isEmpty())
+    if (!problem.isEmpty() || record.fileName(DeviceRecord::logExtension).isEmpty())
         return problem;
     // The records keep the device's parameters from before the change: without
     // them a change could not be undone, so nothing is changed.
@@ -308,12 +300,7 @@ QString Sensor::problemBeforeWrite() const
 
 QString Sensor::workingFolderProblem()
 {
-    QTemporaryFile probe(QDir::currentPath() + QLatin1String("/miralto-XXXXXX.probe"));
-    if (probe.open())
-        return QString();
-    return tr("The working folder %1 cannot be written, so the device's records could not be kept: nothing "
-              "was changed. Start Miralto from a folder you may write to.")
-            .arg(QDir::toNativeSeparators(QDir::currentPath()));
+    return DeviceRecord::workingFolderProblem();
 }
 
 bool Sensor::readFailed(const QString &reason, bool update)
@@ -443,84 +430,27 @@ bool Sensor::endReconfiguration(const QString &ip, const QString &mask, const QS
     return success;
 }
 
-QString Sensor::logFileName(const QString &extension) const
-{
-    // Only hexadecimal digits may reach the file name: a MAC text from a
-    // hand-made file must not point outside the working folder.
-    static const QRegularExpression macText(QStringLiteral("^[0-9A-Fa-f:]+$"));
-    QString base = mac;
-    base.remove(QLatin1Char(':'));
-    if (base.isEmpty() || !macText.match(mac).hasMatch())
-        return QString();
-    return base + extension;
-}
-
-void Sensor::writeRecord(const QString &fileName, const QHostAddress &ip, const QHostAddress &mask,
-                         const QHostAddress &gateway)
-{
-    Logger logger;
-    if (!logger.openInWorkingFolder(fileName))
-        return;
-    logger.clear();
-    const QLatin1Char space(' ');
-    // Kept on purpose: see docs/architecture.md.
-    logger.writeLine(mac + space + ip.toString() + space + mask.toString() + space + gateway.toString() + space +
-                     QLatin1String("\r\n"));
-    logger.close();
-}
-
 // Only parameters read from the device are recorded: a record of guesses would
 // later come back through Undo or a backup as if they had been the device's.
 void Sensor::logCurrentConfig()
 {
-    const QString fileName = logFileName(logExtension);
-    if (fileName.isEmpty())
-        return;
     if (!readFromDevice) {
-        qDebug() << "[SENSOR] Parameters not read, device log file kept:" << fileName;
+        qDebug() << "[SENSOR] Parameters not read, device log file kept:"
+                 << record.fileName(DeviceRecord::logExtension);
         return;
     }
-    writeRecord(fileName, currentIp, currentMask, currentGateway);
+    record.write(IpParameters {currentIp, currentMask, currentGateway});
 }
 
 void Sensor::logNewConfig()
 {
-    const QString fileName = logFileName(logExtension);
-    if (fileName.isEmpty())
-        return;
-    if (Logger::exists(fileName)) {
-        Logger logger;
-        logger.openInWorkingFolder(fileName, QIODevice::ReadOnly);
-        const bool backedUp = logger.rename(logFileName(backupExtension));
-        logger.close();
-        // Without a backup the present record is the only copy of the
-        // parameters before the change: keep it rather than the new ones.
-        if (!backedUp) {
-            qDebug() << "[SENSOR] Backup failed, device log file kept:" << fileName;
-            return;
-        }
-    }
-    const IpParameters &next = change().next;
-    writeRecord(fileName, next.ip, next.mask, next.gateway);
+    record.writeChange(change().next);
 }
 
 bool Sensor::readLoggedConfig(const QString &extension)
 {
-    const QString fileName = logFileName(extension);
-    Logger logger;
-    if (fileName.isEmpty() || !Logger::exists(fileName) || !logger.openInWorkingFolder(fileName, QIODevice::ReadOnly))
-        return false;
-
-    QString record;
-    const bool readable = logger.readAll(&record);
-    logger.close();
-    if (!readable)
-        return false;
-    const QStringList parts = record.split(QLatin1Char(' '));
     IpParameters logged;
-    if (parts.size() <= 3 || parts.at(0) != mac ||
-        !IpParameters::parse(parts.at(1), parts.at(2), parts.at(3), {}, &logged, IpParameters::Origin::Reported)
-                 .isEmpty())
+    if (!record.read(extension, &logged))
         return false;
     change().next = logged;
     return true;
@@ -528,15 +458,7 @@ bool Sensor::readLoggedConfig(const QString &extension)
 
 bool Sensor::logVerification(const QString &outcome, const QString &details)
 {
-    const QString fileName = logFileName(verificationExtension);
-    Logger logger;
-    if (fileName.isEmpty() || !logger.openInWorkingFolder(fileName, QIODevice::Append))
-        return false;
-    const QLatin1Char space(' ');
-    const bool logged = logger.writeLine(QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + space + mac + space +
-                                         outcome + space + details);
-    logger.close();
-    return logged;
+    return record.logVerification(outcome, details);
 }
 
 void Sensor::messageFromLowerLayer(int level, const QString &error)
@@ -634,7 +556,7 @@ void Sensor::on_pushButton_apply_clicked()
 
 void Sensor::on_pushButton_Undo_clicked()
 {
-    if (!readLoggedConfig(logExtension))
+    if (!readLoggedConfig(DeviceRecord::logExtension))
         return;
     const IpParameters &next = change().next;
     fillAddressFields(next.ip.toString(), next.mask.toString(), next.gateway.toString());

@@ -2,6 +2,7 @@
 #define SENSOR_H
 
 #include "deviceaccess.h"
+#include "devicerecord.h"
 #include "ipparameters.h"
 
 #include <QHostAddress>
@@ -143,11 +144,6 @@ private:
     // Makes the window at least as large as its fields and notes need.
     void fitToContent();
     void fillAddressFields(const QString &ip, const QString &mask, const QString &gateway);
-    // Name of the device log file with this extension, or an empty text when
-    // the MAC text is not one that may name a file.
-    QString logFileName(const QString &extension) const;
-    void writeRecord(const QString &fileName, const QHostAddress &ip, const QHostAddress &mask,
-                     const QHostAddress &gateway);
     // Ends a write of ip, mask and gateway: a failure when reason is not empty,
     // told as a warning when the device may have taken them (outcomeUnknown).
     bool endReconfiguration(const QString &ip, const QString &mask, const QString &gateway,
@@ -182,6 +178,8 @@ private:
 
     Ui::Sensor *ui = nullptr;
     QString mac;
+    // The device's files in the working folder.
+    DeviceRecord record;
     QString captureInterface;
     QString addressSharedWith;
     QHostAddress currentIp;
