@@ -713,6 +713,18 @@ Von Hand entfernen: %4</translation>
         <source>The device at %1 did not confirm the new parameters (%2): it may have taken them. Reboot it while Miralto scans and check the address it announces.</source>
         <translation>Das Gerät unter %1 hat die neuen Parameter nicht bestätigt (%2): Es hat sie möglicherweise übernommen. Starten Sie es neu, während Miralto scannt, und prüfen Sie die Adresse, die es meldet.</translation>
     </message>
+    <message>
+        <source>Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which device would answer: nothing was read or written. Power one device at a time (then CLEAR the list and scan again), or give the other device another address first.</source>
+        <translation>Ein anderes aufgelistetes Gerät (Eintrag %1) hat dieselbe Adresse %2 gemeldet, daher kann Miralto nicht erkennen, welches Gerät antworten würde: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein (dann die Liste mit LEEREN löschen und erneut suchen), oder geben Sie zuerst dem anderen Gerät eine andere Adresse.</translation>
+    </message>
+    <message>
+        <source>The device at %1 is outside every subnet of the interface %2. Tick &quot;Configure local address automatically&quot;, or give the PC an address in the device&apos;s subnet first.</source>
+        <translation>Das Gerät unter %1 liegt außerhalb aller Subnetze der Schnittstelle %2. Setzen Sie das Häkchen bei „Lokale Adresse automatisch einstellen“, oder geben Sie dem PC zuerst eine Adresse im Subnetz des Geräts.</translation>
+    </message>
+    <message>
+        <source>Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which device would answer: nothing was read or written. Power one device at a time and run the command again, or give the other device another address first.</source>
+        <translation>Ein anderes aufgelistetes Gerät (Eintrag %1) hat dieselbe Adresse %2 gemeldet, daher kann Miralto nicht erkennen, welches Gerät antworten würde: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein und führen Sie den Befehl erneut aus, oder geben Sie dem anderen Gerät zuerst eine andere Adresse.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceRecord</name>
@@ -1230,14 +1242,6 @@ Von Hand entfernen: %4</translation>
         <translation>Subnetzmaske und Gateway nicht gelesen: %1</translation>
     </message>
     <message>
-        <source>Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which device would answer: nothing was read or written. Power one device at a time (then CLEAR the list and scan again), or give the other device another address first.</source>
-        <translation>Ein anderes aufgelistetes Gerät (Eintrag %1) hat dieselbe Adresse %2 gemeldet, daher kann Miralto nicht erkennen, welches Gerät antworten würde: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein (dann die Liste mit LEEREN löschen und erneut suchen), oder geben Sie zuerst dem anderen Gerät eine andere Adresse.</translation>
-    </message>
-    <message>
-        <source>The device at %1 is outside every subnet of the interface %2. Tick &quot;Configure local address automatically&quot;, or give the PC an address in the device&apos;s subnet first.</source>
-        <translation>Das Gerät unter %1 liegt außerhalb aller Subnetze der Schnittstelle %2. Setzen Sie das Häkchen bei „Lokale Adresse automatisch einstellen“, oder geben Sie dem PC zuerst eine Adresse im Subnetz des Geräts.</translation>
-    </message>
-    <message>
         <source>The device&apos;s address is not known.</source>
         <translation>Die Adresse des Geräts ist nicht bekannt.</translation>
     </message>
@@ -1268,10 +1272,6 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The PC could not be given an address in the device&apos;s subnet, so the device was not contacted: %1</source>
         <translation>Der PC konnte keine Adresse im Subnetz des Geräts erhalten, daher wurde das Gerät nicht angesprochen: %1</translation>
-    </message>
-    <message>
-        <source>Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which device would answer: nothing was read or written. Power one device at a time and run the command again, or give the other device another address first.</source>
-        <translation>Ein anderes aufgelistetes Gerät (Eintrag %1) hat dieselbe Adresse %2 gemeldet, daher kann Miralto nicht erkennen, welches Gerät antworten würde: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein und führen Sie den Befehl erneut aus, oder geben Sie dem anderen Gerät zuerst eine andere Adresse.</translation>
     </message>
 </context>
 <context>

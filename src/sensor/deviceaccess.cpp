@@ -213,6 +213,48 @@ DeviceAccess::Result DeviceAccess::exchange(const QString &label, const QHostAdd
     return result;
 }
 
+QList<QHostAddress> DeviceAccess::pcAddresses(const QString &interfaceName, const QHostAddress &borrowed)
+{
+    QList<QHostAddress> addresses;
+    if (interfaceName.isEmpty())
+        return addresses;
+    NetConfig netConfig;
+    const QList<QNetworkAddressEntry> entries = netConfig.ipv4Entries(netConfig.getInterfaceIndex(interfaceName));
+    for (const QNetworkAddressEntry &entry : entries) {
+        if (entry.ip() != borrowed)
+            addresses << entry.ip();
+    }
+    return addresses;
+}
+
+QString DeviceAccess::refusalBeforeContact(const QHostAddress &address, const QString &interfaceName,
+                                           const QString &sharedWith, bool onCommandLine, bool inSubnetOnly)
+{
+    // The command line has no CLEAR: each command starts with an empty list.
+    if (!sharedWith.isEmpty() && onCommandLine)
+        return tr("Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which "
+                  "device would answer: nothing was read or written. Power one device at a time and run the command "
+                  "again, or give the other device another address first.")
+                .arg(sharedWith, address.toString());
+    if (!sharedWith.isEmpty())
+        return tr("Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which "
+                  "device would answer: nothing was read or written. Power one device at a time (then CLEAR the list "
+                  "and scan again), or give the other device another address first.")
+                .arg(sharedWith, address.toString());
+    if (inSubnetOnly && !interfaceName.isEmpty()) {
+        NetConfig netConfig;
+        const QList<QNetworkAddressEntry> entries = netConfig.ipv4Entries(netConfig.getInterfaceIndex(interfaceName));
+        bool inSubnet = false;
+        for (const QNetworkAddressEntry &entry : entries)
+            inSubnet = inSubnet || address.isInSubnet(entry.ip(), entry.prefixLength());
+        if (!inSubnet)
+            return tr("The device at %1 is outside every subnet of the interface %2. Tick \"Configure local "
+                      "address automatically\", or give the PC an address in the device's subnet first.")
+                    .arg(address.toString(), interfaceName);
+    }
+    return QString();
+}
+
 QString DeviceAccess::cancelledText()
 {
     return tr("Cancelled: nothing was written to the device.");

@@ -72,6 +72,15 @@ public:
     Result read(const QHostAddress &address, const QString &interfaceName);
     Result write(const QHostAddress &address, const QString &interfaceName, const IpParameters &parameters);
 
+    // Why the device at address must not be contacted now (empty when it
+    // may): other listed entries (sharedWith, as the list shows them)
+    // announced the same address, or, with inSubnetOnly, it lies outside every
+    // subnet of the interface. On the command line the advice names no CLEAR.
+    static QString refusalBeforeContact(const QHostAddress &address, const QString &interfaceName,
+                                        const QString &sharedWith, bool onCommandLine, bool inSubnetOnly);
+    // The PC's addresses on the interface, except the borrowed one.
+    static QList<QHostAddress> pcAddresses(const QString &interfaceName, const QHostAddress &borrowed);
+
     // Why a read or write ended when the technician cancelled it before the write was sent.
     static QString cancelledText();
 

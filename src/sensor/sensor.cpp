@@ -5,13 +5,11 @@
 
 #include "addresstext.h"
 #include "backgroundwork.h"
-#include "netconfig.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QMessageBox>
 
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -238,47 +236,16 @@ bool Sensor::hasMac(const QString &otherMac) const
 
 QList<QHostAddress> Sensor::pcAddresses() const
 {
-    QList<QHostAddress> addresses;
-    if (captureInterface.isEmpty())
-        return addresses;
     // The address the PC borrows in the device's subnet is given back after
     // the write, so the device may well be given it.
-    const QHostAddress borrowed(borrowedPcAddress ? borrowedPcAddress() : QString());
-    NetConfig netConfig;
-    const QList<QNetworkAddressEntry> entries = netConfig.ipv4Entries(netConfig.getInterfaceIndex(captureInterface));
-    for (const QNetworkAddressEntry &entry : entries) {
-        if (entry.ip() != borrowed)
-            addresses << entry.ip();
-    }
-    return addresses;
+    return DeviceAccess::pcAddresses(captureInterface,
+                                     QHostAddress(borrowedPcAddress ? borrowedPcAddress() : QString()));
 }
 
 QString Sensor::refusalBeforeContact() const
 {
-    // The command line has no CLEAR: each command starts with an empty list.
-    if (!addressSharedWith.isEmpty() && onCommandLine)
-        return tr("Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which "
-                  "device would answer: nothing was read or written. Power one device at a time and run the command "
-                  "again, or give the other device another address first.")
-                .arg(addressSharedWith, currentIp.toString());
-    if (!addressSharedWith.isEmpty())
-        return tr("Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which "
-                  "device would answer: nothing was read or written. Power one device at a time (then CLEAR the list "
-                  "and scan again), or give the other device another address first.")
-                .arg(addressSharedWith, currentIp.toString());
-    if (controller && !configuresLocalAddressAutomatically() && !captureInterface.isEmpty()) {
-        NetConfig netConfig;
-        const QList<QNetworkAddressEntry> entries =
-                netConfig.ipv4Entries(netConfig.getInterfaceIndex(captureInterface));
-        bool inSubnet = false;
-        for (const QNetworkAddressEntry &entry : entries)
-            inSubnet = inSubnet || currentIp.isInSubnet(entry.ip(), entry.prefixLength());
-        if (!inSubnet)
-            return tr("The device at %1 is outside every subnet of the interface %2. Tick \"Configure local "
-                      "address automatically\", or give the PC an address in the device's subnet first.")
-                    .arg(currentIp.toString(), captureInterface);
-    }
-    return QString();
+    return DeviceAccess::refusalBeforeContact(currentIp, captureInterface, addressSharedWith, onCommandLine,
+                                              controller && !configuresLocalAddressAutomatically());
 }
 
 QString Sensor::problemBeforeChange(const QString &ip, const QString &mask, const QString &gateway,
