@@ -612,18 +612,105 @@ Von Hand entfernen: %4</translation>
     </message>
 </context>
 <context>
-    <name>DeviceList</name>
+    <name>DeviceAccess</name>
     <message>
-        <source> - scan required</source>
-        <translation> - neue Suche erforderlich</translation>
+        <source>No answer from the device at %1: check the cable and the device&apos;s address.</source>
+        <translation>Keine Antwort vom Gerät unter %1: Prüfen Sie das Kabel und die Adresse des Geräts.</translation>
     </message>
+    <message>
+        <source>The device at %1 answers on the network but refuses connections to its Modbus port %2: its Modbus service is not running (restart the device), or it is no device that Miralto configures.</source>
+        <translation>Das Gerät unter %1 antwortet im Netzwerk, weist aber Verbindungen zu seinem Modbus-Port %2 ab: Sein Modbus-Dienst läuft nicht (starten Sie das Gerät neu), oder es ist kein Gerät, das Miralto konfiguriert.</translation>
+    </message>
+    <message>
+        <source>No device answers at %1 on this interface: check that the device is switched on and its cable is plugged in.</source>
+        <translation>Unter %1 antwortet an dieser Schnittstelle kein Gerät: Prüfen Sie, ob das Gerät eingeschaltet und sein Kabel eingesteckt ist.</translation>
+    </message>
+    <message>
+        <source>No device answers at %1 on the interface %2: check that the device is switched on and its cable is plugged in.</source>
+        <translation>Unter %1 antwortet an der Schnittstelle %2 kein Gerät: Prüfen Sie, ob das Gerät eingeschaltet und sein Kabel eingesteckt ist.</translation>
+    </message>
+    <message>
+        <source>The address %1 is answered by the device %2, not by the selected device %3: nothing was read or written. Power one device at a time, or give the other device another address first.</source>
+        <translation>Unter der Adresse %1 antwortet das Gerät %2, nicht das gewählte Gerät %3: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein, oder geben Sie zuerst dem anderen Gerät eine andere Adresse.</translation>
+    </message>
+    <message>
+        <source>Miralto could not confirm that the address %1 belongs to the selected device %2 (the PC has no neighbour entry for it): nothing was read or written. Connect the device to the PC&apos;s Ethernet segment, not behind a router, and try again.</source>
+        <translation>Miralto konnte nicht bestätigen, dass die Adresse %1 zum gewählten Gerät %2 gehört (der PC hat keinen Nachbareintrag dafür): Es wurde nichts gelesen oder geschrieben. Schließen Sie das Gerät an das Ethernet-Segment des PCs an, nicht hinter einem Router, und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Cancelled: nothing was written to the device.</source>
+        <translation>Abgebrochen: Es wurde nichts auf das Gerät geschrieben.</translation>
+    </message>
+    <message>
+        <source>Cancelled while the new parameters were being sent: the device may have taken them. Check it after its next reboot.</source>
+        <translation>Abgebrochen, während die neuen Parameter gesendet wurden: Das Gerät hat sie möglicherweise übernommen. Prüfen Sie es nach seinem nächsten Neustart.</translation>
+    </message>
+    <message>
+        <source>The device at %1 did not answer properly: %2.</source>
+        <translation>Das Gerät unter %1 hat nicht korrekt geantwortet: %2.</translation>
+    </message>
+    <message>
+        <source>Reading the parameters of %1 ...</source>
+        <translation>Die Parameter von %1 werden gelesen ...</translation>
+    </message>
+    <message>
+        <source>The device&apos;s reply holds %1 of the 12 parameter bytes.</source>
+        <translation>Die Antwort des Geräts enthält %1 der 12 Parameter-Bytes.</translation>
+    </message>
+    <message>
+        <source>The device reported parameters that cannot be right (%1 %2 %3): %4</source>
+        <translation>Das Gerät hat Parameter gemeldet, die nicht stimmen können (%1 %2 %3): %4</translation>
+    </message>
+    <message>
+        <source>Writing the new parameters to %1 ...</source>
+        <translation>Die neuen Parameter werden auf %1 geschrieben ...</translation>
+    </message>
+    <message>
+        <source>The device at %1 did not confirm the new parameters (%2): it may have taken them. Reboot it while Miralto scans and check the address it announces.</source>
+        <translation>Das Gerät unter %1 hat die neuen Parameter nicht bestätigt (%2): Es hat sie möglicherweise übernommen. Starten Sie es neu, während Miralto scannt, und prüfen Sie die Adresse, die es meldet.</translation>
+    </message>
+    <message>
+        <source>Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which device would answer: nothing was read or written. Power one device at a time (then CLEAR the list and scan again), or give the other device another address first.</source>
+        <translation>Ein anderes aufgelistetes Gerät (Eintrag %1) hat dieselbe Adresse %2 gemeldet, daher kann Miralto nicht erkennen, welches Gerät antworten würde: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein (dann die Liste mit LEEREN löschen und erneut suchen), oder geben Sie zuerst dem anderen Gerät eine andere Adresse.</translation>
+    </message>
+    <message>
+        <source>The device at %1 is outside every subnet of the interface %2. Tick &quot;Configure local address automatically&quot;, or give the PC an address in the device&apos;s subnet first.</source>
+        <translation>Das Gerät unter %1 liegt außerhalb aller Subnetze der Schnittstelle %2. Setzen Sie das Häkchen bei „Lokale Adresse automatisch einstellen“, oder geben Sie dem PC zuerst eine Adresse im Subnetz des Geräts.</translation>
+    </message>
+    <message>
+        <source>Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which device would answer: nothing was read or written. Power one device at a time and run the command again, or give the other device another address first.</source>
+        <translation>Ein anderes aufgelistetes Gerät (Eintrag %1) hat dieselbe Adresse %2 gemeldet, daher kann Miralto nicht erkennen, welches Gerät antworten würde: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein und führen Sie den Befehl erneut aus, oder geben Sie dem anderen Gerät zuerst eine andere Adresse.</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceList</name>
     <message>
         <source>The device list is full (%1 devices); further devices are not listed. Narrow the MAC prefix filter in config.xml and scan again.</source>
         <translation>Die Geräteliste ist voll (%1 Geräte); weitere Geräte werden nicht aufgeführt. Bitte den MAC-Präfixfilter in config.xml enger fassen und erneut scannen.</translation>
     </message>
     <message>
+        <source> - plan: %1</source>
+        <translation> - Plan: %1</translation>
+    </message>
+    <message>
+        <source> - plan: %1 -&gt; %2</source>
+        <translation> - Plan: %1 -&gt; %2</translation>
+    </message>
+    <message>
         <source> - address also used by entry %1</source>
         <translation> - Adresse auch von Eintrag %1 verwendet</translation>
+    </message>
+    <message>
+        <source> - found running</source>
+        <translation> - laufend gefunden</translation>
+    </message>
+    <message>
+        <source> - heard</source>
+        <translation> - gehört</translation>
+    </message>
+    <message>
+        <source> - scan required</source>
+        <translation> - neue Suche erforderlich</translation>
     </message>
     <message>
         <source> - waiting for reboot</source>
@@ -641,21 +728,12 @@ Von Hand entfernen: %4</translation>
         <source> - mismatch: %1</source>
         <translation> - Abweichung: %1</translation>
     </message>
+</context>
+<context>
+    <name>DeviceRecord</name>
     <message>
-        <source> - plan: %1</source>
-        <translation> - Plan: %1</translation>
-    </message>
-    <message>
-        <source> - plan: %1 -&gt; %2</source>
-        <translation> - Plan: %1 -&gt; %2</translation>
-    </message>
-    <message>
-        <source> - found running</source>
-        <translation> - laufend gefunden</translation>
-    </message>
-    <message>
-        <source> - heard</source>
-        <translation> - gehört</translation>
+        <source>The working folder %1 cannot be written, so the device&apos;s records could not be kept: nothing was changed. Start Miralto from a folder you may write to.</source>
+        <translation>In den Arbeitsordner %1 kann nicht geschrieben werden, daher könnten die Aufzeichnungen des Geräts nicht aufbewahrt werden: Es wurde nichts geändert. Starten Sie Miralto aus einem Ordner, in den Sie schreiben dürfen.</translation>
     </message>
 </context>
 <context>
@@ -1167,72 +1245,8 @@ Von Hand entfernen: %4</translation>
         <translation>Subnetzmaske und Gateway nicht gelesen: %1</translation>
     </message>
     <message>
-        <source>Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which device would answer: nothing was read or written. Power one device at a time (then CLEAR the list and scan again), or give the other device another address first.</source>
-        <translation>Ein anderes aufgelistetes Gerät (Eintrag %1) hat dieselbe Adresse %2 gemeldet, daher kann Miralto nicht erkennen, welches Gerät antworten würde: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein (dann die Liste mit LEEREN löschen und erneut suchen), oder geben Sie zuerst dem anderen Gerät eine andere Adresse.</translation>
-    </message>
-    <message>
-        <source>The device at %1 is outside every subnet of the interface %2. Tick &quot;Configure local address automatically&quot;, or give the PC an address in the device&apos;s subnet first.</source>
-        <translation>Das Gerät unter %1 liegt außerhalb aller Subnetze der Schnittstelle %2. Setzen Sie das Häkchen bei „Lokale Adresse automatisch einstellen“, oder geben Sie dem PC zuerst eine Adresse im Subnetz des Geräts.</translation>
-    </message>
-    <message>
-        <source>The working folder %1 cannot be written, so the device&apos;s records could not be kept: nothing was changed. Start Miralto from a folder you may write to.</source>
-        <translation>In den Arbeitsordner %1 kann nicht geschrieben werden, daher könnten die Aufzeichnungen des Geräts nicht aufbewahrt werden: Es wurde nichts geändert. Starten Sie Miralto aus einem Ordner, in den Sie schreiben dürfen.</translation>
-    </message>
-    <message>
-        <source>No answer from the device at %1: check the cable and the device&apos;s address.</source>
-        <translation>Keine Antwort vom Gerät unter %1: Prüfen Sie das Kabel und die Adresse des Geräts.</translation>
-    </message>
-    <message>
-        <source>The device at %1 answers on the network but refuses connections to its Modbus port %2: its Modbus service is not running (restart the device), or it is no device that Miralto configures.</source>
-        <translation>Das Gerät unter %1 antwortet im Netzwerk, weist aber Verbindungen zu seinem Modbus-Port %2 ab: Sein Modbus-Dienst läuft nicht (starten Sie das Gerät neu), oder es ist kein Gerät, das Miralto konfiguriert.</translation>
-    </message>
-    <message>
-        <source>No device answers at %1 on this interface: check that the device is switched on and its cable is plugged in.</source>
-        <translation>Unter %1 antwortet an dieser Schnittstelle kein Gerät: Prüfen Sie, ob das Gerät eingeschaltet und sein Kabel eingesteckt ist.</translation>
-    </message>
-    <message>
-        <source>No device answers at %1 on the interface %2: check that the device is switched on and its cable is plugged in.</source>
-        <translation>Unter %1 antwortet an der Schnittstelle %2 kein Gerät: Prüfen Sie, ob das Gerät eingeschaltet und sein Kabel eingesteckt ist.</translation>
-    </message>
-    <message>
-        <source>The address %1 is answered by the device %2, not by the selected device %3: nothing was read or written. Power one device at a time, or give the other device another address first.</source>
-        <translation>Unter der Adresse %1 antwortet das Gerät %2, nicht das gewählte Gerät %3: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein, oder geben Sie zuerst dem anderen Gerät eine andere Adresse.</translation>
-    </message>
-    <message>
-        <source>Miralto could not confirm that the address %1 belongs to the selected device %2 (the PC has no neighbour entry for it): nothing was read or written. Connect the device to the PC&apos;s Ethernet segment, not behind a router, and try again.</source>
-        <translation>Miralto konnte nicht bestätigen, dass die Adresse %1 zum gewählten Gerät %2 gehört (der PC hat keinen Nachbareintrag dafür): Es wurde nichts gelesen oder geschrieben. Schließen Sie das Gerät an das Ethernet-Segment des PCs an, nicht hinter einem Router, und versuchen Sie es erneut.</translation>
-    </message>
-    <message>
-        <source>Cancelled: nothing was written to the device.</source>
-        <translation>Abgebrochen: Es wurde nichts auf das Gerät geschrieben.</translation>
-    </message>
-    <message>
-        <source>Cancelled while the new parameters were being sent: the device may have taken them. Check it after its next reboot.</source>
-        <translation>Abgebrochen, während die neuen Parameter gesendet wurden: Das Gerät hat sie möglicherweise übernommen. Prüfen Sie es nach seinem nächsten Neustart.</translation>
-    </message>
-    <message>
-        <source>The device at %1 did not answer properly: %2.</source>
-        <translation>Das Gerät unter %1 hat nicht korrekt geantwortet: %2.</translation>
-    </message>
-    <message>
-        <source>Reading the parameters of %1 ...</source>
-        <translation>Die Parameter von %1 werden gelesen ...</translation>
-    </message>
-    <message>
-        <source>The device&apos;s reply holds %1 of the 12 parameter bytes.</source>
-        <translation>Die Antwort des Geräts enthält %1 der 12 Parameter-Bytes.</translation>
-    </message>
-    <message>
-        <source>The device reported parameters that cannot be right (%1 %2 %3): %4</source>
-        <translation>Das Gerät hat Parameter gemeldet, die nicht stimmen können (%1 %2 %3): %4</translation>
-    </message>
-    <message>
         <source>The device&apos;s address is not known.</source>
         <translation>Die Adresse des Geräts ist nicht bekannt.</translation>
-    </message>
-    <message>
-        <source>Writing the new parameters to %1 ...</source>
-        <translation>Die neuen Parameter werden auf %1 geschrieben ...</translation>
     </message>
     <message>
         <source>Reconfiguration failed: %1</source>
@@ -1259,16 +1273,8 @@ Von Hand entfernen: %4</translation>
         <translation>Der PC konnte keine Adresse im Subnetz des Geräts erhalten: Es wurde nichts geschrieben.</translation>
     </message>
     <message>
-        <source>The device at %1 did not confirm the new parameters (%2): it may have taken them. Reboot it while Miralto scans and check the address it announces.</source>
-        <translation>Das Gerät unter %1 hat die neuen Parameter nicht bestätigt (%2): Es hat sie möglicherweise übernommen. Starten Sie es neu, während Miralto scannt, und prüfen Sie die Adresse, die es meldet.</translation>
-    </message>
-    <message>
         <source>The PC could not be given an address in the device&apos;s subnet, so the device was not contacted: %1</source>
         <translation>Der PC konnte keine Adresse im Subnetz des Geräts erhalten, daher wurde das Gerät nicht angesprochen: %1</translation>
-    </message>
-    <message>
-        <source>Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which device would answer: nothing was read or written. Power one device at a time and run the command again, or give the other device another address first.</source>
-        <translation>Ein anderes aufgelistetes Gerät (Eintrag %1) hat dieselbe Adresse %2 gemeldet, daher kann Miralto nicht erkennen, welches Gerät antworten würde: Es wurde nichts gelesen oder geschrieben. Schalten Sie jeweils nur ein Gerät ein und führen Sie den Befehl erneut aus, oder geben Sie dem anderen Gerät zuerst eine andere Adresse.</translation>
     </message>
 </context>
 <context>

@@ -5,72 +5,18 @@
 
 #include "addresstext.h"
 #include "backgroundwork.h"
-#include "logger.h"
-#include "modbustcp.h"
-#include "netconfig.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDebug>
-#include <QDir>
 #include <QMessageBox>
-#include <QRegularExpression>
-#include <QTemporaryFile>
 
-#include <atomic>
 #include <memory>
 
-// What one exchange with the device on a worker thread found out.
-struct DeviceExchange
-{
-    // Unanswered: the whole write request went out, but no checked reply came
-    // back (none in time, cut off, or not a reply to it): the device may have
-    // taken the parameters.
-    enum Outcome {
-        Done,
-        NoConnection,
-        ConnectionRefused,
-        NobodyAtAddress,
-        OtherDevice,
-        Unconfirmed,
-        ModbusFailed,
-        Unanswered,
-        Cancelled,
-        CancelledWhileWriting
-    };
-    Outcome outcome = Done;
-    // The MAC text the PC's neighbour table holds for the device's address.
-    QString neighbour;
-    Modbustcp::Failure failure = Modbustcp::NoFailure;
-    QString failureText;
-    // A read's reply: the bytes after the function code.
-    QByteArray reply;
-};
-
 namespace {
-
-// The device keeps IP address, mask and gateway in six holding registers.
-constexpr quint16 parameterBlockAddress = 0xFA10;
-constexpr quint16 parameterBlockRegisters = 6;
-constexpr int parameterBlockBytes = 2 * parameterBlockRegisters;
-constexpr int addressBytes = 4;
-
-// Kept on purpose: see docs/architecture.md.
-constexpr quint8 modbusProtocolId = 0;
-constexpr quint8 modbusUnitId = 255;
-constexpr int writeConnectWaitMs = 5000;
-constexpr int writeConnectAttempts = 5;
 
 const QString factoryIp = QStringLiteral("192.168.0.10");
 const QString factoryMask = QStringLiteral("255.255.255.0");
 const QString factoryGateway = QStringLiteral("192.168.0.2");
-
-const QString logExtension = QStringLiteral(".log");
-const QString backupExtension = QStringLiteral(".bak");
-const QString verificationExtension = QStringLiteral(".verify");
-
-// How far a worker got, so that a cancel can tell whether the write was sent.
-enum Stage { Contacting, Writing, CancelledBeforeWrite };
 
 // A record's gateway may be missing (none: 0.0.0.0); IP address and mask may not.
 // Kept on purpose: see docs/architecture.md.
@@ -91,113 +37,13 @@ bool parseRecordTriple(const QString &ip, const QString &mask, const QString &ga
     return true;
 }
 
-// Four bytes, most significant first: 192.168.0.10 is C0 A8 00 0A.
-void appendAddress(QByteArray *block, const QHostAddress &address)
-{
-    const quint32 value = address.toIPv4Address();
-    for (int shift = 8 * (addressBytes - 1); shift >= 0; shift -= 8)
-        block->append(static_cast<char>((value >> shift) & 0xff));
-}
-
-QHostAddress decodeAddress(const QByteArray &block, int offset)
-{
-    quint32 value = 0;
-    for (int i = 0; i < addressBytes; ++i)
-        value = (value << 8) | static_cast<quint8>(block.at(offset + i));
-    return QHostAddress(value);
-}
-
-QString pcNeighbourMac(const QString &interfaceName, const QString &address)
-{
-    NetConfig netConfig;
-    return netConfig.neighbourMac(netConfig.getInterfaceIndex(interfaceName), address);
-}
-
-// So that the first connection attempt resolves the device's address afresh:
-// an entry from an earlier exchange would vouch for a device that has gone.
-void forgetNeighbour(const QString &interfaceName, const QString &address)
-{
-    NetConfig netConfig;
-    const bool forgotten = netConfig.forgetNeighbour(netConfig.getInterfaceIndex(interfaceName), address);
-    qDebug() << "[SENSOR] Neighbour entry of" << address << "dropped:" << forgotten;
-}
-
-void takeFailure(const Modbustcp &modbus, DeviceExchange::Outcome outcome, DeviceExchange *exchange)
-{
-    exchange->outcome = outcome;
-    exchange->failure = modbus.lastFailure();
-    exchange->failureText = modbus.lastFailureText();
-}
-
-// Runs on a worker thread and owns everything it uses: the Modbus client and
-// its socket belong to this thread. Reads the parameter block when block is
-// empty, else writes it. The device is only read or written once the PC's
-// neighbour table confirms that its address belongs to the expected MAC.
-DeviceExchange talkToDevice(const QString &address, const QString &mac, const QString &interfaceName,
-                            const Sensor::NeighbourLookup &lookup, const QByteArray &block,
-                            const std::shared_ptr<std::atomic_int> &stage)
-{
-    DeviceExchange exchange;
-    Modbustcp modbus;
-    const bool writing = !block.isEmpty();
-    bool connected = false;
-    // A write tries harder: the PC's temporary address may still be coming up,
-    // or the device still booting. The first attempt is short: meanwhile the
-    // PC resolves the address on the segment, and when the neighbour table then
-    // holds no entry for it, nobody answers there and no attempt can succeed.
-    // A refused connection was answered: the device is there.
-    forgetNeighbour(interfaceName, address);
-    for (int attempt = 0; attempt < (writing ? writeConnectAttempts : 1) && !connected; ++attempt) {
-        if (stage->load() == CancelledBeforeWrite)
-            return exchange;
-        connected = attempt == 0 ? modbus.open(address, modbusProtocolId, modbusUnitId)
-                                 : modbus.open(address, modbusProtocolId, modbusUnitId, writeConnectWaitMs);
-        if (!connected && !modbus.openRefused() && lookup(interfaceName, address).isEmpty()) {
-            qDebug() << "[SENSOR] Nobody answers at" << address << "on" << interfaceName;
-            takeFailure(modbus, DeviceExchange::NobodyAtAddress, &exchange);
-            return exchange;
-        }
-    }
-    if (!connected) {
-        takeFailure(modbus, modbus.openRefused() ? DeviceExchange::ConnectionRefused : DeviceExchange::NoConnection,
-                    &exchange);
-        return exchange;
-    }
-    exchange.neighbour = lookup(interfaceName, address);
-    qDebug() << "[SENSOR] Neighbour of" << address << ":" << exchange.neighbour;
-    if (exchange.neighbour.compare(mac, Qt::CaseInsensitive) != 0) {
-        exchange.outcome = exchange.neighbour.isEmpty() ? DeviceExchange::Unconfirmed : DeviceExchange::OtherDevice;
-        modbus.close();
-        return exchange;
-    }
-    bool done = false;
-    if (writing) {
-        int expected = Contacting;
-        if (!stage->compare_exchange_strong(expected, Writing)) {
-            modbus.close();
-            return exchange;
-        }
-        done = modbus.writeRegisters(parameterBlockAddress, parameterBlockRegisters, block);
-    } else {
-        done = modbus.readRegisters(parameterBlockAddress, parameterBlockRegisters, &exchange.reply);
-    }
-    if (!done) {
-        // Once the request is out, only the device's own refusal says that nothing was written.
-        const Modbustcp::Failure failure = modbus.lastFailure();
-        const bool unanswered = writing && failure != Modbustcp::NotConnected && failure != Modbustcp::ExceptionReply;
-        takeFailure(modbus, unanswered ? DeviceExchange::Unanswered : DeviceExchange::ModbusFailed, &exchange);
-    }
-    modbus.close();
-    return exchange;
-}
-
 } // namespace
 
 Sensor::Sensor(const QString &deviceMac, QObject *controller, QWidget *parent)
     : QWidget(parent)
     , mac(deviceMac)
+    , record(deviceMac)
     , controller(controller)
-    , neighbourLookup(pcNeighbourMac)
 {
     qDebug() << "[SENSOR] New sensor:" << mac;
     // A device window is a tool window: closing it never ends the program.
@@ -390,47 +236,16 @@ bool Sensor::hasMac(const QString &otherMac) const
 
 QList<QHostAddress> Sensor::pcAddresses() const
 {
-    QList<QHostAddress> addresses;
-    if (captureInterface.isEmpty())
-        return addresses;
     // The address the PC borrows in the device's subnet is given back after
     // the write, so the device may well be given it.
-    const QHostAddress borrowed(borrowedPcAddress ? borrowedPcAddress() : QString());
-    NetConfig netConfig;
-    const QList<QNetworkAddressEntry> entries = netConfig.ipv4Entries(netConfig.getInterfaceIndex(captureInterface));
-    for (const QNetworkAddressEntry &entry : entries) {
-        if (entry.ip() != borrowed)
-            addresses << entry.ip();
-    }
-    return addresses;
+    return DeviceAccess::pcAddresses(captureInterface,
+                                     QHostAddress(borrowedPcAddress ? borrowedPcAddress() : QString()));
 }
 
 QString Sensor::refusalBeforeContact() const
 {
-    // The command line has no CLEAR: each command starts with an empty list.
-    if (!addressSharedWith.isEmpty() && onCommandLine)
-        return tr("Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which "
-                  "device would answer: nothing was read or written. Power one device at a time and run the command "
-                  "again, or give the other device another address first.")
-                .arg(addressSharedWith, currentIp.toString());
-    if (!addressSharedWith.isEmpty())
-        return tr("Another listed device (entry %1) announced the same address %2, so Miralto cannot tell which "
-                  "device would answer: nothing was read or written. Power one device at a time (then CLEAR the list "
-                  "and scan again), or give the other device another address first.")
-                .arg(addressSharedWith, currentIp.toString());
-    if (controller && !configuresLocalAddressAutomatically() && !captureInterface.isEmpty()) {
-        NetConfig netConfig;
-        const QList<QNetworkAddressEntry> entries =
-                netConfig.ipv4Entries(netConfig.getInterfaceIndex(captureInterface));
-        bool inSubnet = false;
-        for (const QNetworkAddressEntry &entry : entries)
-            inSubnet = inSubnet || currentIp.isInSubnet(entry.ip(), entry.prefixLength());
-        if (!inSubnet)
-            return tr("The device at %1 is outside every subnet of the interface %2. Tick \"Configure local "
-                      "address automatically\", or give the PC an address in the device's subnet first.")
-                    .arg(currentIp.toString(), captureInterface);
-    }
-    return QString();
+    return DeviceAccess::refusalBeforeContact(currentIp, captureInterface, addressSharedWith, onCommandLine,
+                                              controller && !configuresLocalAddressAutomatically());
 }
 
 QString Sensor::problemBeforeChange(const QString &ip, const QString &mask, const QString &gateway,
@@ -443,7 +258,7 @@ QString Sensor::problemBeforeChange(const QString &ip, const QString &mask, cons
 QString Sensor::problemBeforeWrite() const
 {
     QString problem = refusalBeforeContact();
-    if (!problem.isEmpty() || logFileName(logExtension).isEmpty())
+    if (!problem.isEmpty() || record.fileName(DeviceRecord::logExtension).isEmpty())
         return problem;
     // The records keep the device's parameters from before the change: without
     // them a change could not be undone, so nothing is changed.
@@ -452,89 +267,7 @@ QString Sensor::problemBeforeWrite() const
 
 QString Sensor::workingFolderProblem()
 {
-    QTemporaryFile probe(QDir::currentPath() + QLatin1String("/miralto-XXXXXX.probe"));
-    if (probe.open())
-        return QString();
-    return tr("The working folder %1 cannot be written, so the device's records could not be kept: nothing "
-              "was changed. Start Miralto from a folder you may write to.")
-            .arg(QDir::toNativeSeparators(QDir::currentPath()));
-}
-
-DeviceExchange Sensor::exchangeWithDevice(const QString &label, const QByteArray &block)
-{
-    auto stage = std::make_shared<std::atomic_int>(Contacting);
-    const QString address = currentIp.toString();
-    const std::optional<DeviceExchange> finished = waitForBackgroundWork(
-            this, label,
-            [address, deviceMac = mac, interfaceName = captureInterface, lookup = neighbourLookup, block, stage] {
-                return talkToDevice(address, deviceMac, interfaceName, lookup, block, stage);
-            });
-    if (finished)
-        return *finished;
-    cancelledByTechnician = true;
-    // The worker ends by itself within its wait limits; it writes nothing once
-    // it sees the cancel, unless the write was already on its way.
-    DeviceExchange cancelled;
-    int expected = Contacting;
-    cancelled.outcome = stage->compare_exchange_strong(expected, CancelledBeforeWrite)
-            ? DeviceExchange::Cancelled
-            : DeviceExchange::CancelledWhileWriting;
-    qDebug() << "[SENSOR] Cancelled:" << label;
-    return cancelled;
-}
-
-QString Sensor::exchangeFailure(const DeviceExchange &exchange) const
-{
-    const QString address = currentIp.toString();
-    switch (exchange.outcome) {
-    case DeviceExchange::Done:
-        break;
-    case DeviceExchange::NoConnection:
-        return tr("No answer from the device at %1: check the cable and the device's address.").arg(address);
-    case DeviceExchange::ConnectionRefused:
-        return tr("The device at %1 answers on the network but refuses connections to its Modbus port %2: its Modbus "
-                  "service is not running (restart the device), or it is no device that Miralto configures.")
-                .arg(address)
-                .arg(Modbustcp::port);
-    case DeviceExchange::NobodyAtAddress:
-        if (captureInterface.isEmpty())
-            return tr("No device answers at %1 on this interface: check that the device is switched on and its "
-                      "cable is plugged in.")
-                    .arg(address);
-        return tr("No device answers at %1 on the interface %2: check that the device is switched on and its "
-                  "cable is plugged in.")
-                .arg(address, captureInterface);
-    case DeviceExchange::OtherDevice:
-        return tr("The address %1 is answered by the device %2, not by the selected device %3: nothing was read "
-                  "or written. Power one device at a time, or give the other device another address first.")
-                .arg(address, exchange.neighbour, mac);
-    case DeviceExchange::Unconfirmed:
-        return tr("Miralto could not confirm that the address %1 belongs to the selected device %2 (the PC has no "
-                  "neighbour entry for it): nothing was read or written. Connect the device to the PC's Ethernet "
-                  "segment, not behind a router, and try again.")
-                .arg(address, mac);
-    case DeviceExchange::Cancelled:
-        return cancelledText();
-    case DeviceExchange::CancelledWhileWriting:
-        return tr("Cancelled while the new parameters were being sent: the device may have taken them. Check it "
-                  "after its next reboot.");
-    case DeviceExchange::Unanswered:
-        return tr("The device at %1 did not confirm the new parameters (%2): it may have taken them. Reboot it while "
-                  "Miralto scans and check the address it announces.")
-                .arg(address, exchange.failureText);
-    case DeviceExchange::ModbusFailed:
-        switch (exchange.failure) {
-        case Modbustcp::ExceptionReply:
-            return exchange.failureText;
-        // A device that closes the connection mid-reply did answer: its reason is the Modbus client's.
-        case Modbustcp::NoReply:
-        case Modbustcp::NotConnected:
-            return tr("No answer from the device at %1: check the cable and the device's address.").arg(address);
-        default:
-            return tr("The device at %1 did not answer properly: %2.").arg(address, exchange.failureText);
-        }
-    }
-    return QString();
+    return DeviceRecord::workingFolderProblem();
 }
 
 bool Sensor::readFailed(const QString &reason, bool update)
@@ -580,29 +313,14 @@ bool Sensor::getConfigFromSensor(bool update)
             return readFailed(folderProblem, update);
     }
 
-    const DeviceExchange exchange = exchangeWithDevice(tr("Reading the parameters of %1 ...").arg(mac), QByteArray());
-    if (exchange.outcome != DeviceExchange::Done) {
-        const QString reason = exchangeFailure(exchange);
-        if (exchange.outcome == DeviceExchange::OtherDevice || exchange.outcome == DeviceExchange::Unconfirmed)
-            emit sigMessageToUpperLayer(MessageWarning, reason);
-        return readFailed(reason, update);
+    const DeviceAccess::Result read = access().read(currentIp, captureInterface);
+    cancelledByTechnician = read.cancelled();
+    if (!read.done()) {
+        if (read.identityInDoubt())
+            emit sigMessageToUpperLayer(MessageWarning, read.failure);
+        return readFailed(read.failure, update);
     }
-    // Byte 0 is the byte count; a block shorter than its 12 bytes holds no complete triple.
-    if (exchange.reply.size() - 1 < parameterBlockBytes)
-        return readFailed(
-                tr("The device's reply holds %1 of the 12 parameter bytes.").arg(qMax(0, exchange.reply.size() - 1)),
-                update);
-    IpParameters values;
-    values.ip = decodeAddress(exchange.reply, 1);
-    values.mask = decodeAddress(exchange.reply, 1 + addressBytes);
-    values.gateway = decodeAddress(exchange.reply, 1 + 2 * addressBytes);
-    const QString unusable = values.check({}, IpParameters::Origin::Reported);
-    if (!unusable.isEmpty())
-        return readFailed(
-                tr("The device reported parameters that cannot be right (%1 %2 %3): %4")
-                        .arg(values.ip.toString(), values.mask.toString(), values.gateway.toString(), unusable),
-                update);
-
+    const IpParameters &values = read.parameters;
     if (update) {
         currentIp = values.ip;
         currentMask = values.mask;
@@ -642,17 +360,12 @@ bool Sensor::writeParameters(const Applied &applied, const QString &inputProblem
     change().next = entered;
     logCurrentConfig();
 
-    QByteArray block;
-    appendAddress(&block, entered.ip);
-    appendAddress(&block, entered.mask);
-    appendAddress(&block, entered.gateway);
-    const DeviceExchange exchange = exchangeWithDevice(tr("Writing the new parameters to %1 ...").arg(mac), block);
+    const DeviceAccess::Result written = access().write(currentIp, captureInterface, entered);
+    cancelledByTechnician = written.cancelled();
     // Without the device's confirmation the records keep what was read: the
     // device log holds only parameters known to be the device's.
-    if (exchange.outcome != DeviceExchange::Done)
-        return endReconfiguration(ip, mask, gateway, exchangeFailure(exchange),
-                                  exchange.outcome == DeviceExchange::Unanswered ||
-                                          exchange.outcome == DeviceExchange::CancelledWhileWriting);
+    if (!written.done())
+        return endReconfiguration(ip, mask, gateway, written.failure, written.mayHaveArrived());
     logNewConfig();
     change().written = entered;
     return endReconfiguration(ip, mask, gateway);
@@ -684,84 +397,27 @@ bool Sensor::endReconfiguration(const QString &ip, const QString &mask, const QS
     return success;
 }
 
-QString Sensor::logFileName(const QString &extension) const
-{
-    // Only hexadecimal digits may reach the file name: a MAC text from a
-    // hand-made file must not point outside the working folder.
-    static const QRegularExpression macText(QStringLiteral("^[0-9A-Fa-f:]+$"));
-    QString base = mac;
-    base.remove(QLatin1Char(':'));
-    if (base.isEmpty() || !macText.match(mac).hasMatch())
-        return QString();
-    return base + extension;
-}
-
-void Sensor::writeRecord(const QString &fileName, const QHostAddress &ip, const QHostAddress &mask,
-                         const QHostAddress &gateway)
-{
-    Logger logger;
-    if (!logger.openInWorkingFolder(fileName))
-        return;
-    logger.clear();
-    const QLatin1Char space(' ');
-    // Kept on purpose: see docs/architecture.md.
-    logger.writeLine(mac + space + ip.toString() + space + mask.toString() + space + gateway.toString() + space +
-                     QLatin1String("\r\n"));
-    logger.close();
-}
-
 // Only parameters read from the device are recorded: a record of guesses would
 // later come back through Undo or a backup as if they had been the device's.
 void Sensor::logCurrentConfig()
 {
-    const QString fileName = logFileName(logExtension);
-    if (fileName.isEmpty())
-        return;
     if (!readFromDevice) {
-        qDebug() << "[SENSOR] Parameters not read, device log file kept:" << fileName;
+        qDebug() << "[SENSOR] Parameters not read, device log file kept:"
+                 << record.fileName(DeviceRecord::logExtension);
         return;
     }
-    writeRecord(fileName, currentIp, currentMask, currentGateway);
+    record.write(IpParameters {currentIp, currentMask, currentGateway});
 }
 
 void Sensor::logNewConfig()
 {
-    const QString fileName = logFileName(logExtension);
-    if (fileName.isEmpty())
-        return;
-    if (Logger::exists(fileName)) {
-        Logger logger;
-        logger.openInWorkingFolder(fileName, QIODevice::ReadOnly);
-        const bool backedUp = logger.rename(logFileName(backupExtension));
-        logger.close();
-        // Without a backup the present record is the only copy of the
-        // parameters before the change: keep it rather than the new ones.
-        if (!backedUp) {
-            qDebug() << "[SENSOR] Backup failed, device log file kept:" << fileName;
-            return;
-        }
-    }
-    const IpParameters &next = change().next;
-    writeRecord(fileName, next.ip, next.mask, next.gateway);
+    record.writeChange(change().next);
 }
 
 bool Sensor::readLoggedConfig(const QString &extension)
 {
-    const QString fileName = logFileName(extension);
-    Logger logger;
-    if (fileName.isEmpty() || !Logger::exists(fileName) || !logger.openInWorkingFolder(fileName, QIODevice::ReadOnly))
-        return false;
-
-    QString record;
-    const bool readable = logger.readAll(&record);
-    logger.close();
-    if (!readable)
-        return false;
-    const QStringList parts = record.split(QLatin1Char(' '));
     IpParameters logged;
-    if (parts.size() <= 3 || parts.at(0) != mac ||
-        !IpParameters::parse(parts.at(1), parts.at(2), parts.at(3), {}, &logged, IpParameters::Origin::Reported)
-                 .isEmpty())
+    if (!record.read(extension, &logged))
         return false;
     change().next = logged;
     return true;
@@ -769,15 +425,7 @@ bool Sensor::readLoggedConfig(const QString &extension)
 
 bool Sensor::logVerification(const QString &outcome, const QString &details)
 {
-    const QString fileName = logFileName(verificationExtension);
-    Logger logger;
-    if (fileName.isEmpty() || !logger.openInWorkingFolder(fileName, QIODevice::Append))
-        return false;
-    const QLatin1Char space(' ');
-    const bool logged = logger.writeLine(QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + space + mac + space +
-                                         outcome + space + details);
-    logger.close();
-    return logged;
+    return record.logVerification(outcome, details);
 }
 
 void Sensor::messageFromLowerLayer(int level, const QString &error)
@@ -806,7 +454,28 @@ void Sensor::controllerEventNetworkReady(bool success)
 
 QString Sensor::cancelledText()
 {
-    return tr("Cancelled: nothing was written to the device.");
+    return DeviceAccess::cancelledText();
+}
+
+void Sensor::setNeighbourLookup(const NeighbourLookup &lookup)
+{
+    access().setNeighbourLookup(lookup);
+}
+
+DeviceAccess &Sensor::access()
+{
+    if (!deviceAccess) {
+        deviceAccess = std::make_unique<DeviceAccess>(mac);
+        deviceAccess->setWaiting([this](const QString &label, const std::function<void()> &work) {
+            return waitForBackgroundWork(this, label,
+                                         [work] {
+                                             work();
+                                             return true;
+                                         })
+                    .has_value();
+        });
+    }
+    return *deviceAccess;
 }
 
 QString Sensor::subnetUnreachableText()
@@ -854,7 +523,7 @@ void Sensor::on_pushButton_apply_clicked()
 
 void Sensor::on_pushButton_Undo_clicked()
 {
-    if (!readLoggedConfig(logExtension))
+    if (!readLoggedConfig(DeviceRecord::logExtension))
         return;
     const IpParameters &next = change().next;
     fillAddressFields(next.ip.toString(), next.mask.toString(), next.gateway.toString());

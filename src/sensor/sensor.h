@@ -1,6 +1,8 @@
 #ifndef SENSOR_H
 #define SENSOR_H
 
+#include "deviceaccess.h"
+#include "devicerecord.h"
 #include "ipparameters.h"
 
 #include <QHostAddress>
@@ -13,8 +15,6 @@ namespace Ui {
 class Sensor;
 }
 
-struct DeviceExchange;
-
 // One device: its record (MAC text, current and pending IP parameters) and its
 // configuration window, which reads and writes the parameters over Modbus TCP.
 // The window's form is built when it is first shown or its fields are first
@@ -24,10 +24,7 @@ class Sensor : public QWidget
     Q_OBJECT
 
 public:
-    // The MAC text that the PC's neighbour table holds for an address on an
-    // interface (human-readable name), empty when it holds none. Runs on a
-    // worker thread.
-    using NeighbourLookup = std::function<QString(const QString &interfaceName, const QString &address)>;
+    using NeighbourLookup = DeviceAccess::NeighbourLookup;
 
     Sensor(const QString &mac, QObject *controller, QWidget *parent = nullptr);
     ~Sensor() override;
@@ -71,7 +68,7 @@ public:
     // has, not the window's CLEAR.
     void setOnCommandLine(bool commandLine) { onCommandLine = commandLine; }
     // Replaces the neighbour table lookup (the PC's own by default).
-    void setNeighbourLookup(const NeighbourLookup &lookup) { neighbourLookup = lookup; }
+    void setNeighbourLookup(const NeighbourLookup &lookup);
     // The state of "Configure local address automatically (recommended)".
     bool configuresLocalAddressAutomatically() const;
     void setConfiguresLocalAddressAutomatically(bool automatic);
@@ -147,11 +144,6 @@ private:
     // Makes the window at least as large as its fields and notes need.
     void fitToContent();
     void fillAddressFields(const QString &ip, const QString &mask, const QString &gateway);
-    // Name of the device log file with this extension, or an empty text when
-    // the MAC text is not one that may name a file.
-    QString logFileName(const QString &extension) const;
-    void writeRecord(const QString &fileName, const QHostAddress &ip, const QHostAddress &mask,
-                     const QHostAddress &gateway);
     // Ends a write of ip, mask and gateway: a failure when reason is not empty,
     // told as a warning when the device may have taken them (outcomeUnknown).
     bool endReconfiguration(const QString &ip, const QString &mask, const QString &gateway,
@@ -181,12 +173,13 @@ private:
     bool writeParameters(const Applied &applied, const QString &inputProblem = QString());
     // Asks the technician to confirm a mask and gateway that were never read from the device.
     bool confirmUnreadParameters(const IpParameters &entered);
-    // Why an exchange with the device failed, in the technician's words.
-    QString exchangeFailure(const DeviceExchange &exchange) const;
-    DeviceExchange exchangeWithDevice(const QString &label, const QByteArray &block);
+    // The exchange with the device, made when it is first contacted.
+    DeviceAccess &access();
 
     Ui::Sensor *ui = nullptr;
     QString mac;
+    // The device's files in the working folder.
+    DeviceRecord record;
     QString captureInterface;
     QString addressSharedWith;
     QHostAddress currentIp;
@@ -212,7 +205,7 @@ private:
     // Set while this window's own network change request is unanswered: the
     // answer reaches every device window, and only the asking one acts on it.
     bool awaitingNetwork = false;
-    NeighbourLookup neighbourLookup;
+    std::unique_ptr<DeviceAccess> deviceAccess;
     BorrowedAddressLookup borrowedPcAddress;
     bool onCommandLine = false;
     // What Apply parsed, kept while the PC is given an address in the device's subnet.

@@ -1,4 +1,5 @@
 // The device record and its log files, used without ever showing the window.
+#include "devicerecord.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
 #include "testfiles.h"
@@ -48,6 +49,7 @@ private slots:
     void readLoggedConfigMissingFileCreatesNone();
     void macTextThatNamesNoFile_data();
     void macTextThatNamesNoFile();
+    void recordFilesWithoutWindow();
 };
 
 void TestSensorRecord::acceptanceRule_data()
@@ -312,6 +314,25 @@ void TestSensorRecord::macTextThatNamesNoFile()
             QDir(workingFolderPath()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden) +
             QDir("sub").entryList(QDir::Files | QDir::Hidden) + QDir::current().entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(allFiles.size(), 1);
+}
+
+void TestSensorRecord::recordFilesWithoutWindow()
+{
+    const DeviceRecord record(mac);
+    IpParameters first;
+    QVERIFY(IpParameters::parse("10.0.0.1", "255.0.0.0", "0.0.0.0", {}, &first).isEmpty());
+    IpParameters second;
+    QVERIFY(IpParameters::parse("10.0.0.2", "255.0.0.0", "10.0.0.254", {}, &second).isEmpty());
+    record.write(first);
+    record.writeChange(second);
+    QCOMPARE(fileContent(backupName), storedRecord(mac + " 10.0.0.1 255.0.0.0 0.0.0.0"));
+    QCOMPARE(fileContent(logName), storedRecord(mac + " 10.0.0.2 255.0.0.0 10.0.0.254"));
+    IpParameters backedUp;
+    QVERIFY(record.read(DeviceRecord::backupExtension, &backedUp));
+    QCOMPARE(backedUp.ip, first.ip);
+    QCOMPARE(backedUp.gateway, first.gateway);
+    QVERIFY(record.logVerification("confirmed", "read back"));
+    QVERIFY(fileContent("001122aabbcc.verify").trimmed().endsWith((mac + " confirmed read back").toUtf8()));
 }
 
 QTEST_MAIN(TestSensorRecord)
