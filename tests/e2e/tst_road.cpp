@@ -460,12 +460,13 @@ void TestRoad::ignored()
         return;
 
     enterNewParameters(sensor);
-    const int applyLine = road.log.lines().size();
     QTest::mouseClick(sensor->findChild<QPushButton *>(QStringLiteral("pushButton_apply")), Qt::LeftButton);
     QVERIFY(simulatorLog().contains(QLatin1String("ignored 192.168.1.20 255.255.255.0 192.168.1.1")));
-    // The scan starts again after the write; every announcement of the reboot
-    // is counted below, so its capture program must run before the reboot.
-    QTRY_VERIFY(road.log.lines().mid(applyLine).contains(QStringLiteral("[WINDUMP] Capture program started")));
+    // The scan, paused for the read, runs again, whether its capture program
+    // started before the click or after it: every announcement of the reboot
+    // is counted below, so the capture must run before the reboot.
+    QTRY_VERIFY(road.log.lines().lastIndexOf(QStringLiteral("[WINDUMP] Capture program started")) >
+                road.log.lines().lastIndexOf(QStringLiteral("[WINDUMP] Stop Capture !")));
     QListWidgetItem *item = road.list()->item(0);
     QCOMPARE(item->text(), QStringLiteral("0 - MAC %1 - IP 192.168.0.10 - waiting for reboot").arg(deviceMac));
 
