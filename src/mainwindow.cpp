@@ -3,6 +3,7 @@
 
 #include "aboutdialog.h"
 #include "activitylog.h"
+#include "backgroundwork.h"
 #include "commissioningreport.h"
 #include "deviceentry.h"
 #include "logger.h"
@@ -110,6 +111,7 @@ MainWindow::MainWindow(Controller *controller, QWidget *parent)
     connect(controller, &Controller::sigMessageToUpperLayer, this, &MainWindow::messageFromLowerLayer);
     qRegisterMetaType<Controller::cmdId>("Controller::cmdId");
     connect(this, &MainWindow::sigMainWindowCmd, controller, &Controller::mainWindowCmdHandler);
+    controller->setWaiting(waitWithProgressDialog);
 
     ui->setupUi(this);
     setWindowTitle(tr("Miralto", "Main window title"));

@@ -26,6 +26,9 @@ CliCommand::CliCommand(const CliRequest &request, CliOutput *output, QObject *pa
 {
     // The devices' advice then names what the command line has, not the window's CLEAR.
     controller->setCommandLine(true);
+    controller->setWaiting([this](const QObject *, const QString &label, const std::function<void()> &work) {
+        return workWaiting.wait(label, work);
+    });
     connect(controller.get(), &Controller::sigMessageToUpperLayer, output, &CliOutput::messageFromLowerLayer);
     connect(controller.get(), &Controller::sigMessageToUpperLayer, this, [this](int level, const QString &text) {
         toldMessages << text;
@@ -78,6 +81,7 @@ void CliCommand::interrupt()
         return;
     interrupted = true;
     controller->cancelSearch();
+    workWaiting.cancel();
     if (auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()))
         progress->cancel();
     // Ending a scan is what Ctrl-C is for; a verification or a plan was not done.

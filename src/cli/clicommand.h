@@ -3,6 +3,7 @@
 
 #include "cliarguments.h"
 #include "controller.h"
+#include "waiting.h"
 
 #include <QHash>
 #include <QObject>
@@ -80,6 +81,9 @@ private:
 
     CliRequest request;
     CliOutput *output;
+    // The Controller's work (the PC's address changed and restored, a search)
+    // waits here; Ctrl-C cancels it.
+    EventLoopWaiting workWaiting;
     std::unique_ptr<Controller> controller;
     // Messages already told, so that a read's reason is not told twice.
     QStringList toldMessages;

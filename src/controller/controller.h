@@ -5,6 +5,7 @@
 #include "commissioning.h"
 #include "commissioningplan.h"
 #include "devicelist.h"
+#include "waiting.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -128,6 +129,10 @@ public:
     // The address the PC holds for the moment in a device's subnet, given back
     // after the device's read or write; empty when it holds none.
     QString temporaryPcAddress() const { return restoreFile ? temporaryAddress : QString(); }
+    // How the Controller waits for its work on a worker (the PC's address
+    // changed and restored, a search): by default in its event loop, never
+    // cancelled; the window sets a progress dialog with Cancel.
+    void setWaiting(const Waiting &waitingForWork) { waiting = waitingForWork; }
     // Set by miralto-cli: every device listed from then on gives the command line's advice.
     void setCommandLine(bool commandLine) { onCommandLine = commandLine; }
     // Whether a successful write arms the verification after the device's
@@ -285,6 +290,7 @@ private:
     // before, and the Controller's end waits for the last.
     QFuture<void> networkWork;
     QMutex cfgMutex;
+    Waiting waiting = EventLoopWaiting::uncancelled();
     int selectedIndex = -1;
     NetConfig *netConfig;
     Netsh *netsh;

@@ -2,7 +2,6 @@
 
 #include "addresstext.h"
 #include "announcement.h"
-#include "backgroundwork.h"
 #include "commissioning.h"
 #include "macfilter.h"
 #include "messages.h"
@@ -208,8 +207,8 @@ Controller::Search Controller::findRunningDevices(const QString &subnetText, QWi
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     searchCancelled = cancelled;
     const std::optional<bool> answered =
-            waitForBackgroundWork(window, tr("Searching %1 for running devices ...").arg(subnet.text()),
-                                  [index, asked, cancelled]() { return searchAddresses(index, asked, cancelled); });
+            waitFor(waiting, window, tr("Searching %1 for running devices ...").arg(subnet.text()),
+                    [index, asked, cancelled]() { return searchAddresses(index, asked, cancelled); });
     if (!answered || !*answered) {
         searchCancelled.reset();
         cancelled->store(true);

@@ -1,6 +1,5 @@
 #include "controller.h"
 
-#include "backgroundwork.h"
 #include "messages.h"
 #include "netconfig.h"
 #include "netsh.h"
@@ -207,8 +206,8 @@ bool Controller::changeNetwork(QWidget *window, const QString &interfaceToChange
             });
     networkWork = change;
     const std::optional<ChangeOutcome> outcome =
-            waitForBackgroundWork(window, tr("Giving the PC the temporary address %1 ...").arg(choice.address),
-                                  [change]() { return change.result(); });
+            waitFor(waiting, window, tr("Giving the PC the temporary address %1 ...").arg(choice.address),
+                    [change]() { return change.result(); });
 
     if (!outcome) {
         networkChangeCancelled = true;
@@ -267,8 +266,8 @@ bool Controller::runRestore(QWidget *window, QString *reason)
             });
     networkWork = restore;
     const std::optional<RestoreOutcome> outcome =
-            waitForBackgroundWork(window, tr("Removing the PC's temporary address %1 ...").arg(temporaryAddress),
-                                  [restore]() { return restore.result(); });
+            waitFor(waiting, window, tr("Removing the PC's temporary address %1 ...").arg(temporaryAddress),
+                    [restore]() { return restore.result(); });
     const bool restored = outcome && outcome->restored;
     qDebug() << "[CONTROLLER] Network restore :" << restored;
     if (!restored) {

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "waiting.h"
+
 #include <optional>
 #include <utility>
 
@@ -57,6 +59,19 @@ auto waitForBackgroundWork(QWidget *parent, const QString &label, Work work) -> 
     if (!watcher.isFinished())
         return std::nullopt;
     return watcher.result();
+}
+
+// The window's Waiting: a progress dialog with Cancel over the window the
+// wait belongs to.
+inline bool waitWithProgressDialog(const QObject *over, const QString &label, const std::function<void()> &work)
+{
+    auto *window = const_cast<QWidget *>(qobject_cast<const QWidget *>(over));
+    return waitForBackgroundWork(window, label,
+                                 [work] {
+                                     work();
+                                     return true;
+                                 })
+            .has_value();
 }
 
 #endif // BACKGROUNDWORK_H

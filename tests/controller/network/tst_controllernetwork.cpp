@@ -4,6 +4,7 @@
 // the PC's (interface msenpc0, 192.168.0.5/24) and the devices' (libmodbus
 // test servers at 192.168.0.10 and 192.168.1.10), and re-runs itself inside
 // the PC's namespace, where netsh is the stand-in that drives iproute2.
+#include "backgroundwork.h"
 #include "controller.h"
 #include "logcapture.h"
 #include "modalcloser.h"
@@ -594,6 +595,8 @@ void TestControllerNetwork::cancelUndoesTheChange()
 {
     QVERIFY(useSlowInterpreter());
     Controller controller;
+    // As the window waits: behind a progress dialog with Cancel.
+    controller.setWaiting(waitWithProgressDialog);
     controller.interfaceName = pcInterface;
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     bool cancelled = false;
@@ -614,6 +617,8 @@ void TestControllerNetwork::cancelledChangeEndsTheRead()
 {
     QVERIFY(useSlowInterpreter());
     Controller controller;
+    // As the window waits: behind a progress dialog with Cancel.
+    controller.setWaiting(waitWithProgressDialog);
     controller.interfaceName = pcInterface;
     QVERIFY(controller.updateSensorList(mac, farDevice));
     Sensor *sensor = controller.deviceAt(0);
