@@ -9,6 +9,7 @@
 #include "logger.h"
 #include "messages.h"
 #include "sensor.h"
+#include "sensorwindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -112,6 +113,7 @@ MainWindow::MainWindow(Controller *controller, QWidget *parent)
     qRegisterMetaType<Controller::cmdId>("Controller::cmdId");
     connect(this, &MainWindow::sigMainWindowCmd, controller, &Controller::mainWindowCmdHandler);
     controller->setWaiting(waitWithProgressDialog);
+    Sensor::setWindowFactory(SensorWindow::create);
 
     ui->setupUi(this);
     setWindowTitle(tr("Miralto", "Main window title"));
@@ -305,9 +307,9 @@ void MainWindow::on_pushButton_Clear_clicked()
     // CLEAR closes every device window: edits not yet applied are lost only when the technician agrees.
     QStringList edited;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        const auto *device = qobject_cast<const Sensor *>(widget);
+        const auto *device = qobject_cast<const SensorWindow *>(widget);
         if (device && device->hasUnappliedEdits())
-            edited << device->getMac();
+            edited << device->sensor()->getMac();
     }
     if (!edited.isEmpty() &&
         QMessageBox::question(this, tr("CLEAR"),

@@ -1228,21 +1228,8 @@ Von Hand entfernen: %4</translation>
         <translation>Rückgängig</translation>
     </message>
     <message>
-        <source>Configuration</source>
-        <comment>Device configuration window title</comment>
-        <translation>Gerätekonfiguration</translation>
-    </message>
-    <message>
         <source>Reconfiguration succeded - New IP parameters active after reboot</source>
         <translation>Neukonfiguration erfolgreich - neue IP-Parameter nach dem Neustart aktiv</translation>
-    </message>
-    <message>
-        <source>not read</source>
-        <translation>nicht gelesen</translation>
-    </message>
-    <message>
-        <source>Subnet mask and gateway not read: %1</source>
-        <translation>Subnetzmaske und Gateway nicht gelesen: %1</translation>
     </message>
     <message>
         <source>The device&apos;s address is not known.</source>
@@ -1251,6 +1238,30 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>Reconfiguration failed: %1</source>
         <translation>Neukonfiguration fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>The PC could not be given an address in the device&apos;s subnet: nothing was written.</source>
+        <translation>Der PC konnte keine Adresse im Subnetz des Geräts erhalten: Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>The PC could not be given an address in the device&apos;s subnet, so the device was not contacted: %1</source>
+        <translation>Der PC konnte keine Adresse im Subnetz des Geräts erhalten, daher wurde das Gerät nicht angesprochen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SensorWindow</name>
+    <message>
+        <source>Configuration</source>
+        <comment>Device configuration window title</comment>
+        <translation>Gerätekonfiguration</translation>
+    </message>
+    <message>
+        <source>not read</source>
+        <translation>nicht gelesen</translation>
+    </message>
+    <message>
+        <source>Subnet mask and gateway not read: %1</source>
+        <translation>Subnetzmaske und Gateway nicht gelesen: %1</translation>
     </message>
     <message>
         <source>The device&apos;s subnet mask and gateway could not be read. Write subnet mask %1 and gateway %2 to the device?</source>
@@ -1267,14 +1278,6 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The fields show the parameters planned for %1.</source>
         <translation>Die Felder zeigen die für %1 geplanten Parameter.</translation>
-    </message>
-    <message>
-        <source>The PC could not be given an address in the device&apos;s subnet: nothing was written.</source>
-        <translation>Der PC konnte keine Adresse im Subnetz des Geräts erhalten: Es wurde nichts geschrieben.</translation>
-    </message>
-    <message>
-        <source>The PC could not be given an address in the device&apos;s subnet, so the device was not contacted: %1</source>
-        <translation>Der PC konnte keine Adresse im Subnetz des Geräts erhalten, daher wurde das Gerät nicht angesprochen: %1</translation>
     </message>
 </context>
 <context>

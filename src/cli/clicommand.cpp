@@ -6,9 +6,7 @@
 #include "messages.h"
 #include "sensor.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QProgressDialog>
 #include <QTimer>
 
 namespace {
@@ -82,8 +80,6 @@ void CliCommand::interrupt()
     interrupted = true;
     controller->cancelSearch();
     workWaiting.cancel();
-    if (auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()))
-        progress->cancel();
     // Ending a scan is what Ctrl-C is for; a verification or a plan was not done.
     if (scanning)
         stopScan(request.command == CliRequest::Scan ? outcome(true) : CliInterrupted);

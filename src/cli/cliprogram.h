@@ -14,7 +14,7 @@ class CliProgram
 
 public:
     // arguments start with the program's name; results and messages are
-    // standard output and standard error. Needs a QApplication.
+    // standard output and standard error. Needs a QCoreApplication.
     static int run(const QStringList &arguments, QIODevice *results, QIODevice *messages);
 };
 

@@ -4,7 +4,7 @@
 #include "translations.h"
 #include "workingfolder.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
 
@@ -15,15 +15,11 @@ int main(int argc, char *argv[])
     // Before any thread starts, so that every thread and every program started
     // later leaves Ctrl-C to the program's event loop.
     Interruption::prepare();
-    // A device's record is a widget, so the program needs a QApplication; it
-    // shows no window, and needs no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The libraries' diagnostics would bury the results: --verbose (or
     // QT_LOGGING_RULES, which comes after these rules) brings them back.
     if (!std::any_of(argv, argv + argc, [](const char *argument) { return qstrcmp(argument, "--verbose") == 0; }))
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRALTO_VERSION));
 
     installTranslations(&application);

@@ -11,7 +11,6 @@
 #include "sensor.h"
 #include "windump.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -211,7 +210,7 @@ void Controller::openSelectedDevice(const QWidget *over)
     pauseScan();
     readDevice(sensor);
     resumeScan();
-    sensor->showOver(over ? over : QApplication::activeWindow());
+    sensor->showOver(over);
 }
 
 // Without link, or without an IPv4 address (for which the PC's address is not

@@ -129,9 +129,10 @@ public:
     // The address the PC holds for the moment in a device's subnet, given back
     // after the device's read or write; empty when it holds none.
     QString temporaryPcAddress() const { return restoreFile ? temporaryAddress : QString(); }
-    // How the Controller waits for its work on a worker (the PC's address
-    // changed and restored, a search): by default in its event loop, never
-    // cancelled; the window sets a progress dialog with Cancel.
+    // How the Controller and the devices it lists wait for work on a worker
+    // (the PC's address changed and restored, a search, a device's read or
+    // write): by default in the event loop, never cancelled; the window sets
+    // a progress dialog with Cancel. Set it before devices are listed.
     void setWaiting(const Waiting &waitingForWork) { waiting = waitingForWork; }
     // Set by miralto-cli: every device listed from then on gives the command line's advice.
     void setCommandLine(bool commandLine) { onCommandLine = commandLine; }
@@ -168,7 +169,7 @@ public:
     // filter, marked " - found running", reads its parameters as CONFIGURE
     // DEVICE does, then restores the PC's address. Cancel in the window's
     // progress dialog ends it at once and restores.
-    Search findRunningDevices(const QString &subnet, QWidget *window = nullptr);
+    Search findRunningDevices(const QString &subnet, const QObject *window = nullptr);
     // The subnets a search is offered for: the factory subnet first, then
     // those of the loaded plan's rows and of the working folder's device
     // records, each once.
@@ -258,9 +259,9 @@ private:
     // Gives the PC an address in the subnet of the device at ip when it has
     // none; true when the device is reachable, which sigControllerNetworkReady
     // also tells. The window shows the progress.
-    bool requestNetworkChange(QWidget *window, const QString &ip, const QString &mask);
+    bool requestNetworkChange(const QObject *window, const QString &ip, const QString &mask);
     // The network change itself, under cfgMutex; true when the device is reachable.
-    bool changeNetwork(QWidget *window, const QString &interfaceToChange, const QString &ip, const QString &mask);
+    bool changeNetwork(const QObject *window, const QString &interfaceToChange, const QString &ip, const QString &mask);
     // Tells why the change failed and keeps it for the operation that asked for it; false.
     bool failNetworkChange(int level, const QString &text);
     QString interfaceOfDevice(const QString &ip) const;
@@ -269,7 +270,7 @@ private:
     bool deviceInterfaceMayReach(const Sensor *sensor);
     // Runs the pending restore script on a worker and checks that the address
     // is gone; true then (and nothing is pending any more), else the reason.
-    bool runRestore(QWidget *window, QString *reason);
+    bool runRestore(const QObject *window, QString *reason);
     QString restoreFailedText(const QString &reason) const;
     bool appendDevice(const QString &mac, const QString &ip);
     Controller::itemId entryItem(int position) const;

@@ -106,6 +106,7 @@ bool Controller::appendDevice(const QString &mac, const QString &ip)
     sensor->setCaptureInterface(interfaceName);
     sensor->setBorrowedPcAddressLookup([this] { return temporaryPcAddress(); });
     sensor->setOnCommandLine(onCommandLine);
+    sensor->setWaiting(waiting);
     // Its entry shows its row of the plan.
     if (!commissioning->plan().isEmpty())
         commissioning->giveRow(sensor);

@@ -157,7 +157,7 @@ QStringList Controller::offeredSearchSubnets() const
     return offered;
 }
 
-Controller::Search Controller::findRunningDevices(const QString &subnetText, QWidget *window)
+Controller::Search Controller::findRunningDevices(const QString &subnetText, const QObject *window)
 {
     Search search;
     SearchSubnet subnet;

@@ -121,10 +121,10 @@ QString Controller::interfaceOfDevice(const QString &ip) const
 
 void Controller::sensorEventRequestNetworkChange(const QString &ip, const QString &mask)
 {
-    requestNetworkChange(qobject_cast<QWidget *>(sender()), ip, mask);
+    requestNetworkChange(nullptr, ip, mask);
 }
 
-bool Controller::requestNetworkChange(QWidget *window, const QString &ip, const QString &mask)
+bool Controller::requestNetworkChange(const QObject *window, const QString &ip, const QString &mask)
 {
     const QString deviceInterface = interfaceOfDevice(ip);
     bool reachable = false;
@@ -143,7 +143,7 @@ bool Controller::requestNetworkChange(QWidget *window, const QString &ip, const 
     return reachable;
 }
 
-bool Controller::changeNetwork(QWidget *window, const QString &interfaceToChange, const QString &ip,
+bool Controller::changeNetwork(const QObject *window, const QString &interfaceToChange, const QString &ip,
                                const QString &mask)
 {
     // A new change never forgets an address the PC still holds.
@@ -251,12 +251,12 @@ void Controller::sensorEventRequestNetworkRestore()
     if (!cfgMutex.tryLock())
         return;
     QString reason;
-    if (!runRestore(qobject_cast<QWidget *>(sender()), &reason))
+    if (!runRestore(nullptr, &reason))
         emit sigMessageToUpperLayer(MessageError, restoreFailedText(reason));
     cfgMutex.unlock();
 }
 
-bool Controller::runRestore(QWidget *window, QString *reason)
+bool Controller::runRestore(const QObject *window, QString *reason)
 {
     const QFuture<RestoreOutcome> restore =
             QtConcurrent::run([previous = networkWork, netsh = netsh, script = restoreFile->fileName(),

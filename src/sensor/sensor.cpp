@@ -1,22 +1,21 @@
 #include "sensor.h"
-#include "ui_sensor.h"
+#include "sensorview.h"
 
 #include "messages.h"
 
 #include "addresstext.h"
-#include "backgroundwork.h"
 
-#include <QApplication>
 #include <QDebug>
-#include <QMessageBox>
 
 #include <memory>
 
 namespace {
 
-const QString factoryIp = QStringLiteral("192.168.0.10");
-const QString factoryMask = QStringLiteral("255.255.255.0");
-const QString factoryGateway = QStringLiteral("192.168.0.2");
+Sensor::WindowFactory &windowFactory()
+{
+    static Sensor::WindowFactory factory;
+    return factory;
+}
 
 // A record's gateway may be missing (none: 0.0.0.0); IP address and mask may not.
 // Kept on purpose: see docs/architecture.md.
@@ -39,15 +38,19 @@ bool parseRecordTriple(const QString &ip, const QString &mask, const QString &ga
 
 } // namespace
 
-Sensor::Sensor(const QString &deviceMac, QObject *controller, QWidget *parent)
-    : QWidget(parent)
+void Sensor::setWindowFactory(const WindowFactory &factory)
+{
+    windowFactory() = factory;
+}
+
+Sensor::Sensor(const QString &deviceMac, QObject *controller, QObject *parent)
+    : QObject(parent)
     , mac(deviceMac)
     , record(deviceMac)
     , controller(controller)
+    , waiting(EventLoopWaiting::uncancelled())
 {
     qDebug() << "[SENSOR] New sensor:" << mac;
-    // A device window is a tool window: closing it never ends the program.
-    setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 // The connections to the Controller are made when the device is first worked
@@ -70,43 +73,44 @@ void Sensor::joinController()
     forwardMessagesTo(this, controller);
 }
 
-Sensor::~Sensor()
-{
-    close();
-    delete ui;
-}
+Sensor::~Sensor() = default;
 
-void Sensor::ensureWindow()
+SensorView *Sensor::ensureWindow()
 {
-    if (ui)
-        return;
-    joinController();
-    ui = new Ui::Sensor;
-    ui->setupUi(this);
-    setWindowTitle(tr("Configuration", "Device configuration window title") + QLatin1String(" - ") + mac);
-    const QString notRead = tr("not read");
-    ui->lineEdit_mask->setPlaceholderText(notRead);
-    ui->lineEdit_gw->setPlaceholderText(notRead);
-    if (!currentIp.isNull())
-        showParameters();
-}
-
-void Sensor::setVisible(bool visible)
-{
-    if (visible) {
-        ensureWindow();
-        fitToContent();
+    if (!view && windowFactory()) {
+        joinController();
+        view.reset(windowFactory()(this));
     }
-    QWidget::setVisible(visible);
+    return view.get();
 }
 
-// A top-level window does not grow for word-wrapped notes by itself: it would
-// squeeze the fields to make room for them.
-void Sensor::fitToContent()
+bool Sensor::isWindowOpen() const
 {
-    const int width = qMax(this->width(), sizeHint().width());
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
-    resize(size().expandedTo(QSize(width, height)));
+    return view && view->isOpen();
+}
+
+void Sensor::showOver(const QWidget *window)
+{
+    if (ensureWindow())
+        view->showOver(window);
+}
+
+void Sensor::showParameters()
+{
+    if (view)
+        view->showParameters();
+}
+
+bool Sensor::hasUnappliedEdits() const
+{
+    return view && view->hasUnappliedEdits();
+}
+
+void Sensor::setConfiguresLocalAddressAutomatically(bool automatic)
+{
+    automaticLocalAddress = automatic;
+    if (view)
+        view->showLocalAddressChoice(automatic);
 }
 
 Sensor::Change &Sensor::change()
@@ -114,83 +118,6 @@ Sensor::Change &Sensor::change()
     if (!changeParameters)
         changeParameters = std::make_unique<Change>();
     return *changeParameters;
-}
-
-Ui::Sensor *Sensor::form()
-{
-    ensureWindow();
-    return ui;
-}
-
-// A window that is open already stays where the technician has put it.
-void Sensor::showOver(const QWidget *window)
-{
-    if (!isVisible() && window) {
-        // Its size once shown, so that its centre is the one placed.
-        ensureWindow();
-        fitToContent();
-        move(window->frameGeometry().center() - rect().center());
-    }
-    show();
-    raise();
-}
-
-// The fields show the current parameters; mask and gateway only when they were
-// read from the device, so that nothing unread looks like the device's own.
-// With planned parameters the fields show those instead, and the note names
-// what the device holds.
-void Sensor::showParameters()
-{
-    if (!ui)
-        return;
-    const QString readMask = readFromDevice ? currentMask.toString() : QString();
-    const QString readGateway = readFromDevice ? currentGateway.toString() : QString();
-    const bool hasPlan = !planned.ip.isEmpty();
-    if (hasPlan)
-        fillAddressFields(planned.ip, planned.mask, planned.gateway);
-    else
-        fillAddressFields(currentIp.toString(), readMask, readGateway);
-    if (hasPlan) {
-        const QString notRead = tr("not read");
-        const QString device = tr("The device holds %1, mask %2, gateway %3.")
-                                       .arg(currentIp.toString(), readFromDevice ? readMask : notRead,
-                                            readFromDevice ? readGateway : notRead);
-        ui->label_plan->setText((planned.name.isEmpty()
-                                         ? tr("The fields show the planned parameters.")
-                                         : tr("The fields show the parameters planned for %1.").arg(planned.name)) +
-                                QLatin1Char(' ') + device);
-    }
-    ui->label_plan->setVisible(hasPlan);
-    ui->label_readStatus->setText(readProblem.isEmpty() ? QString()
-                                                        : tr("Subnet mask and gateway not read: %1").arg(readProblem));
-    ui->label_readStatus->setVisible(!readProblem.isEmpty());
-    if (isVisible())
-        fitToContent();
-}
-
-void Sensor::fillAddressFields(const QString &ip, const QString &mask, const QString &gateway)
-{
-    Ui::Sensor *fields = form();
-    fields->lineEdit_ip->setText(ip);
-    fields->lineEdit_mask->setText(mask);
-    fields->lineEdit_gw->setText(gateway);
-}
-
-bool Sensor::hasUnappliedEdits() const
-{
-    return ui && isVisible() &&
-            (ui->lineEdit_ip->isModified() || ui->lineEdit_mask->isModified() || ui->lineEdit_gw->isModified() ||
-             ui->checkBox->isChecked());
-}
-
-bool Sensor::configuresLocalAddressAutomatically() const
-{
-    return !ui || ui->checkBox_autoconfig->isChecked();
-}
-
-void Sensor::setConfiguresLocalAddressAutomatically(bool automatic)
-{
-    form()->checkBox_autoconfig->setChecked(automatic);
 }
 
 // Parameters from discovery or a file: the address is the one the device
@@ -328,8 +255,8 @@ bool Sensor::getConfigFromSensor(bool update)
         readFromDevice = true;
         readProblem.clear();
         showParameters();
-    } else {
-        fillAddressFields(values.ip.toString(), values.mask.toString(), values.gateway.toString());
+    } else if (SensorView *window = ensureWindow()) {
+        window->fillFields(values);
     }
     qDebug() << "[SENSOR] Current IP address:" << currentIp.toString();
     qDebug() << "[SENSOR] Current Netmask:" << currentMask.toString();
@@ -376,8 +303,9 @@ bool Sensor::endReconfiguration(const QString &ip, const QString &mask, const QS
 {
     const bool success = reason.isEmpty();
     writeMayHaveArrived = success || outcomeUnknown;
-    QGuiApplication::restoreOverrideCursor();
-    hide();
+    endBusy();
+    if (view)
+        view->close();
     // The PC's temporary address is gone before the technician reads the outcome.
     if (controller && configuresLocalAddressAutomatically())
         emit sigSensorRequestNetworkRestore();
@@ -439,13 +367,13 @@ void Sensor::controllerEventNetworkReady(bool success)
     if (!awaitingNetwork)
         return;
     awaitingNetwork = false;
-    // The write restores the wait cursor at each of its endings. What Apply
+    // The write ends the busy state at each of its endings. What Apply
     // parsed is written: the fields may have been edited since.
-    if (success && isVisible()) {
+    if (success && isWindowOpen()) {
         writeParameters(applied);
         return;
     }
-    QGuiApplication::restoreOverrideCursor();
+    endBusy();
     // The Controller has told why; the write's end is still recorded.
     writeMayHaveArrived = false;
     if (!success)
@@ -462,20 +390,27 @@ void Sensor::setNeighbourLookup(const NeighbourLookup &lookup)
     access().setNeighbourLookup(lookup);
 }
 
+void Sensor::setWaiting(const Waiting &waitingForDevice)
+{
+    waiting = waitingForDevice;
+}
+
 DeviceAccess &Sensor::access()
 {
     if (!deviceAccess) {
         deviceAccess = std::make_unique<DeviceAccess>(mac);
+        // Looked up at each exchange: a waiting handed in later counts.
         deviceAccess->setWaiting([this](const QString &label, const std::function<void()> &work) {
-            return waitForBackgroundWork(this, label,
-                                         [work] {
-                                             work();
-                                             return true;
-                                         })
-                    .has_value();
+            return waiting(nullptr, label, work);
         });
     }
     return *deviceAccess;
+}
+
+void Sensor::endBusy()
+{
+    if (view)
+        view->setBusy(false);
 }
 
 QString Sensor::subnetUnreachableText()
@@ -483,35 +418,21 @@ QString Sensor::subnetUnreachableText()
     return tr("The PC could not be given an address in the device's subnet: nothing was written.");
 }
 
-bool Sensor::confirmUnreadParameters(const IpParameters &entered)
+void Sensor::apply(const QString &ip, const QString &mask, const QString &gateway)
 {
-    if (readFromDevice)
-        return true;
-    QMessageBox question(QMessageBox::Question, windowTitle(),
-                         tr("The device's subnet mask and gateway could not be read. Write subnet mask %1 and gateway "
-                            "%2 to the device?")
-                                 .arg(entered.mask.toString(), entered.gateway.toString()),
-                         QMessageBox::Yes | QMessageBox::No, this);
-    question.setDefaultButton(QMessageBox::No);
-    question.exec();
-    return question.clickedButton() == question.button(QMessageBox::Yes);
-}
-
-void Sensor::on_pushButton_apply_clicked()
-{
-    Ui::Sensor *fields = form();
     // Refused input, a refused device or an unwritable folder never reach the PC's network.
-    Applied entered {fields->lineEdit_ip->text(), fields->lineEdit_mask->text(), fields->lineEdit_gw->text(), {}};
-    const QString problem = problemBeforeChange(entered.ip, entered.mask, entered.gateway, &entered.parsed);
+    Applied entered {ip, mask, gateway, {}};
+    const QString problem = problemBeforeChange(ip, mask, gateway, &entered.parsed);
     if (!problem.isEmpty()) {
         emit sigMessageToUpperLayer(MessageWarning, problem);
         return;
     }
-    if (!confirmUnreadParameters(entered.parsed))
+    if (!readFromDevice && !(view && view->confirmUnreadParameters(entered.parsed)))
         return;
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (controller && fields->checkBox_autoconfig->isChecked()) {
+    if (view)
+        view->setBusy(true);
+    if (controller && automaticLocalAddress) {
         // The PC must reach the device where it is now, not where it will be.
         awaitingNetwork = true;
         applied = entered;
@@ -519,39 +440,4 @@ void Sensor::on_pushButton_apply_clicked()
         return;
     }
     writeParameters(entered);
-}
-
-void Sensor::on_pushButton_Undo_clicked()
-{
-    if (!readLoggedConfig(DeviceRecord::logExtension))
-        return;
-    const IpParameters &next = change().next;
-    fillAddressFields(next.ip.toString(), next.mask.toString(), next.gateway.toString());
-}
-
-void Sensor::on_pushButton_Done_clicked()
-{
-    hide();
-}
-
-void Sensor::on_checkBox_clicked(bool checked)
-{
-    if (!checked)
-        return;
-    fillAddressFields(factoryIp, factoryMask, factoryGateway);
-}
-
-void Sensor::on_lineEdit_ip_textEdited(const QString &)
-{
-    form()->checkBox->setChecked(false);
-}
-
-void Sensor::on_lineEdit_mask_textEdited(const QString &)
-{
-    form()->checkBox->setChecked(false);
-}
-
-void Sensor::on_lineEdit_gw_textEdited(const QString &)
-{
-    form()->checkBox->setChecked(false);
 }

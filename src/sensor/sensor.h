@@ -4,34 +4,43 @@
 #include "deviceaccess.h"
 #include "devicerecord.h"
 #include "ipparameters.h"
+#include "waiting.h"
 
 #include <QHostAddress>
-#include <QWidget>
+#include <QObject>
 
 #include <functional>
 #include <memory>
 
-namespace Ui {
-class Sensor;
-}
+class QWidget;
+class SensorView;
 
-// One device: its record (MAC text, current and pending IP parameters) and its
-// configuration window, which reads and writes the parameters over Modbus TCP.
-// The window's form is built when it is first shown or its fields are first
-// needed, so that a device that is only listed costs little.
-class Sensor : public QWidget
+// One device: its record (MAC text, current and pending IP parameters), the
+// reads and writes of its parameters over Modbus TCP, and its configuration
+// window when the program has windows. The window is made when it is first
+// shown or its fields are first needed, so that a device that is only listed
+// costs little; miralto-cli's devices have none.
+class Sensor : public QObject
 {
     Q_OBJECT
 
 public:
     using NeighbourLookup = DeviceAccess::NeighbourLookup;
+    // Makes a device's window; the program with windows says once how.
+    using WindowFactory = std::function<SensorView *(Sensor *sensor)>;
+    static void setWindowFactory(const WindowFactory &factory);
 
-    Sensor(const QString &mac, QObject *controller, QWidget *parent = nullptr);
+    Sensor(const QString &mac, QObject *controller, QObject *parent = nullptr);
     ~Sensor() override;
 
     // Shows the device window and raises it; a window not open yet opens
-    // centred over window (when given), not where the desktop would put it.
+    // centred over window (none: the active one), not where the desktop would
+    // put it. Nothing shows without a window factory.
     void showOver(const QWidget *window);
+    // Makes the window if there is none yet and a factory makes one; the
+    // window, or none.
+    SensorView *ensureWindow();
+    bool isWindowOpen() const;
 
     // Record side.
     bool setIpParameters(const QString &ip, const QString &mask, const QString &gateway);
@@ -69,9 +78,16 @@ public:
     void setOnCommandLine(bool commandLine) { onCommandLine = commandLine; }
     // Replaces the neighbour table lookup (the PC's own by default).
     void setNeighbourLookup(const NeighbourLookup &lookup);
+    // How a read or write waits for the device (by default in the event
+    // loop, never cancelled); the Controller hands in its own.
+    void setWaiting(const Waiting &waitingForDevice);
     // The state of "Configure local address automatically (recommended)".
-    bool configuresLocalAddressAutomatically() const;
+    bool configuresLocalAddressAutomatically() const { return automaticLocalAddress; }
     void setConfiguresLocalAddressAutomatically(bool automatic);
+    // The window's Apply: checks the entered parameters and writes them,
+    // through a temporary address of the PC when the local address is
+    // configured automatically.
+    void apply(const QString &ip, const QString &mask, const QString &gateway);
 
     // Device IP parameters over Modbus TCP.
     bool getConfigFromSensor(bool update);
@@ -90,6 +106,17 @@ public:
     // The parameters the last successful write sent to the device (null
     // addresses before any).
     IpParameters writtenParameters() const { return changeParameters ? changeParameters->written : IpParameters(); }
+    // The parameters to be written next, or loaded from a record by readLoggedConfig.
+    IpParameters nextParameters() const { return changeParameters ? changeParameters->next : IpParameters(); }
+    // The parameters the device holds as far as known: the address it
+    // announced, mask and gateway as read (parametersRead()).
+    IpParameters currentParameters() const { return {currentIp, currentMask, currentGateway}; }
+    // From a commissioning plan; ip is empty when the device has none.
+    struct Planned
+    {
+        QString ip, mask, gateway, name;
+    };
+    const Planned &plannedParameters() const { return planned; }
 
     // Why a write ended before it began when the PC could not be given an
     // address in the device's subnet.
@@ -112,10 +139,6 @@ public:
     // they were last filled.
     bool hasUnappliedEdits() const;
 
-    // Builds the window's form if it is not built yet.
-    void ensureWindow();
-    void setVisible(bool visible) override;
-
 signals:
     void sigMessageToUpperLayer(int level, const QString &error);
     void sigSensorRequestNetworkChange(const QString &ip, const QString &mask);
@@ -129,21 +152,10 @@ signals:
 public slots:
     void messageFromLowerLayer(int level, const QString &error);
     void controllerEventNetworkReady(bool success);
-    void on_pushButton_apply_clicked();
-    void on_pushButton_Undo_clicked();
-    void on_pushButton_Done_clicked();
-    void on_checkBox_clicked(bool checked);
-    void on_lineEdit_ip_textEdited(const QString &arg1);
-    void on_lineEdit_mask_textEdited(const QString &arg1);
-    void on_lineEdit_gw_textEdited(const QString &arg1);
 
 private:
-    Ui::Sensor *form();
     void joinController();
     void showParameters();
-    // Makes the window at least as large as its fields and notes need.
-    void fitToContent();
-    void fillAddressFields(const QString &ip, const QString &mask, const QString &gateway);
     // Ends a write of ip, mask and gateway: a failure when reason is not empty,
     // told as a warning when the device may have taken them (outcomeUnknown).
     bool endReconfiguration(const QString &ip, const QString &mask, const QString &gateway,
@@ -171,12 +183,12 @@ private:
     // Writes parsed parameters to the device and ends the change, or ends it
     // at the first problem: the input's, else one that forbids the write now.
     bool writeParameters(const Applied &applied, const QString &inputProblem = QString());
-    // Asks the technician to confirm a mask and gateway that were never read from the device.
-    bool confirmUnreadParameters(const IpParameters &entered);
     // The exchange with the device, made when it is first contacted.
     DeviceAccess &access();
+    // The write under way has ended.
+    void endBusy();
 
-    Ui::Sensor *ui = nullptr;
+    std::unique_ptr<SensorView> view;
     QString mac;
     // The device's files in the working folder.
     DeviceRecord record;
@@ -207,14 +219,12 @@ private:
     bool awaitingNetwork = false;
     std::unique_ptr<DeviceAccess> deviceAccess;
     BorrowedAddressLookup borrowedPcAddress;
+    Waiting waiting;
     bool onCommandLine = false;
+    bool automaticLocalAddress = true;
     // What Apply parsed, kept while the PC is given an address in the device's subnet.
     Applied applied;
-    // From a commissioning plan; planned.ip is empty when the device has none.
-    struct Planned
-    {
-        QString ip, mask, gateway, name;
-    } planned;
+    Planned planned;
 };
 
 #endif // SENSOR_H

@@ -69,6 +69,7 @@ private slots:
     void cleanup();
 
     void interfaces();
+    void runsWithoutPlatformPlugin();
     void helpAndUsage();
     void manPageNamesWhatTheHelpNames();
     void germanHelpNamesTheGermanLabels();
@@ -142,6 +143,23 @@ void TestCliProgram::interfaces()
     const Run json = run({QStringLiteral("interfaces"), QStringLiteral("--json")});
     QCOMPARE(json.status, 0);
     QVERIFY(json.results.split('\n').contains(R"({"event":"interface","name":"lo"})"));
+}
+
+// A program without windows: no display and no platform plugin is needed,
+// also where the one named does not exist.
+void TestCliProgram::runsWithoutPlatformPlugin()
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(MIRALTO_RUN_DIR "/miralto-cli"), {QStringLiteral("interfaces")});
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(program.readAllStandardOutput().split('\n').contains("lo"));
 }
 
 void TestCliProgram::helpAndUsage()

@@ -16,7 +16,7 @@
 #include "mainwindow.h"
 #include "modalcloser.h"
 #include "netsh.h"
-#include "sensor.h"
+#include "sensorwindow.h"
 #include "testfiles.h"
 
 #include <QAction>
@@ -114,9 +114,9 @@ private:
     // Steps 1 to 3 of the road: the lab's interface picked, the scan started.
     void startScan(Road &road);
     // Steps 1 to 5 of the road, common to every case but twins: opens the device window.
-    void scanAndOpen(Road &road, Sensor **sensor);
+    void scanAndOpen(Road &road, SensorWindow **sensor);
     // Step 5: the first entry selected and opened.
-    void openFirstEntry(Road &road, Sensor **sensor);
+    void openFirstEntry(Road &road, SensorWindow **sensor);
     void rebootDevice(int device = 1);
     void stopDevice();
     bool lab(const QStringList &arguments);
@@ -273,7 +273,7 @@ void TestRoad::startScan(Road &road)
     QVERIFY(road.child<QLabel>("label_capturing")->text().contains(QLatin1String("Scanning")));
 }
 
-void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
+void TestRoad::scanAndOpen(Road &road, SensorWindow **sensor)
 {
     startScan(road);
     if (QTest::currentTestFailed())
@@ -295,7 +295,7 @@ void TestRoad::scanAndOpen(Road &road, Sensor **sensor)
     openFirstEntry(road, sensor);
 }
 
-void TestRoad::openFirstEntry(Road &road, Sensor **sensor)
+void TestRoad::openFirstEntry(Road &road, SensorWindow **sensor)
 {
     // 5. Select the entry and open it: the scan pauses while the device is
     //    read and runs again once the device window opens.
@@ -305,7 +305,7 @@ void TestRoad::openFirstEntry(Road &road, Sensor **sensor)
     QVERIFY(road.log.lines().contains(QStringLiteral("[WINDUMP] Stop Capture !")));
     QVERIFY(road.child<QLabel>("label_capturing")->text().contains(QLatin1String("Scanning")));
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<Sensor *>(widget); window && window->isVisible())
+        if (auto *window = qobject_cast<SensorWindow *>(widget); window && window->isVisible())
             *sensor = window;
     }
     if (!*sensor)
@@ -320,18 +320,18 @@ void TestRoad::openFirstEntry(Road &road, Sensor **sensor)
 
 namespace {
 
-QLineEdit *field(Sensor *sensor, const char *name)
+QLineEdit *field(SensorWindow *sensor, const char *name)
 {
     return sensor->findChild<QLineEdit *>(QLatin1String(name));
 }
 
-QStringList fields(Sensor *sensor)
+QStringList fields(SensorWindow *sensor)
 {
     return {field(sensor, "lineEdit_ip")->text(), field(sensor, "lineEdit_mask")->text(),
             field(sensor, "lineEdit_gw")->text()};
 }
 
-void enter(Sensor *sensor, const char *name, const QString &text)
+void enter(SensorWindow *sensor, const char *name, const QString &text)
 {
     QLineEdit *edit = field(sensor, name);
     edit->setFocus();
@@ -340,7 +340,7 @@ void enter(Sensor *sensor, const char *name, const QString &text)
     QTest::keyClicks(edit, text);
 }
 
-void enterNewParameters(Sensor *sensor)
+void enterNewParameters(SensorWindow *sensor)
 {
     enter(sensor, "lineEdit_ip", QStringLiteral("192.168.1.20"));
     enter(sensor, "lineEdit_mask", QStringLiteral("255.255.255.0"));
@@ -358,7 +358,7 @@ QString record(const QString &ip, const QString &mask, const QString &gateway)
 void TestRoad::outside()
 {
     Road road;
-    Sensor *sensor = nullptr;
+    SensorWindow *sensor = nullptr;
     scanAndOpen(road, &sensor);
     // Skipped inside scanAndOpen: no window to go on with.
     if (QTest::currentTestFailed() || !sensor)
@@ -453,7 +453,7 @@ void TestRoad::outside()
 void TestRoad::ignored()
 {
     Road road;
-    Sensor *sensor = nullptr;
+    SensorWindow *sensor = nullptr;
     scanAndOpen(road, &sensor);
     // Skipped inside scanAndOpen: no window to go on with.
     if (QTest::currentTestFailed() || !sensor)
@@ -494,7 +494,7 @@ void TestRoad::ignored()
 void TestRoad::inside()
 {
     Road road;
-    Sensor *sensor = nullptr;
+    SensorWindow *sensor = nullptr;
     scanAndOpen(road, &sensor);
     // Skipped inside scanAndOpen: no window to go on with.
     if (QTest::currentTestFailed() || !sensor)
@@ -519,7 +519,7 @@ void TestRoad::inside()
 void TestRoad::gone()
 {
     Road road;
-    Sensor *sensor = nullptr;
+    SensorWindow *sensor = nullptr;
     scanAndOpen(road, &sensor);
     // Skipped inside scanAndOpen: no window to go on with.
     if (QTest::currentTestFailed() || !sensor)
@@ -602,7 +602,7 @@ void TestRoad::twins()
     QTRY_COMPARE_WITH_TIMEOUT(entryTexts(list),
                               QStringList(QStringLiteral("0 - MAC %1 - IP 192.168.0.10").arg(deviceMac)),
                               announcementWaitMs);
-    Sensor *sensor = nullptr;
+    SensorWindow *sensor = nullptr;
     openFirstEntry(road, &sensor);
     if (QTest::currentTestFailed() || !sensor)
         return;
@@ -866,9 +866,9 @@ void TestRoad::found()
     // stops the scan, which ends every wait for a reboot: so it comes first.)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1)).center());
     QTest::mouseClick(road.child<QPushButton>("pushButton_ConfigDevice"), Qt::LeftButton);
-    Sensor *sensor = nullptr;
+    SensorWindow *sensor = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<Sensor *>(widget); window && window->isVisible())
+        if (auto *window = qobject_cast<SensorWindow *>(widget); window && window->isVisible())
             sensor = window;
     }
     QVERIFY2(sensor, "no device window opened");

@@ -12,6 +12,7 @@
 #include "netconfig.h"
 #include "netsh.h"
 #include "sensor.h"
+#include "sensorwindow.h"
 #include "testfiles.h"
 #include "workingfolderlock.h"
 
@@ -342,7 +343,7 @@ void TestMainWindow::everyFormTextTranslated()
 {
     QTranslator german;
     QVERIFY(german.load(QStringLiteral("de"), QStringLiteral(MIRALTO_RUN_DIR "/translations")));
-    const QStringList untranslated = untranslatedTexts(window.get(), "MainWindow", german);
+    const QStringList untranslated = untranslatedTexts(window.get(), {"MainWindow"}, german);
     QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join('\n')));
 }
 
@@ -697,8 +698,8 @@ void TestMainWindow::clearAsksForUnappliedEdits()
     detachController();
     Sensor device(QStringLiteral("00:11:22:00:00:01"), nullptr);
     QVERIFY(device.setIpParameters("192.168.0.10", "255.255.255.0", "0.0.0.0"));
-    device.show();
-    auto *gateway = device.findChild<QLineEdit *>(QStringLiteral("lineEdit_gw"));
+    device.showOver(nullptr);
+    auto *gateway = SensorWindow::of(&device)->findChild<QLineEdit *>(QStringLiteral("lineEdit_gw"));
     QTest::keyClicks(gateway, "192.168.0.1");
     ModalCloser closer([agreed](QWidget *dialog) {
         if (auto *box = qobject_cast<QMessageBox *>(dialog))
@@ -1470,7 +1471,7 @@ void TestMainWindow::windowsOpenOverTheWindow()
         opened = QRect();
         const QList<QWidget *> windows = QApplication::topLevelWidgets();
         for (QWidget *device : windows) {
-            if (qobject_cast<Sensor *>(device) && device->isVisible())
+            if (qobject_cast<SensorWindow *>(device) && device->isVisible())
                 opened = device->frameGeometry();
         }
     }

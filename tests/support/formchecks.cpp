@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 QStringList &collectedWarnings()
@@ -63,15 +65,18 @@ QString shownText(const QObject *object)
     return QString();
 }
 
-QStringList untranslatedTexts(const QObject *form, const char *context, const QTranslator &german)
+QStringList untranslatedTexts(const QObject *form, const QList<const char *> &contexts, const QTranslator &german)
 {
     static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
     QStringList untranslated;
     const QList<QObject *> objects = form->findChildren<QObject *>();
     for (const QObject *object : objects) {
         const QString text = shownText(object);
-        if (!object->objectName().isEmpty() && !QString(text).remove(markup).trimmed().isEmpty() &&
-            german.translate(context, text.toUtf8().constData()).isEmpty())
+        const QByteArray source = text.toUtf8();
+        const bool translated = std::any_of(contexts.cbegin(), contexts.cend(), [&](const char *context) {
+            return !german.translate(context, source.constData()).isEmpty();
+        });
+        if (!object->objectName().isEmpty() && !QString(text).remove(markup).trimmed().isEmpty() && !translated)
             untranslated << object->objectName() + QStringLiteral(": ") + text;
     }
     return untranslated;

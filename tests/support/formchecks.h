@@ -37,8 +37,9 @@ private:
 QString shownText(const QObject *object);
 
 // The texts that the named objects inside form show without a German
-// translation in context, each as "objectName: text". A rich text without
-// words (a picture) has nothing to translate.
-QStringList untranslatedTexts(const QObject *form, const char *context, const QTranslator &german);
+// translation in any of contexts (the form's, and the class's that sets
+// texts of its own), each as "objectName: text". A rich text without words
+// (a picture) has nothing to translate.
+QStringList untranslatedTexts(const QObject *form, const QList<const char *> &contexts, const QTranslator &german);
 
 #endif // FORMCHECKS_H

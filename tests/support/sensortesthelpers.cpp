@@ -2,6 +2,7 @@
 
 #include "processstate.h"
 #include "sensor.h"
+#include "sensorwindow.h"
 #include "testfiles.h"
 
 #include <QApplication>
@@ -13,13 +14,16 @@ namespace {
 
 QString field(Sensor &sensor, const char *name)
 {
-    const auto *lineEdit = sensor.findChild<QLineEdit *>(QLatin1String(name));
+    const auto *lineEdit = windowOf(sensor).findChild<QLineEdit *>(QLatin1String(name));
     return lineEdit ? lineEdit->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
 }
 
 } // namespace
 
-SensorTestFixture::SensorTestFixture() = default;
+SensorTestFixture::SensorTestFixture()
+{
+    Sensor::setWindowFactory(SensorWindow::create);
+}
 
 SensorTestFixture::~SensorTestFixture() = default;
 
@@ -47,16 +51,22 @@ void SensorTestFixture::cleanup()
         QApplication::restoreOverrideCursor();
 }
 
+SensorWindow &windowOf(Sensor &sensor)
+{
+    SensorWindow *window = SensorWindow::of(&sensor);
+    if (!window)
+        qFatal("No window factory is set for the device's window");
+    return *window;
+}
+
 QStringList fields(Sensor &sensor)
 {
-    sensor.ensureWindow();
     return {field(sensor, "lineEdit_ip"), field(sensor, "lineEdit_mask"), field(sensor, "lineEdit_gw")};
 }
 
 QString readNote(Sensor &sensor)
 {
-    sensor.ensureWindow();
-    const auto *note = sensor.findChild<QLabel *>(QStringLiteral("label_readStatus"));
+    const auto *note = windowOf(sensor).findChild<QLabel *>(QStringLiteral("label_readStatus"));
     return note && !note->isHidden() ? note->text() : QString();
 }
 

@@ -10,9 +10,11 @@
 
 class ScopedWorkingFolder;
 class Sensor;
+class SensorWindow;
 
 // The fixture of a device window's tests: each test runs in a fresh working
 // folder, where the device's records go, and leaves no wait cursor behind.
+// Devices get windows, as in the program with windows.
 class SensorTestFixture : public QObject
 {
     Q_OBJECT
@@ -34,8 +36,10 @@ private:
     std::unique_ptr<ScopedWorkingFolder> workingFolder;
 };
 
-// The texts of the window's IP address, mask and gateway fields (the form is
-// built first if need be).
+// The device's window, made if need be.
+SensorWindow &windowOf(Sensor &sensor);
+// The texts of the window's IP address, mask and gateway fields (the window is
+// made first if need be).
 QStringList fields(Sensor &sensor);
 // The window's note on a read that failed, empty while it is hidden.
 QString readNote(Sensor &sensor);

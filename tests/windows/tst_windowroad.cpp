@@ -7,7 +7,7 @@
 #include "controller.h"
 #include "mainwindow.h"
 #include "modalcloser.h"
-#include "sensor.h"
+#include "sensorwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +25,7 @@ const QString deviceMac = QStringLiteral("00:11:22:33:44:55");
 // read and the write each change the PC's address through netsh first.
 constexpr int waitMs = 30000;
 
-void enter(Sensor *sensor, const char *name, const QString &text)
+void enter(SensorWindow *sensor, const char *name, const QString &text)
 {
     auto *edit = sensor->findChild<QLineEdit *>(QLatin1String(name));
     edit->setFocus();
@@ -88,9 +88,9 @@ void TestWindowRoad::scanReadAndWrite()
     // CONFIGURE DEVICE reads it through the temporary address.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("pushButton_ConfigDevice")), Qt::LeftButton);
-    Sensor *sensor = nullptr;
+    SensorWindow *sensor = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *deviceWindow = qobject_cast<Sensor *>(widget); deviceWindow && deviceWindow->isVisible())
+        if (auto *deviceWindow = qobject_cast<SensorWindow *>(widget); deviceWindow && deviceWindow->isVisible())
             sensor = deviceWindow;
     }
     QVERIFY2(sensor, qPrintable(closer.texts().join(QLatin1Char('\n'))));

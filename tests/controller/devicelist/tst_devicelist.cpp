@@ -13,6 +13,8 @@
 #include "messages.h"
 #include "netsh.h"
 #include "sensor.h"
+#include "sensortesthelpers.h"
+#include "sensorwindow.h"
 #include "testfiles.h"
 #include "windump.h"
 
@@ -184,6 +186,8 @@ private:
 
 void TestDeviceList::initTestCase()
 {
+    // Devices get windows, as in the program with windows.
+    Sensor::setWindowFactory(SensorWindow::create);
     log = std::make_unique<LogCapture>();
     previousFolder = QDir::currentPath();
     Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_RUN_DIR "/cmd"));
@@ -801,7 +805,7 @@ void TestDeviceList::configureKeepsVerificationWaits()
     receiver.messages.clear();
 
     controller.openSelectedDevice();
-    QVERIFY(controller.deviceAt(0)->isVisible());
+    QVERIFY(controller.deviceAt(0)->isWindowOpen());
     QCOMPARE(recorder.items,
              (QList<Item> {Item(Controller::ITEM_SCAN_STOPPED, QString()),
                            Item(Controller::ITEM_SCAN_STARTED, QString())}));

@@ -12,6 +12,7 @@
 #include "netsh.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
+#include "sensorwindow.h"
 #include "testfiles.h"
 #include "testnetwork.h"
 
@@ -147,6 +148,8 @@ private:
 
 void TestControllerNetwork::initTestCase()
 {
+    // Devices get windows, as in the program with windows.
+    Sensor::setWindowFactory(SensorWindow::create);
     qRegisterMetaType<Controller::itemId>("Controller::itemId");
     QVERIFY(interpreterFolder.isValid());
     interpreterLog = interpreterFolder.filePath("runs.txt");
@@ -851,7 +854,7 @@ void TestControllerNetwork::configureWithNothingSelected()
     QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList());
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
     for (const Sensor *sensor : controller.listedDevices().devices())
-        QVERIFY(!sensor->isVisible());
+        QVERIFY(!sensor->isWindowOpen());
 }
 
 void TestControllerNetwork::configureReadsAndRecordsDevice()
@@ -866,7 +869,7 @@ void TestControllerNetwork::configureReadsAndRecordsDevice()
 
     controller.openSelectedDevice();
     Sensor *sensor = controller.deviceAt(0);
-    QVERIFY(sensor->isVisible());
+    QVERIFY(sensor->isWindowOpen());
     // The device's block gives the gateway that discovery could not know.
     QCOMPARE(fields(*sensor), (QStringList {nearDevice, "255.255.255.0", "192.168.0.2"}));
     QCOMPARE(recordedRequests(nearRecordVariable).mid(requests),
@@ -906,7 +909,7 @@ void TestControllerNetwork::configureThroughUnfitInterface()
     controller.openSelectedDevice();
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.at(0), (QVariantList {1, warning}));
-    QVERIFY(!controller.deviceAt(0)->isVisible());
+    QVERIFY(!controller.deviceAt(0)->isWindowOpen());
     QCOMPARE(recordedRequests(nearRecordVariable).size(), requests);
     QCOMPARE(interpreterRuns(), QStringList());
 }
@@ -931,7 +934,7 @@ void TestControllerNetwork::applyOutsideSubnet()
     Sensor *sensor = controller.deviceAt(0);
     trustNeighbourTable(sensor);
     controller.openSelectedDevice();
-    QVERIFY(sensor->isVisible());
+    QVERIFY(sensor->isWindowOpen());
     QCOMPARE(addressesWhenReady, (QStringList {pcAddress, "192.168.1.17/24"}));
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
     QCOMPARE(fields(*sensor), (QStringList {farDevice, "255.255.255.0", "192.168.1.1"}));
@@ -941,12 +944,13 @@ void TestControllerNetwork::applyOutsideSubnet()
 
     const QStringList newParameters {"192.168.1.20", "255.255.255.0", "192.168.1.1"};
     for (int i = 0; i < 3; ++i) {
-        auto *field = sensor->findChild<QLineEdit *>(QStringList {"lineEdit_ip", "lineEdit_mask", "lineEdit_gw"}.at(i));
+        auto *field = windowOf(*sensor).findChild<QLineEdit *>(
+                QStringList {"lineEdit_ip", "lineEdit_mask", "lineEdit_gw"}.at(i));
         field->selectAll();
         QTest::keyClicks(field, newParameters.at(i));
     }
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
-    QTest::mouseClick(sensor->findChild<QPushButton *>("pushButton_apply"), Qt::LeftButton);
+    QTest::mouseClick(windowOf(*sensor).findChild<QPushButton *>("pushButton_apply"), Qt::LeftButton);
 
     QCOMPARE(addressesWhenReady, (QStringList {pcAddress, "192.168.1.17/24"}));
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
@@ -968,7 +972,7 @@ void TestControllerNetwork::applyOutsideSubnet()
     QCOMPARE(items.count(), 1);
     QCOMPARE(items.at(0).at(0).value<Controller::itemId>(), Controller::ITEM_CHANGED_DEVICE);
     QCOMPARE(items.at(0).at(1).toString(), "0 - MAC " + mac + " - IP 192.168.1.10 - scan required");
-    QVERIFY(!sensor->isVisible());
+    QVERIFY(!sensor->isWindowOpen());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!controller.restoreFile);
 }

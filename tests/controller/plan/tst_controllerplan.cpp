@@ -2,6 +2,7 @@
 // devices given their rows (entry text and window), and every write recorded
 // in the report, also by Configure all planned. Devices are the libmodbus test
 // server on loopback addresses; nothing else is contacted.
+#include "backgroundwork.h"
 #include "commissioningreport.h"
 #include "controller.h"
 #include "modalcloser.h"
@@ -9,6 +10,7 @@
 #include "processstate.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
+#include "sensorwindow.h"
 #include "testfiles.h"
 
 #include <QCheckBox>
@@ -80,6 +82,7 @@ class TestControllerPlan : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -106,6 +109,12 @@ private:
     QStringList events;
     std::unique_ptr<ScopedWorkingFolder> folder;
 };
+
+void TestControllerPlan::initTestCase()
+{
+    // Devices get windows, as in the program with windows.
+    Sensor::setWindowFactory(SensorWindow::create);
+}
 
 void TestControllerPlan::init()
 {
@@ -142,8 +151,7 @@ Sensor *TestControllerPlan::listOnLoopback(Controller *controller, const QString
     if (!controller->appendDevice(mac, address))
         return nullptr;
     Sensor *sensor = controller->deviceAt(controller->positionOf(mac));
-    sensor->ensureWindow();
-    sensor->findChild<QCheckBox *>(QStringLiteral("checkBox_autoconfig"))->setChecked(false);
+    sensor->setConfiguresLocalAddressAutomatically(false);
     neighbourTableHolds(*sensor, mac);
     return sensor;
 }
@@ -245,7 +253,7 @@ void TestControllerPlan::windowShowsPlanWithoutMarkingRead()
     QCOMPARE(fields(*sensor), (QStringList {"10.1.0.6", "255.255.0.0", "10.1.0.1"}));
     QVERIFY(!sensor->parametersRead());
     QCOMPARE(sensor->getIp(), QStringLiteral("10.0.0.11"));
-    auto *note = sensor->findChild<QLabel *>(QStringLiteral("label_plan"));
+    auto *note = windowOf(*sensor).findChild<QLabel *>(QStringLiteral("label_plan"));
     QVERIFY(note && !note->isHidden());
     QCOMPARE(note->text(),
              QStringLiteral("The fields show the parameters planned for Valve. The device holds "
@@ -263,15 +271,15 @@ void TestControllerPlan::planLeavesUnappliedEditsAlone()
     Controller controller;
     QVERIFY(controller.updateSensorList(macB, QStringLiteral("10.0.0.11")));
     Sensor *sensor = controller.deviceAt(0);
-    sensor->show();
-    auto *ip = sensor->findChild<QLineEdit *>(QStringLiteral("lineEdit_ip"));
+    windowOf(*sensor).show();
+    auto *ip = windowOf(*sensor).findChild<QLineEdit *>(QStringLiteral("lineEdit_ip"));
     ip->selectAll();
     QTest::keyClicks(ip, QStringLiteral("10.0.0.99"));
 
     QVERIFY(controller.loadPlan(writePlan(threeRows)));
 
     QCOMPARE(fields(*sensor), (QStringList {"10.0.0.99", "", ""}));
-    sensor->hide();
+    windowOf(*sensor).hide();
     QVERIFY(controller.loadPlan(writePlan(threeRows)));
     QCOMPARE(fields(*sensor), (QStringList {"10.1.0.6", "255.255.0.0", "10.1.0.1"}));
 }
@@ -403,6 +411,8 @@ void TestControllerPlan::cancelEndsConfigureAllPlanned()
     QVERIFY2(first.start(), qPrintable(first.errorText()));
     QVERIFY2(second.start(), qPrintable(second.errorText()));
     Controller controller;
+    // As the window waits: behind a progress dialog with Cancel.
+    controller.setWaiting(waitWithProgressDialog);
     QVERIFY(controller.loadPlan(writePlan(threeRows)));
     Sensor *held = listOnLoopback(&controller, macA, serverAddress);
     QVERIFY(held);

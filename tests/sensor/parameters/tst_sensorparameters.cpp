@@ -1,6 +1,7 @@
 // Reading and writing a device's IP parameter block over Modbus TCP, against
 // the libmodbus test server and a peer with canned (wrong) replies, all on
 // loopback addresses.
+#include "backgroundwork.h"
 #include "cannedpeer.h"
 #include "fakecontroller.h"
 #include "logcapture.h"
@@ -8,6 +9,7 @@
 #include "processstate.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
+#include "sensorwindow.h"
 #include "testfiles.h"
 
 #include <QApplication>
@@ -54,7 +56,7 @@ QByteArray modbusFrame(const QByteArray &payload)
 void setAutoConfiguration(Sensor *sensor, bool on)
 {
     sensor->setConfiguresLocalAddressAutomatically(on);
-    QCOMPARE(sensor->findChild<QCheckBox *>(QStringLiteral("checkBox_autoconfig"))->isChecked(), on);
+    QCOMPARE(windowOf(*sensor).findChild<QCheckBox *>(QStringLiteral("checkBox_autoconfig"))->isChecked(), on);
     QCOMPARE(sensor->configuresLocalAddressAutomatically(), on);
 }
 
@@ -381,12 +383,13 @@ void TestSensorParameters::writeEndings()
     neighbourTableHolds(sensor, mac);
     QVERIFY(sensor.setIpParameters(reachable ? serverAddress : deadAddress, "255.0.0.0", ""));
     setAutoConfiguration(&sensor, automatic);
-    sensor.show();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    windowOf(sensor).show();
+    // As after Apply: the wait cursor shows until the write has ended.
+    windowOf(sensor).setBusy(true);
 
     QCOMPARE(sensor.setConfigToSensor("192.168.1.20", "255.255.255.0", "0.0.0.0"), reachable);
     QCOMPARE(controller.events, events);
-    QVERIFY(!sensor.isVisible());
+    QVERIFY(!windowOf(sensor).isVisible());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(sensor.getIp(), reachable ? serverAddress : deadAddress);
 }
@@ -635,6 +638,8 @@ void TestSensorParameters::cancelledWriteStillRestores()
         return mac;
     });
     QVERIFY(sensor.setIpParameters(serverAddress, "255.255.255.0", ""));
+    // As the window waits: behind a progress dialog with Cancel.
+    sensor.setWaiting(waitWithProgressDialog);
     QTimer canceller;
     connect(&canceller, &QTimer::timeout, [&canceller] {
         for (QWidget *window : QApplication::topLevelWidgets()) {

@@ -2,6 +2,7 @@
 #include "devicerecord.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
+#include "sensorwindow.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -22,8 +23,7 @@ const QString backupName = QStringLiteral("001122aabbcc.bak");
 // them visible without reaching into the record.
 void pressUndo(Sensor *sensor)
 {
-    sensor->ensureWindow();
-    sensor->findChild<QPushButton *>(QStringLiteral("pushButton_Undo"))->click();
+    windowOf(*sensor).findChild<QPushButton *>(QStringLiteral("pushButton_Undo"))->click();
 }
 
 } // namespace
@@ -108,7 +108,7 @@ void TestSensorRecord::acceptanceRule()
     // Mask and gateway from discovery are shown as not read.
     QCOMPARE(fields(sensor), (QStringList {shown.at(0), "", ""}));
     QCOMPARE(sensor.getIp(), shown.at(0));
-    QVERIFY(!sensor.isVisible());
+    QVERIFY(!windowOf(sensor).isVisible());
 }
 
 void TestSensorRecord::refusedTripleChangesNothing()

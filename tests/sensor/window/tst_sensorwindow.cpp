@@ -9,6 +9,7 @@
 #include "processstate.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
+#include "sensorwindow.h"
 #include "testfiles.h"
 
 #include <QApplication>
@@ -55,8 +56,7 @@ QByteArray ownBlock(const QString &address)
 
 template<typename T> T *child(Sensor &sensor, const char *name)
 {
-    sensor.ensureWindow();
-    return sensor.findChild<T *>(QLatin1String(name));
+    return windowOf(sensor).findChild<T *>(QLatin1String(name));
 }
 
 void click(Sensor &sensor, const char *buttonName)
@@ -161,8 +161,7 @@ void TestSensorWindow::boundWidgets()
     QFETCH(QString, className);
 
     Sensor sensor(mac, nullptr);
-    sensor.ensureWindow();
-    const QList<QWidget *> found = sensor.findChildren<QWidget *>(objectName);
+    const QList<QWidget *> found = windowOf(sensor).findChildren<QWidget *>(objectName);
     QCOMPARE(found.size(), 1);
     QCOMPARE(QString::fromLatin1(found.constFirst()->metaObject()->className()), className);
 }
@@ -173,7 +172,7 @@ void TestSensorWindow::slotsBoundWithoutWarnings()
 {
     const QStringList warnings = slotBindingWarnings([] {
         Sensor sensor(mac, nullptr);
-        sensor.ensureWindow();
+        windowOf(sensor);
     });
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
 }
@@ -204,8 +203,9 @@ void TestSensorWindow::textsTranslated()
     const ScopedGermanTranslation translation(QStringLiteral(MIRALTO_RUN_DIR "/translations"));
     QVERIFY(translation.isInstalled());
     Sensor sensor(mac, nullptr);
-    sensor.ensureWindow();
-    const QWidget *widget = objectName == sensor.objectName() ? &sensor : sensor.findChild<QWidget *>(objectName);
+    const QWidget *widget = objectName == windowOf(sensor).objectName()
+            ? &windowOf(sensor)
+            : windowOf(sensor).findChild<QWidget *>(objectName);
     QVERIFY(widget);
     QCOMPARE(shownText(widget), german);
 }
@@ -217,8 +217,7 @@ void TestSensorWindow::everyFormTextTranslated()
     QTranslator german;
     QVERIFY(german.load(QStringLiteral("de"), QStringLiteral(MIRALTO_RUN_DIR "/translations")));
     Sensor sensor(mac, nullptr);
-    sensor.ensureWindow();
-    const QStringList untranslated = untranslatedTexts(&sensor, "Sensor", german);
+    const QStringList untranslated = untranslatedTexts(&windowOf(sensor), {"Sensor", "SensorWindow"}, german);
     QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join('\n')));
 }
 
@@ -226,13 +225,12 @@ void TestSensorWindow::windowSide()
 {
     QTest::ignoreMessage(QtDebugMsg, "[SENSOR] New sensor: \"00:11:22:aa:bb:cc\"");
     Sensor sensor(mac, nullptr);
-    sensor.ensureWindow();
-    QCOMPARE(sensor.objectName(), QStringLiteral("Sensor"));
+    QCOMPARE(windowOf(sensor).objectName(), QStringLiteral("Sensor"));
     // The title names the device.
-    QCOMPARE(sensor.windowTitle(), QStringLiteral("Configuration - 00:11:22:aa:bb:cc"));
-    QVERIFY(!sensor.testAttribute(Qt::WA_QuitOnClose));
-    QVERIFY(!sensor.isVisible());
-    QVERIFY(sensor.isWindow());
+    QCOMPARE(windowOf(sensor).windowTitle(), QStringLiteral("Configuration - 00:11:22:aa:bb:cc"));
+    QVERIFY(!windowOf(sensor).testAttribute(Qt::WA_QuitOnClose));
+    QVERIFY(!windowOf(sensor).isVisible());
+    QVERIFY(windowOf(sensor).isWindow());
     QVERIFY(!child<QCheckBox>(sensor, "checkBox")->isChecked());
     QVERIFY(child<QCheckBox>(sensor, "checkBox_autoconfig")->isChecked());
 }
@@ -242,8 +240,15 @@ void TestSensorWindow::windowBuiltWhenFirstNeeded()
 {
     Sensor sensor(mac, nullptr);
     QVERIFY(sensor.setIpParameters("10.1.2.3", "255.255.255.0", "0.0.0.0"));
-    QVERIFY(!sensor.findChild<QLineEdit *>());
-    sensor.show();
+    const auto deviceWindows = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::count_if(windows.cbegin(), windows.cend(),
+                             [](const QWidget *window) { return qobject_cast<const SensorWindow *>(window); });
+    };
+    QCOMPARE(deviceWindows(), 0);
+    QVERIFY(!sensor.isWindowOpen());
+    sensor.showOver(nullptr);
+    QCOMPARE(deviceWindows(), 1);
     QVERIFY(child<QLineEdit>(sensor, "lineEdit_ip"));
     QCOMPARE(fields(sensor), (QStringList {"10.1.2.3", "", ""}));
 }
@@ -263,7 +268,7 @@ void TestSensorWindow::factorySettingsFillFields()
 {
     Sensor sensor(mac, nullptr);
     QVERIFY(sensor.setIpParameters("10.1.2.3", "255.0.0.0", ""));
-    sensor.show();
+    windowOf(sensor).show();
     auto *factory = child<QCheckBox>(sensor, "checkBox");
 
     click(sensor, "checkBox");
@@ -291,11 +296,11 @@ void TestSensorWindow::typingUnchecksFactorySettings()
 {
     QFETCH(QString, fieldName);
     Sensor sensor(mac, nullptr);
-    sensor.show();
+    windowOf(sensor).show();
     click(sensor, "checkBox");
     QVERIFY(child<QCheckBox>(sensor, "checkBox")->isChecked());
 
-    QTest::keyClicks(sensor.findChild<QLineEdit *>(fieldName), "1");
+    QTest::keyClicks(windowOf(sensor).findChild<QLineEdit *>(fieldName), "1");
     QVERIFY(!child<QCheckBox>(sensor, "checkBox")->isChecked());
 }
 
@@ -311,7 +316,7 @@ void TestSensorWindow::undoBringsBackRecordOfOpening()
     // What CONFIGURE DEVICE does: refresh from the device, record, show.
     QVERIFY(sensor.getConfigFromSensor(true));
     sensor.logCurrentConfig();
-    sensor.show();
+    windowOf(sensor).show();
     const QStringList opened {firstAddress, "255.0.0.0", "127.0.0.1"};
     QCOMPARE(fields(sensor), opened);
 
@@ -319,7 +324,7 @@ void TestSensorWindow::undoBringsBackRecordOfOpening()
     QCOMPARE(fields(sensor), newParameters);
     click(sensor, "pushButton_Undo");
     QCOMPARE(fields(sensor), opened);
-    QVERIFY(sensor.isVisible());
+    QVERIFY(windowOf(sensor).isVisible());
     // Undo talks to nobody: only the refresh reached the device.
     QCOMPARE(server.recordedRequests().size(), 1);
 }
@@ -328,7 +333,7 @@ void TestSensorWindow::undoWithoutRecordChangesNothing()
 {
     Sensor sensor(mac, nullptr);
     QVERIFY(sensor.setIpParameters("10.1.2.3", "255.0.0.0", ""));
-    sensor.show();
+    windowOf(sensor).show();
     typeAll(sensor, newParameters);
     click(sensor, "pushButton_Undo");
     QCOMPARE(fields(sensor), newParameters);
@@ -346,12 +351,12 @@ void TestSensorWindow::doneOnlyHides()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(record);
     file.close();
-    sensor.show();
+    windowOf(sensor).show();
     typeAll(sensor, newParameters);
 
     LogCapture log;
     click(sensor, "pushButton_Done");
-    QVERIFY(!sensor.isVisible());
+    QVERIFY(!windowOf(sensor).isVisible());
     QCOMPARE(controller.events, QStringList());
     QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList());
     QCOMPARE(fileContent(logName), record);
@@ -365,18 +370,18 @@ void TestSensorWindow::closingNeverQuits()
     // The application only counts closed windows while its event loop runs.
     QSignalSpy lastWindowClosed(qApp, &QApplication::lastWindowClosed);
     Sensor sensor(mac, nullptr);
-    sensor.show();
+    windowOf(sensor).show();
     QTimer closer;
     closer.setSingleShot(true);
     connect(&closer, &QTimer::timeout, &sensor, [&sensor] {
-        sensor.close();
-        sensor.show();
+        windowOf(sensor).close();
+        windowOf(sensor).show();
         click(sensor, "pushButton_Done");
         QCoreApplication::quit();
     });
     closer.start(0);
     QApplication::exec();
-    QVERIFY(!sensor.isVisible());
+    QVERIFY(!windowOf(sensor).isVisible());
     QCOMPARE(lastWindowClosed.count(), 0);
 }
 
@@ -386,14 +391,14 @@ void TestSensorWindow::automaticApplySendsCurrentAddress()
     FakeController controller(FakeController::Answer::Refused);
     Sensor sensor(mac, &controller);
     QVERIFY(sensor.setIpParameters(deadAddress, "255.0.0.0", ""));
-    sensor.show();
+    windowOf(sensor).show();
     typeAll(sensor, newParameters);
 
     LogCapture log;
     click(sensor, "pushButton_apply");
     // Asked for the device's present subnet; refused, so the window stays open.
     QCOMPARE(controller.events, QStringList {"change 127.0.0.19 255.0.0.0"});
-    QVERIFY(sensor.isVisible());
+    QVERIFY(windowOf(sensor).isVisible());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList());
     QCOMPARE(fields(sensor), newParameters);
@@ -407,7 +412,7 @@ void TestSensorWindow::automaticApplyKeepsWhatItChecked()
     FakeController controller;
     Sensor sensor(mac, &controller);
     QVERIFY(sensor.setIpParameters(deadAddress, "255.0.0.0", ""));
-    sensor.show();
+    windowOf(sensor).show();
     typeAll(sensor, newParameters);
 
     click(sensor, "pushButton_apply");
@@ -430,7 +435,7 @@ void TestSensorWindow::automaticApplyWritesFields()
     Sensor sensor(mac, &controller);
     neighbourTableHolds(sensor, mac);
     QVERIFY(sensor.setIpParameters(firstAddress, "255.0.0.0", ""));
-    sensor.show();
+    windowOf(sensor).show();
     typeAll(sensor, newParameters);
 
     click(sensor, "pushButton_apply");
@@ -438,7 +443,7 @@ void TestSensorWindow::automaticApplyWritesFields()
     QCOMPARE(controller.events,
              (QStringList {"change 127.0.0.12 255.0.0.0", "restore", message(2, succeeded), "changed " + mac}));
     QCOMPARE(controller.writeEnds, QStringList {mac + ' ' + newParameters.join(' ') + " []"});
-    QVERIFY(!sensor.isVisible());
+    QVERIFY(!windowOf(sensor).isVisible());
     QVERIFY(!QApplication::overrideCursor());
 }
 
@@ -457,8 +462,8 @@ void TestSensorWindow::onlyAskingWindowActs()
     neighbourTableHolds(other, otherMac);
     QVERIFY(asking.setIpParameters(firstAddress, "255.0.0.0", ""));
     QVERIFY(other.setIpParameters(secondAddress, "255.0.0.0", ""));
-    asking.show();
-    other.show();
+    windowOf(asking).show();
+    windowOf(other).show();
     typeAll(asking, newParameters);
     const QStringList otherFields {"10.9.8.7", "255.255.0.0", "10.9.0.1"};
     typeAll(other, otherFields);
@@ -468,15 +473,15 @@ void TestSensorWindow::onlyAskingWindowActs()
     QCOMPARE(secondServer.recordedRequests(), QList<QByteArray>());
     QCOMPARE(controller.events,
              (QStringList {"change 127.0.0.12 255.0.0.0", "restore", message(2, succeeded), "changed " + mac}));
-    QVERIFY(!asking.isVisible());
-    QVERIFY(other.isVisible());
+    QVERIFY(!windowOf(asking).isVisible());
+    QVERIFY(windowOf(other).isVisible());
     QCOMPARE(fields(other), otherFields);
     QVERIFY(!QApplication::overrideCursor());
 
     // A later answer that the other window did not ask for leaves it alone too.
     emit controller.sigControllerNetworkReady(true);
     QCOMPARE(secondServer.recordedRequests(), QList<QByteArray>());
-    QVERIFY(other.isVisible());
+    QVERIFY(windowOf(other).isVisible());
 }
 
 void TestSensorWindow::hiddenWindowIgnoresAnswer_data()
@@ -510,13 +515,13 @@ void TestSensorWindow::hiddenWindowIgnoresAnswer()
 
     if (asked) {
         typeAll(sensor, newParameters);
-        sensor.on_pushButton_apply_clicked();
+        windowOf(sensor).on_pushButton_apply_clicked();
     } else
         emit controller.sigControllerNetworkReady(success);
     QCOMPARE(controller.events, events);
     QCOMPARE(server.recordedRequests(), QList<QByteArray>());
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
-    QVERIFY(!sensor.isVisible());
+    QVERIFY(!windowOf(sensor).isVisible());
     QVERIFY(!QApplication::overrideCursor());
 }
 
@@ -546,7 +551,7 @@ void TestSensorWindow::manualApplyWritesAtOnce()
     QSignalSpy restores(&sensor, &Sensor::sigSensorRequestNetworkRestore);
     QVERIFY(sensor.setIpParameters(firstAddress, "255.0.0.0", ""));
     child<QCheckBox>(sensor, "checkBox_autoconfig")->setChecked(automatic);
-    sensor.show();
+    windowOf(sensor).show();
     typeAll(sensor, newParameters);
 
     click(sensor, "pushButton_apply");
@@ -555,7 +560,7 @@ void TestSensorWindow::manualApplyWritesAtOnce()
     QCOMPARE(restores.count(), 0);
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.at(0), (QVariantList {2, succeeded}));
-    QVERIFY(!sensor.isVisible());
+    QVERIFY(!windowOf(sensor).isVisible());
     QVERIFY(!QApplication::overrideCursor());
 }
 
@@ -565,7 +570,7 @@ void TestSensorWindow::applyToDeadAddressTriesFiveTimes()
     FakeController controller(FakeController::Answer::Ready);
     Sensor sensor(mac, &controller);
     QVERIFY(sensor.setIpParameters(deadAddress, "255.0.0.0", ""));
-    sensor.show();
+    windowOf(sensor).show();
     typeAll(sensor, newParameters);
 
     LogCapture log;
@@ -579,7 +584,7 @@ void TestSensorWindow::applyToDeadAddressTriesFiveTimes()
                                            "connections to its Modbus port 502: its Modbus service is not "
                                            "running (restart the device), or it is no device that Miralto "
                                            "configures.")}));
-    QVERIFY(!sensor.isVisible());
+    QVERIFY(!windowOf(sensor).isVisible());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
 }
@@ -625,7 +630,7 @@ void TestSensorWindow::applyRefusesInvalidInput()
     Sensor sensor(mac, &controller);
     sensor.setCaptureInterface(QStringLiteral("lo"));
     QVERIFY(sensor.setIpParameters(deadAddress, "255.0.0.0", ""));
-    sensor.show();
+    windowOf(sensor).show();
     typeAll(sensor, entered);
 
     LogCapture log;
@@ -634,7 +639,7 @@ void TestSensorWindow::applyRefusesInvalidInput()
     QVERIFY2(controller.events.constFirst().startsWith(QLatin1String("message 1 ")) &&
                      controller.events.constFirst().contains(reason),
              qPrintable(controller.events.constFirst()));
-    QVERIFY(sensor.isVisible());
+    QVERIFY(windowOf(sensor).isVisible());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(log.linesStartingWith("[MODBUSTCP]"), QStringList());
     QCOMPARE(fields(sensor), entered);
@@ -659,7 +664,7 @@ void TestSensorWindow::unreadParametersAskFirst()
     FakeController controller(FakeController::Answer::Refused);
     Sensor sensor(mac, &controller);
     QVERIFY(sensor.setIpParameters(deadAddress, "255.0.0.0", ""));
-    sensor.show();
+    windowOf(sensor).show();
     typeAll(sensor, newParameters);
 
     click(sensor, "pushButton_apply");
@@ -667,7 +672,7 @@ void TestSensorWindow::unreadParametersAskFirst()
              QStringList {"The device's subnet mask and gateway could not be read. Write subnet mask 255.255.255.0 "
                           "and gateway 192.168.1.1 to the device?"});
     QCOMPARE(controller.events, events);
-    QVERIFY(sensor.isVisible());
+    QVERIFY(windowOf(sensor).isVisible());
 }
 
 // Only parameters read from the device are recorded, so Undo never brings
@@ -678,7 +683,7 @@ void TestSensorWindow::undoNeverBringsBackGuesses()
     QVERIFY(sensor.setIpParameters("10.1.2.3", "255.255.255.0", "0.0.0.0"));
     sensor.logCurrentConfig();
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList());
-    sensor.show();
+    windowOf(sensor).show();
     typeAll(sensor, newParameters);
     click(sensor, "pushButton_Undo");
     QCOMPARE(fields(sensor), newParameters);
@@ -689,7 +694,7 @@ void TestSensorWindow::unappliedEdits()
     Sensor sensor(mac, nullptr);
     QVERIFY(!sensor.hasUnappliedEdits());
     QVERIFY(sensor.setIpParameters("10.1.2.3", "255.255.255.0", "0.0.0.0"));
-    sensor.show();
+    windowOf(sensor).show();
     QVERIFY(!sensor.hasUnappliedEdits());
     typeInto(sensor, "lineEdit_gw", "10.1.2.1");
     QVERIFY(sensor.hasUnappliedEdits());
@@ -698,7 +703,7 @@ void TestSensorWindow::unappliedEdits()
     QVERIFY(!sensor.hasUnappliedEdits());
     click(sensor, "checkBox");
     QVERIFY(sensor.hasUnappliedEdits());
-    sensor.hide();
+    windowOf(sensor).hide();
     QVERIFY(!sensor.hasUnappliedEdits());
 }
 
@@ -715,10 +720,10 @@ void TestSensorWindow::windowFitsItsNotes()
                                                 "reported a failure: The requested operation requires elevation "
                                                 "(Run as administrator).\nRemove it by hand: netsh interface ip "
                                                 "delete address name=\"Ethernet\" addr=192.168.1.17"));
-    sensor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&sensor));
+    windowOf(sensor).show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windowOf(sensor)));
 
-    for (const QWidget *widget : sensor.findChildren<QWidget *>()) {
+    for (const QWidget *widget : windowOf(sensor).findChildren<QWidget *>()) {
         if (!widget->isVisible() ||
             !(qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QCheckBox *>(widget) ||
               qobject_cast<const QLabel *>(widget)))
