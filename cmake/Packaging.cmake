@@ -29,12 +29,11 @@ if(WIN32)
 
     # Qt's libraries and plugins, taken from Qt's own imported targets (a Qt
     # built on Linux for Windows has no windeployqt): the windows platform for
-    # the window, offscreen for miralto-cli, the native style, the icon format.
+    # the window, the native style, the icon format. miralto-cli needs no plugin.
     foreach(module Core Gui Widgets Network Concurrent)
         install(FILES $<TARGET_FILE:Qt5::${module}> DESTINATION .)
     endforeach()
-    install(FILES $<TARGET_FILE:Qt5::QWindowsIntegrationPlugin> $<TARGET_FILE:Qt5::QOffscreenIntegrationPlugin>
-            DESTINATION platforms)
+    install(FILES $<TARGET_FILE:Qt5::QWindowsIntegrationPlugin> DESTINATION platforms)
     install(FILES $<TARGET_FILE:Qt5::QWindowsVistaStylePlugin> DESTINATION styles)
     install(FILES $<TARGET_FILE:Qt5::QICOPlugin> DESTINATION imageformats)
     # Qt's own German texts (message box buttons, the option parser's words):

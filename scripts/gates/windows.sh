@@ -102,13 +102,19 @@ contents=$(unzip -Z1 "$zip" | sed 's|^[^/]*/||')
 missing=""
 for file in miralto.exe miralto-cli.exe \
     Qt5Core.dll Qt5Gui.dll Qt5Widgets.dll Qt5Network.dll Qt5Concurrent.dll \
-    platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll imageformats/qico.dll \
+    platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll \
     libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
     translations/de.qm config.xml Icon.ico; do
     echo "$contents" | grep -qxF "$file" || missing="$missing $file"
 done
 if [ -n "$missing" ]; then
     echo "Windows package $(basename "$zip") lacks:$missing"
+    status=1
+fi
+# The command line is a program without windows: no Qt Gui or Widgets.
+cli_imports=$(x86_64-w64-mingw32-objdump -p "$install_dir/miralto-cli.exe" | sed -n 's/^\tDLL Name: //p')
+if echo "$cli_imports" | grep -qE '^Qt5(Gui|Widgets)\.dll$'; then
+    echo "miralto-cli.exe links Qt's window libraries:" $cli_imports
     status=1
 fi
 [ $status -eq 0 ] && echo "Windows package: $(basename "$zip") ($(du -k "$zip" | cut -f1) kB)" \

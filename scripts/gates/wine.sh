@@ -151,10 +151,11 @@ inside() {
     took "miralto-cli --help and interfaces"
 
     # The Windows test programs in a copy of their folder, with the installed
-    # folder's libraries and plugins and Qt Test.
+    # folder's libraries and plugins, Qt Test and the offscreen platform.
     if [ -d "$windows_dir/build/windows-tests" ]; then
         cp -r "$windows_dir/build/windows-tests" "$out/"
         cp -r "$app"/*.dll "$app"/platforms "$windows_dir/qt/bin/Qt5Test.dll" "$out/windows-tests/"
+        cp "$windows_dir/qt/plugins/platforms/qoffscreen.dll" "$out/windows-tests/platforms/"
         cd "$out/windows-tests"
         # Qt Test's output reaches Wine's standard output only through a file
         # (the current drive Z: is the Linux root).
