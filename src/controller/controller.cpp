@@ -278,7 +278,7 @@ static bool changesNetworkFor(const Sensor *sensor)
 bool Controller::readDevice(Sensor *sensor)
 {
     // Where the read cannot be recorded, the Sensor refuses it before any contact.
-    const bool automatic = changesNetworkFor(sensor) && Sensor::workingFolderProblem().isEmpty();
+    const bool automatic = changesNetworkFor(sensor) && DeviceRecord::workingFolderProblem().isEmpty();
     // A cancelled or failed change ends the read before the device is contacted;
     // the change has undone itself and told why.
     if (automatic && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask())) {
@@ -303,9 +303,9 @@ bool Controller::writeDevice(Sensor *sensor, const QString &ip, const QString &m
 {
     // The PC must reach the device where it is now, not where it will be.
     if (changesNetworkFor(sensor) && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask())) {
-        commissioning->recordWrite(sensor, ip, mask, gateway,
-                                   networkChangeCancelled ? Sensor::cancelledText() : Sensor::subnetUnreachableText(),
-                                   false);
+        commissioning->recordWrite(
+                sensor, ip, mask, gateway,
+                networkChangeCancelled ? DeviceAccess::cancelledText() : Sensor::subnetUnreachableText(), false);
         return false;
     }
     // The Sensor asks for the restore itself once the write has ended.

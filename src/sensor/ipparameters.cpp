@@ -182,3 +182,21 @@ QString IpParameters::check(const QList<QHostAddress> &pcAddresses, Origin origi
     }
     return QString();
 }
+
+// Kept on purpose: see docs/architecture.md.
+bool IpParameters::parseRecord(const QString &ipText, const QString &maskText, const QString &gatewayText,
+                               IpParameters *parsed)
+{
+    // Parsed as numbers and set in place: a device's announcement passes here,
+    // and new addresses would each cost an allocation.
+    quint32 ipValue = 0;
+    quint32 maskValue = 0;
+    quint32 gatewayValue = 0;
+    if (!AddressText::parseDottedQuad(ipText, &ipValue) || !AddressText::parseDottedQuad(maskText, &maskValue) ||
+        (!gatewayText.isEmpty() && !AddressText::parseDottedQuad(gatewayText, &gatewayValue)))
+        return false;
+    parsed->ip.setAddress(ipValue);
+    parsed->mask.setAddress(maskValue);
+    parsed->gateway.setAddress(gatewayValue);
+    return true;
+}

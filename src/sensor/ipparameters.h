@@ -43,6 +43,10 @@ public:
     // checked; pcAddresses are the PC's own addresses, which the device must not take.
     static QString parse(const QString &ipText, const QString &maskText, const QString &gatewayText,
                          const QList<QHostAddress> &pcAddresses, IpParameters *parsed, Origin origin = Origin::Given);
+    // A device's record, from discovery or a file: dotted quads, unchecked;
+    // false when one is not. The gateway may be missing (none: 0.0.0.0).
+    static bool parseRecord(const QString &ipText, const QString &maskText, const QString &gatewayText,
+                            IpParameters *parsed);
     // Parsed values: a usable host address of its subnet, a usable mask and a
     // gateway in the subnet or 0.0.0.0 for none.
     QString check(const QList<QHostAddress> &pcAddresses = {}, Origin origin = Origin::Given) const;

@@ -3,8 +3,6 @@
 
 #include "messages.h"
 
-#include "addresstext.h"
-
 #include <QDebug>
 
 #include <memory>
@@ -15,25 +13,6 @@ Sensor::WindowFactory &windowFactory()
 {
     static Sensor::WindowFactory factory;
     return factory;
-}
-
-// A record's gateway may be missing (none: 0.0.0.0); IP address and mask may not.
-// Kept on purpose: see docs/architecture.md.
-bool parseRecordTriple(const QString &ip, const QString &mask, const QString &gateway, QHostAddress *ipAddress,
-                       QHostAddress *maskAddress, QHostAddress *gatewayAddress)
-{
-    // Parsed as numbers and set in place: a device's announcement passes here,
-    // and new addresses would each cost an allocation.
-    quint32 ipValue = 0;
-    quint32 maskValue = 0;
-    quint32 gatewayValue = 0;
-    if (!AddressText::parseDottedQuad(ip, &ipValue) || !AddressText::parseDottedQuad(mask, &maskValue) ||
-        (!gateway.isEmpty() && !AddressText::parseDottedQuad(gateway, &gatewayValue)))
-        return false;
-    ipAddress->setAddress(ipValue);
-    maskAddress->setAddress(maskValue);
-    gatewayAddress->setAddress(gatewayValue);
-    return true;
 }
 
 } // namespace
@@ -124,7 +103,7 @@ Sensor::Change &Sensor::change()
 // announced; mask and gateway are not the device's until a read confirms them.
 bool Sensor::setIpParameters(const QString &ip, const QString &mask, const QString &gateway)
 {
-    if (!parseRecordTriple(ip, mask, gateway, &currentIp, &currentMask, &currentGateway))
+    if (!IpParameters::parseRecord(ip, mask, gateway, &current))
         return false;
     readFromDevice = false;
     readProblem.clear();
@@ -143,22 +122,7 @@ void Sensor::setPlannedParameters(const QString &ip, const QString &mask, const 
 bool Sensor::setNewIpParameters(const QString &ip, const QString &mask, const QString &gateway)
 {
     IpParameters &next = change().next;
-    return parseRecordTriple(ip, mask, gateway, &next.ip, &next.mask, &next.gateway);
-}
-
-QString Sensor::getMac() const
-{
-    return mac;
-}
-
-QString Sensor::getIp() const
-{
-    return currentIp.toString();
-}
-
-bool Sensor::hasMac(const QString &otherMac) const
-{
-    return mac == otherMac;
+    return IpParameters::parseRecord(ip, mask, gateway, &next);
 }
 
 QList<QHostAddress> Sensor::pcAddresses() const
@@ -171,15 +135,8 @@ QList<QHostAddress> Sensor::pcAddresses() const
 
 QString Sensor::refusalBeforeContact() const
 {
-    return DeviceAccess::refusalBeforeContact(currentIp, captureInterface, addressSharedWith, onCommandLine,
+    return DeviceAccess::refusalBeforeContact(current.ip, captureInterface, addressSharedWith, onCommandLine,
                                               controller && !configuresLocalAddressAutomatically());
-}
-
-QString Sensor::problemBeforeChange(const QString &ip, const QString &mask, const QString &gateway,
-                                    IpParameters *entered) const
-{
-    const QString problem = IpParameters::parse(ip, mask, gateway, pcAddresses(), entered);
-    return problem.isEmpty() ? problemBeforeWrite() : problem;
 }
 
 QString Sensor::problemBeforeWrite() const
@@ -189,11 +146,6 @@ QString Sensor::problemBeforeWrite() const
         return problem;
     // The records keep the device's parameters from before the change: without
     // them a change could not be undone, so nothing is changed.
-    return workingFolderProblem();
-}
-
-QString Sensor::workingFolderProblem()
-{
     return DeviceRecord::workingFolderProblem();
 }
 
@@ -210,7 +162,7 @@ bool Sensor::readFailed(const QString &reason, bool update)
 void Sensor::noteReadCancelled()
 {
     cancelledByTechnician = true;
-    readFailed(cancelledText(), true);
+    readFailed(DeviceAccess::cancelledText(), true);
 }
 
 void Sensor::noteSubnetUnreachable(const QString &reason)
@@ -225,7 +177,7 @@ bool Sensor::getConfigFromSensor(bool update)
 {
     joinController();
     cancelledByTechnician = false;
-    if (currentIp.isNull())
+    if (current.ip.isNull())
         return false;
     const QString refusal = refusalBeforeContact();
     if (!refusal.isEmpty()) {
@@ -235,12 +187,12 @@ bool Sensor::getConfigFromSensor(bool update)
     }
     // A read is recorded in the device's log file.
     if (update) {
-        const QString folderProblem = workingFolderProblem();
+        const QString folderProblem = DeviceRecord::workingFolderProblem();
         if (!folderProblem.isEmpty())
             return readFailed(folderProblem, update);
     }
 
-    const DeviceAccess::Result read = access().read(currentIp, captureInterface);
+    const DeviceAccess::Result read = access().read(current.ip, captureInterface);
     cancelledByTechnician = read.cancelled();
     if (!read.done()) {
         if (read.identityInDoubt())
@@ -249,18 +201,16 @@ bool Sensor::getConfigFromSensor(bool update)
     }
     const IpParameters &values = read.parameters;
     if (update) {
-        currentIp = values.ip;
-        currentMask = values.mask;
-        currentGateway = values.gateway;
+        current = values;
         readFromDevice = true;
         readProblem.clear();
         showParameters();
     } else if (SensorView *window = ensureWindow()) {
         window->fillFields(values);
     }
-    qDebug() << "[SENSOR] Current IP address:" << currentIp.toString();
-    qDebug() << "[SENSOR] Current Netmask:" << currentMask.toString();
-    qDebug() << "[SENSOR] Current gateway:" << currentGateway.toString();
+    qDebug() << "[SENSOR] Current IP address:" << current.ip.toString();
+    qDebug() << "[SENSOR] Current Netmask:" << current.mask.toString();
+    qDebug() << "[SENSOR] Current gateway:" << current.gateway.toString();
     return true;
 }
 
@@ -277,7 +227,7 @@ bool Sensor::writeParameters(const Applied &applied, const QString &inputProblem
     const QString &ip = applied.ip;
     const QString &mask = applied.mask;
     const QString &gateway = applied.gateway;
-    if (currentIp.isNull())
+    if (current.ip.isNull())
         return endReconfiguration(ip, mask, gateway, tr("The device's address is not known."));
     // Nothing reaches the device or the files before the input is known to be good.
     const QString problem = inputProblem.isEmpty() ? problemBeforeWrite() : inputProblem;
@@ -287,7 +237,7 @@ bool Sensor::writeParameters(const Applied &applied, const QString &inputProblem
     change().next = entered;
     logCurrentConfig();
 
-    const DeviceAccess::Result written = access().write(currentIp, captureInterface, entered);
+    const DeviceAccess::Result written = access().write(current.ip, captureInterface, entered);
     cancelledByTechnician = written.cancelled();
     // Without the device's confirmation the records keep what was read: the
     // device log holds only parameters known to be the device's.
@@ -303,9 +253,10 @@ bool Sensor::endReconfiguration(const QString &ip, const QString &mask, const QS
 {
     const bool success = reason.isEmpty();
     writeMayHaveArrived = success || outcomeUnknown;
-    endBusy();
-    if (view)
+    if (view) {
+        view->setBusy(false);
         view->close();
+    }
     // The PC's temporary address is gone before the technician reads the outcome.
     if (controller && configuresLocalAddressAutomatically())
         emit sigSensorRequestNetworkRestore();
@@ -334,7 +285,7 @@ void Sensor::logCurrentConfig()
                  << record.fileName(DeviceRecord::logExtension);
         return;
     }
-    record.write(IpParameters {currentIp, currentMask, currentGateway});
+    record.write(current);
 }
 
 void Sensor::logNewConfig()
@@ -373,26 +324,17 @@ void Sensor::controllerEventNetworkReady(bool success)
         writeParameters(applied);
         return;
     }
-    endBusy();
+    if (view)
+        view->setBusy(false);
     // The Controller has told why; the write's end is still recorded.
     writeMayHaveArrived = false;
     if (!success)
         emit sigSensorWriteEnded(mac, applied.ip, applied.mask, applied.gateway, subnetUnreachableText());
 }
 
-QString Sensor::cancelledText()
-{
-    return DeviceAccess::cancelledText();
-}
-
 void Sensor::setNeighbourLookup(const NeighbourLookup &lookup)
 {
     access().setNeighbourLookup(lookup);
-}
-
-void Sensor::setWaiting(const Waiting &waitingForDevice)
-{
-    waiting = waitingForDevice;
 }
 
 DeviceAccess &Sensor::access()
@@ -407,12 +349,6 @@ DeviceAccess &Sensor::access()
     return *deviceAccess;
 }
 
-void Sensor::endBusy()
-{
-    if (view)
-        view->setBusy(false);
-}
-
 QString Sensor::subnetUnreachableText()
 {
     return tr("The PC could not be given an address in the device's subnet: nothing was written.");
@@ -422,7 +358,9 @@ void Sensor::apply(const QString &ip, const QString &mask, const QString &gatewa
 {
     // Refused input, a refused device or an unwritable folder never reach the PC's network.
     Applied entered {ip, mask, gateway, {}};
-    const QString problem = problemBeforeChange(ip, mask, gateway, &entered.parsed);
+    QString problem = IpParameters::parse(ip, mask, gateway, pcAddresses(), &entered.parsed);
+    if (problem.isEmpty())
+        problem = problemBeforeWrite();
     if (!problem.isEmpty()) {
         emit sigMessageToUpperLayer(MessageWarning, problem);
         return;
@@ -436,7 +374,7 @@ void Sensor::apply(const QString &ip, const QString &mask, const QString &gatewa
         // The PC must reach the device where it is now, not where it will be.
         awaitingNetwork = true;
         applied = entered;
-        emit sigSensorRequestNetworkChange(currentIp.toString(), currentMask.toString());
+        emit sigSensorRequestNetworkChange(current.ip.toString(), current.mask.toString());
         return;
     }
     writeParameters(entered);

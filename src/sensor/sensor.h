@@ -45,11 +45,11 @@ public:
     // Record side.
     bool setIpParameters(const QString &ip, const QString &mask, const QString &gateway);
     bool setNewIpParameters(const QString &ip, const QString &mask, const QString &gateway);
-    QString getMac() const;
-    QString getIp() const;
-    QString getMask() const { return currentMask.toString(); }
-    QString getGateway() const { return currentGateway.toString(); }
-    bool hasMac(const QString &mac) const;
+    QString getMac() const { return mac; }
+    QString getIp() const { return current.ip.toString(); }
+    QString getMask() const { return current.mask.toString(); }
+    QString getGateway() const { return current.gateway.toString(); }
+    bool hasMac(const QString &otherMac) const { return mac == otherMac; }
     // True when the current mask and gateway were read from the device, not
     // taken from discovery or a file.
     bool parametersRead() const { return readFromDevice; }
@@ -80,7 +80,7 @@ public:
     void setNeighbourLookup(const NeighbourLookup &lookup);
     // How a read or write waits for the device (by default in the event
     // loop, never cancelled); the Controller hands in its own.
-    void setWaiting(const Waiting &waitingForDevice);
+    void setWaiting(const Waiting &waitingForDevice) { waiting = waitingForDevice; }
     // The state of "Configure local address automatically (recommended)".
     bool configuresLocalAddressAutomatically() const { return automaticLocalAddress; }
     void setConfiguresLocalAddressAutomatically(bool automatic);
@@ -110,7 +110,7 @@ public:
     IpParameters nextParameters() const { return changeParameters ? changeParameters->next : IpParameters(); }
     // The parameters the device holds as far as known: the address it
     // announced, mask and gateway as read (parametersRead()).
-    IpParameters currentParameters() const { return {currentIp, currentMask, currentGateway}; }
+    const IpParameters &currentParameters() const { return current; }
     // From a commissioning plan; ip is empty when the device has none.
     struct Planned
     {
@@ -121,11 +121,6 @@ public:
     // Why a write ended before it began when the PC could not be given an
     // address in the device's subnet.
     static QString subnetUnreachableText();
-    // Why a read or write ended when the technician cancelled it before the write was sent.
-    static QString cancelledText();
-    // Why the device's records cannot be kept in the working folder; empty
-    // when they can.
-    static QString workingFolderProblem();
 
     // Device log file.
     void logCurrentConfig();
@@ -168,11 +163,8 @@ private:
     // The PC's lasting addresses on the device's interface: not the one it
     // borrows in the device's subnet.
     QList<QHostAddress> pcAddresses() const;
-    // Why the entered parameters must not be written (empty when they may):
-    // invalid input, a refused device, or a working folder that keeps no records.
-    QString problemBeforeChange(const QString &ip, const QString &mask, const QString &gateway,
-                                IpParameters *entered) const;
-    // Why checked parameters must not be written now (empty when they may).
+    // Why checked parameters must not be written now (empty when they may): a
+    // refused device, or a working folder that keeps no records.
     QString problemBeforeWrite() const;
     // The parameters as the technician entered them and as they were parsed.
     struct Applied
@@ -185,8 +177,6 @@ private:
     bool writeParameters(const Applied &applied, const QString &inputProblem = QString());
     // The exchange with the device, made when it is first contacted.
     DeviceAccess &access();
-    // The write under way has ended.
-    void endBusy();
 
     std::unique_ptr<SensorView> view;
     QString mac;
@@ -194,9 +184,7 @@ private:
     DeviceRecord record;
     QString captureInterface;
     QString addressSharedWith;
-    QHostAddress currentIp;
-    QHostAddress currentMask;
-    QHostAddress currentGateway;
+    IpParameters current;
     // The parameters of a change: the ones to be written (or taken from the
     // record for Undo) and the last ones written. Made at the first change:
     // most listed devices are never changed, and each address costs memory.

@@ -631,7 +631,7 @@ void TestControllerNetwork::cancelledChangeEndsTheRead()
     QVERIFY(!controller.readDevice(sensor));
     QVERIFY(cancelled);
     QVERIFY(sensor->wasCancelled());
-    QCOMPARE(sensor->readProblemText(), Sensor::cancelledText());
+    QCOMPARE(sensor->readProblemText(), DeviceAccess::cancelledText());
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
 }
 
