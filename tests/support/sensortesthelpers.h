@@ -11,8 +11,9 @@
 class ScopedWorkingFolder;
 class Sensor;
 
-// The fixture of a device window's tests: each test runs in a fresh working
-// folder, where the device's records go, and leaves no wait cursor behind.
+// The fixture of the tests of a device window and of the Controller's network
+// change: each test runs in a fresh working folder, where the device's records
+// go, and leaves no wait cursor behind.
 class SensorTestFixture : public QObject
 {
     Q_OBJECT
@@ -26,7 +27,8 @@ protected:
     void requireRoot();
     QString workingFolderPath() const;
 
-private slots:
+protected slots:
+    // A test case's own init() may prepare more first, then call this one.
     void init();
     void cleanup();
 
