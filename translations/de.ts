@@ -371,72 +371,8 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
         <translation>Suche gestartet, bitte das Gerät neu starten</translation>
     </message>
     <message>
-        <source>Invalid interface, please check that connection is up</source>
-        <translation>Ungültige Schnittstelle, bitte prüfen, ob die Verbindung besteht</translation>
-    </message>
-    <message>
         <source>Please select one device</source>
         <translation>Bitte ein Gerät auswählen</translation>
-    </message>
-    <message>
-        <source>another device on the segment already uses this address</source>
-        <translation>ein anderes Gerät im Netzsegment verwendet diese Adresse bereits</translation>
-    </message>
-    <message>
-        <source>the address was not on the interface after netsh had run</source>
-        <translation>die Adresse war nach dem Lauf von netsh nicht an der Schnittstelle</translation>
-    </message>
-    <message>
-        <source>the address was not usable within %1 s</source>
-        <translation>die Adresse war nicht innerhalb von %1 s nutzbar</translation>
-    </message>
-    <message>
-        <source>the address was still on the PC after netsh had run</source>
-        <translation>die Adresse war nach dem Lauf von netsh noch am PC</translation>
-    </message>
-    <message>
-        <source>The device address %1 with mask %2 is no host address: the PC&apos;s address was not changed.</source>
-        <translation>Die Geräteadresse %1 mit Maske %2 ist keine Host-Adresse: Die Adresse des PCs wurde nicht geändert.</translation>
-    </message>
-    <message>
-        <source>No free address is left for the PC in the subnet of the device %1: the PC&apos;s address was not changed.</source>
-        <translation>Im Subnetz des Geräts %1 ist keine freie Adresse für den PC mehr übrig: Die Adresse des PCs wurde nicht geändert.</translation>
-    </message>
-    <message>
-        <source>Giving the PC the temporary address %1 ...</source>
-        <translation>Der PC erhält die vorübergehende Adresse %1 ...</translation>
-    </message>
-    <message>
-        <source>The change of the PC&apos;s address was cancelled and undone.</source>
-        <translation>Die Änderung der Adresse des PCs wurde abgebrochen und rückgängig gemacht.</translation>
-    </message>
-    <message>
-        <source>The PC could not take the address %1 on &quot;%2&quot;: %3</source>
-        <translation>Der PC konnte die Adresse %1 an &quot;%2&quot; nicht übernehmen: %3</translation>
-    </message>
-    <message>
-        <source>It could not be removed again: %1
-Remove it by hand: %2</source>
-        <translation>Sie konnte nicht wieder entfernt werden: %1
-Von Hand entfernen: %2</translation>
-    </message>
-    <message>
-        <source>Removing the PC&apos;s temporary address %1 ...</source>
-        <translation>Die vorübergehende Adresse %1 des PCs wird entfernt ...</translation>
-    </message>
-    <message>
-        <source>the removal was cancelled before it had finished</source>
-        <translation>das Entfernen wurde abgebrochen, bevor es fertig war</translation>
-    </message>
-    <message>
-        <source>The PC&apos;s temporary address %1 could not be removed from &quot;%2&quot;: %3
-Remove it by hand: %4</source>
-        <translation>Die vorübergehende Adresse %1 des PCs konnte nicht von &quot;%2&quot; entfernt werden: %3
-Von Hand entfernen: %4</translation>
-    </message>
-    <message>
-        <source>The temporary address %1 that an earlier run left on &quot;%2&quot; was removed.</source>
-        <translation>Die vorübergehende Adresse %1, die ein früherer Lauf an &quot;%2&quot; hinterlassen hatte, wurde entfernt.</translation>
     </message>
     <message>
         <source>Cannot load device: the file %1 cannot be read.</source>
@@ -547,14 +483,6 @@ Von Hand entfernen: %4</translation>
         <translation>Suche gestartet, aber &quot;%1&quot; hat keine Verbindung: Ist das Netzwerkkabel eingesteckt und das Gerät eingeschaltet? Geräte werden aufgelistet, sobald die Verbindung besteht.</translation>
     </message>
     <message>
-        <source>Run Miralto as administrator to change the PC&apos;s address: the device %1 lies outside the PC&apos;s subnet, and only an administrator may give the PC an address in it.</source>
-        <translation>Starten Sie Miralto als Administrator, um die Adresse des PCs zu ändern: Das Gerät %1 liegt außerhalb des Subnetzes des PCs, und nur ein Administrator darf dem PC eine Adresse darin geben.</translation>
-    </message>
-    <message>
-        <source>The temporary address %1 that an earlier run left on &quot;%2&quot; is still on the PC. Run Miralto as administrator to remove it.</source>
-        <translation>Die temporäre Adresse %1, die ein früherer Lauf auf &quot;%2&quot; hinterlassen hat, ist noch auf dem PC. Starten Sie Miralto als Administrator, um sie zu entfernen.</translation>
-    </message>
-    <message>
         <source>no IPv4 address</source>
         <translation>keine IPv4-Adresse</translation>
     </message>
@@ -593,10 +521,6 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>%1 is not the network address of a /%2 subnet: did you mean %3/%2?</source>
         <translation>%1 ist nicht die Netzadresse eines /%2-Subnetzes: Meinten Sie %3/%2?</translation>
-    </message>
-    <message>
-        <source>another change of the PC&apos;s address is still running</source>
-        <translation>eine andere Änderung der Adresse des PCs läuft noch</translation>
     </message>
     <message>
         <source>Scanning started, please reboot the device. &quot;%1&quot; has no IPv4 address: is it the interface the device is connected to? Devices are listed all the same, but the PC reaches them through it only once it has an address in their subnet.</source>
@@ -1171,6 +1095,89 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>netsh reported a failure</source>
         <translation>netsh meldete einen Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkChange</name>
+    <message>
+        <source>another device on the segment already uses this address</source>
+        <translation>ein anderes Gerät im Netzsegment verwendet diese Adresse bereits</translation>
+    </message>
+    <message>
+        <source>the address was not on the interface after netsh had run</source>
+        <translation>die Adresse war nach dem Lauf von netsh nicht an der Schnittstelle</translation>
+    </message>
+    <message>
+        <source>the address was not usable within %1 s</source>
+        <translation>die Adresse war nicht innerhalb von %1 s nutzbar</translation>
+    </message>
+    <message>
+        <source>the address was still on the PC after netsh had run</source>
+        <translation>die Adresse war nach dem Lauf von netsh noch am PC</translation>
+    </message>
+    <message>
+        <source>Please select one interface</source>
+        <translation>Bitte eine Schnittstelle auswählen</translation>
+    </message>
+    <message>
+        <source>another change of the PC&apos;s address is still running</source>
+        <translation>eine andere Änderung der Adresse des PCs läuft noch</translation>
+    </message>
+    <message>
+        <source>Invalid interface, please check that connection is up</source>
+        <translation>Ungültige Schnittstelle, bitte prüfen, ob die Verbindung besteht</translation>
+    </message>
+    <message>
+        <source>The device address %1 with mask %2 is no host address: the PC&apos;s address was not changed.</source>
+        <translation>Die Geräteadresse %1 mit Maske %2 ist keine Host-Adresse: Die Adresse des PCs wurde nicht geändert.</translation>
+    </message>
+    <message>
+        <source>Run Miralto as administrator to change the PC&apos;s address: the device %1 lies outside the PC&apos;s subnet, and only an administrator may give the PC an address in it.</source>
+        <translation>Starten Sie Miralto als Administrator, um die Adresse des PCs zu ändern: Das Gerät %1 liegt außerhalb des Subnetzes des PCs, und nur ein Administrator darf dem PC eine Adresse darin geben.</translation>
+    </message>
+    <message>
+        <source>No free address is left for the PC in the subnet of the device %1: the PC&apos;s address was not changed.</source>
+        <translation>Im Subnetz des Geräts %1 ist keine freie Adresse für den PC mehr übrig: Die Adresse des PCs wurde nicht geändert.</translation>
+    </message>
+    <message>
+        <source>Giving the PC the temporary address %1 ...</source>
+        <translation>Der PC erhält die vorübergehende Adresse %1 ...</translation>
+    </message>
+    <message>
+        <source>The change of the PC&apos;s address was cancelled and undone.</source>
+        <translation>Die Änderung der Adresse des PCs wurde abgebrochen und rückgängig gemacht.</translation>
+    </message>
+    <message>
+        <source>The PC could not take the address %1 on &quot;%2&quot;: %3</source>
+        <translation>Der PC konnte die Adresse %1 an &quot;%2&quot; nicht übernehmen: %3</translation>
+    </message>
+    <message>
+        <source>It could not be removed again: %1
+Remove it by hand: %2</source>
+        <translation>Sie konnte nicht wieder entfernt werden: %1
+Von Hand entfernen: %2</translation>
+    </message>
+    <message>
+        <source>Removing the PC&apos;s temporary address %1 ...</source>
+        <translation>Die vorübergehende Adresse %1 des PCs wird entfernt ...</translation>
+    </message>
+    <message>
+        <source>the removal was cancelled before it had finished</source>
+        <translation>das Entfernen wurde abgebrochen, bevor es fertig war</translation>
+    </message>
+    <message>
+        <source>The PC&apos;s temporary address %1 could not be removed from &quot;%2&quot;: %3
+Remove it by hand: %4</source>
+        <translation>Die vorübergehende Adresse %1 des PCs konnte nicht von &quot;%2&quot; entfernt werden: %3
+Von Hand entfernen: %4</translation>
+    </message>
+    <message>
+        <source>The temporary address %1 that an earlier run left on &quot;%2&quot; is still on the PC. Run Miralto as administrator to remove it.</source>
+        <translation>Die temporäre Adresse %1, die ein früherer Lauf auf &quot;%2&quot; hinterlassen hat, ist noch auf dem PC. Starten Sie Miralto als Administrator, um sie zu entfernen.</translation>
+    </message>
+    <message>
+        <source>The temporary address %1 that an earlier run left on &quot;%2&quot; was removed.</source>
+        <translation>Die vorübergehende Adresse %1, die ein früherer Lauf an &quot;%2&quot; hinterlassen hatte, wurde entfernt.</translation>
     </message>
 </context>
 <context>

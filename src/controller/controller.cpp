@@ -7,7 +7,6 @@
 #include "ipparameters.h"
 #include "messages.h"
 #include "netconfig.h"
-#include "netsh.h"
 #include "sensor.h"
 #include "windump.h"
 
@@ -20,15 +19,16 @@
 
 // The Controller's members are defined in five files: this one (commands, the
 // capture thread, opening a device), controllerdevicelist.cpp (capture lines,
-// listing a device, the capture filter), controllernetwork.cpp (the PC's network
-// change and restore), controllerverification.cpp (a written device checked
-// after its reboot) and controllerfind.cpp (the search for running devices).
-// The list itself is a DeviceList.
+// listing a device, the capture filter), controllernetwork.cpp (what the
+// NetworkChange is told for the PC's network change and restore),
+// controllerverification.cpp (a written device checked after its reboot) and
+// controllerfind.cpp (the search for running devices). The list itself is a
+// DeviceList.
 
 Controller::Controller(QObject *parent)
     : QThread(parent)
     , netConfig(new NetConfig(this))
-    , netsh(new Netsh(this))
+    , network(new NetworkChange(this))
     , windump(new Windump(this))
     , commissioning(new Commissioning(this))
     , deviceList(new DeviceList(commissioning->plan(), this))
@@ -40,6 +40,7 @@ Controller::Controller(QObject *parent)
             showEntry(position);
     });
     connect(deviceList, &DeviceList::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
+    connect(network, &NetworkChange::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
     connect(windump, &Windump::sigWindumpCaptureEvent, this, &Controller::windumpEventHandler);
     connect(windump, &Windump::sigWindumpCaptureStopped, this, &Controller::windumpStoppedHandler);
     forwardMessagesTo(this, parent);
@@ -49,9 +50,7 @@ Controller::~Controller()
 {
     quit();
     wait();
-    networkWork.waitForFinished();
     clearSensorList();
-    delete restoreFile;
 }
 
 void Controller::run()
@@ -282,10 +281,10 @@ bool Controller::readDevice(Sensor *sensor)
     // A cancelled or failed change ends the read before the device is contacted;
     // the change has undone itself and told why.
     if (automatic && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask())) {
-        if (networkChangeCancelled)
+        if (network->cancelled())
             sensor->noteReadCancelled();
         else
-            sensor->noteSubnetUnreachable(networkChangeFailure);
+            sensor->noteSubnetUnreachable(network->failure());
         return false;
     }
     const bool read = sensor->getConfigFromSensor(true);
@@ -305,7 +304,7 @@ bool Controller::writeDevice(Sensor *sensor, const QString &ip, const QString &m
     if (changesNetworkFor(sensor) && !requestNetworkChange(nullptr, sensor->getIp(), sensor->getMask())) {
         commissioning->recordWrite(
                 sensor, ip, mask, gateway,
-                networkChangeCancelled ? DeviceAccess::cancelledText() : Sensor::subnetUnreachableText(), false);
+                network->cancelled() ? DeviceAccess::cancelledText() : Sensor::subnetUnreachableText(), false);
         return false;
     }
     // The Sensor asks for the restore itself once the write has ended.
@@ -374,13 +373,13 @@ Controller::PlannedRun Controller::configurePlannedDevices()
         const PlannedDevice planned = *row;
         qDebug() << "[CONTROLLER] Configuring planned device :" << mac << planned.ip;
         emit sigPlannedDeviceStarted(next + 1, macs.size(), mac);
-        networkChangeCancelled = false;
+        network->clearOutcome();
         if (!readDevice(sensor))
             recordUnreadDevice(sensor, planned);
         else if (writeDevice(sensor, planned.ip, planned.mask, planned.gateway))
             ++run.configured;
         // Cancel ends the run: the technician wants the waiting over, not the next device's.
-        if (networkChangeCancelled || sensor->wasCancelled()) {
+        if (network->cancelled() || sensor->wasCancelled()) {
             run.notReached = macs.mid(next + 1);
             qDebug() << "[CONTROLLER] Configure all planned cancelled; not reached :" << run.notReached;
             break;

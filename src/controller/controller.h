@@ -1,18 +1,15 @@
 #ifndef CONTROLLER_H
 #define CONTROLLER_H
 
-#include "administratorrights.h"
 #include "commissioning.h"
 #include "commissioningplan.h"
 #include "devicelist.h"
-#include "waiting.h"
+#include "networkchange.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QFuture>
 #include <QHostAddress>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -21,17 +18,15 @@
 #include <memory>
 
 class CommissioningReport;
-class QFile;
 class NetConfig;
-class Netsh;
 class Sensor;
 class Windump;
 class QWidget;
 
 // Hub between the main window and the lower modules: executes the window's
-// commands, keeps the device list, builds the capture filter and moves the PC
-// into a device's subnet and back. The object lives in the GUI thread; its own
-// thread only starts the capture wrapper.
+// commands, keeps the device list, builds the capture filter and has its
+// NetworkChange move the PC into a device's subnet and back. The object lives
+// in the GUI thread; its own thread only starts the capture wrapper.
 // Kept on purpose: see docs/architecture.md.
 class Controller : public QThread
 {
@@ -128,12 +123,18 @@ public:
     CommissioningReport *report() const { return commissioning->report(); }
     // The address the PC holds for the moment in a device's subnet, given back
     // after the device's read or write; empty when it holds none.
-    QString temporaryPcAddress() const { return restoreFile ? temporaryAddress : QString(); }
+    QString temporaryPcAddress() const { return network->temporaryPcAddress(); }
+    // The PC's change into a device's subnet and back, which the Controller asks for.
+    NetworkChange *networkChange() const { return network; }
     // How the Controller and the devices it lists wait for work on a worker
     // (the PC's address changed and restored, a search, a device's read or
     // write): by default in the event loop, never cancelled; the window sets
     // a progress dialog with Cancel. Set it before devices are listed.
-    void setWaiting(const Waiting &waitingForWork) { waiting = waitingForWork; }
+    void setWaiting(const Waiting &waitingForWork)
+    {
+        waiting = waitingForWork;
+        network->setWaiting(waitingForWork);
+    }
     // Set by miralto-cli: every device listed from then on gives the command line's advice.
     void setCommandLine(bool commandLine) { onCommandLine = commandLine; }
     // Whether a successful write arms the verification after the device's
@@ -179,7 +180,7 @@ public:
     // At start-up: removes the temporary address that an earlier run left on
     // the PC (its restore.txt was never run and checked), and reports it.
     // False when the address is still on the PC (the failure is told).
-    bool restoreEarlierChange();
+    bool restoreEarlierChange() { return network->restoreEarlierChange(); }
 
 signals:
     void sigControllerNewItem(Controller::itemId item, const QString &name);
@@ -260,43 +261,25 @@ private:
     // none; true when the device is reachable, which sigControllerNetworkReady
     // also tells. The window shows the progress.
     bool requestNetworkChange(const QObject *window, const QString &ip, const QString &mask);
-    // The network change itself, under cfgMutex; true when the device is reachable.
+    // The network change on the interface given, the listed devices' addresses
+    // kept free; true when the device is reachable.
     bool changeNetwork(const QObject *window, const QString &interfaceToChange, const QString &ip, const QString &mask);
-    // Tells why the change failed and keeps it for the operation that asked for it; false.
-    bool failNetworkChange(int level, const QString &text);
     QString interfaceOfDevice(const QString &ip) const;
+    QList<quint32> listedAddresses() const;
     // Before CONFIGURE DEVICE reads sensor: false (and told) when its interface
     // has no link or no IPv4 address.
     bool deviceInterfaceMayReach(const Sensor *sensor);
-    // Runs the pending restore script on a worker and checks that the address
-    // is gone; true then (and nothing is pending any more), else the reason.
-    bool runRestore(const QObject *window, QString *reason);
-    QString restoreFailedText(const QString &reason) const;
     bool appendDevice(const QString &mac, const QString &ip);
     Controller::itemId entryItem(int position) const;
     // Sends the entry at position to the main window again.
     void showEntry(int position);
 
     QString interfaceName;
-    QFile *restoreFile = nullptr;
-    // Whether the technician cancelled the last change of the PC's address.
-    bool networkChangeCancelled = false;
-    // Why the last change of the PC's address failed, as told; empty when it did not.
-    QString networkChangeFailure;
-    // The address the pending restore removes, and its interface.
-    QString temporaryAddress;
     bool onCommandLine = false;
-    QString temporaryInterface;
-    // The last change or restore on a worker; each one waits for the one
-    // before, and the Controller's end waits for the last.
-    QFuture<void> networkWork;
-    QMutex cfgMutex;
     Waiting waiting = EventLoopWaiting::uncancelled();
     int selectedIndex = -1;
     NetConfig *netConfig;
-    Netsh *netsh;
-    // Whether the PC's addresses may be changed; its tests stand in for Windows' answer.
-    bool (*administratorRightsHeld)() = AdministratorRights::held;
+    NetworkChange *network;
     Windump *windump;
     // The plan and the report; before deviceList, which shows each device's row of the plan.
     Commissioning *commissioning;

@@ -172,15 +172,9 @@ Controller::Search Controller::findRunningDevices(const QString &subnetText, con
     }
     const QList<quint32> hosts = subnet.hosts();
     const QString firstHost = QHostAddress(hosts.constFirst()).toString();
-    if (!cfgMutex.tryLock()) {
-        qDebug() << "[CONTROLLER] Cfg mutex not available - please wait";
-        return search;
-    }
-    networkChangeCancelled = false;
     const bool reachable = changeNetwork(window, interfaceName, firstHost, subnet.mask());
-    cfgMutex.unlock();
     if (!reachable) {
-        search.cancelled = networkChangeCancelled;
+        search.cancelled = network->cancelled();
         return search;
     }
 

@@ -12,9 +12,10 @@ class ScopedWorkingFolder;
 class Sensor;
 class SensorWindow;
 
-// The fixture of a device window's tests: each test runs in a fresh working
-// folder, where the device's records go, and leaves no wait cursor behind.
-// Devices get windows, as in the program with windows.
+// The fixture of the tests of a device window and of the Controller's network
+// change: each test runs in a fresh working folder, where the device's records
+// go, and leaves no wait cursor behind. Devices get windows, as in the program
+// with windows.
 class SensorTestFixture : public QObject
 {
     Q_OBJECT
@@ -28,7 +29,8 @@ protected:
     void requireRoot();
     QString workingFolderPath() const;
 
-private slots:
+protected slots:
+    // A test case's own init() may prepare more first, then call this one.
     void init();
     void cleanup();
 

@@ -10,6 +10,7 @@
 #include "modalcloser.h"
 #include "modbusserverprocess.h"
 #include "netsh.h"
+#include "networkchange.h"
 #include "sensor.h"
 #include "sensortesthelpers.h"
 #include "sensorwindow.h"
@@ -23,8 +24,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -76,16 +75,16 @@ void trustNeighbourTable(Sensor *sensor)
 
 } // namespace
 
-// Inside the PC's namespace. The Controller admits it as a friend, so that
-// the test can pick the interface and hold the mutex.
-class TestControllerNetwork : public QObject
+// Inside the PC's namespace, each test in a working folder of its own. The
+// Controller admits it as a friend, so that the test can pick the interface,
+// and the NetworkChange, so that it can hold the mutex.
+class TestControllerNetwork : public SensorTestFixture
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
     void init();
-    void cleanup();
 
     void deviceInSubnetNeedsNoNetsh();
     void addressAddedByHandCounts();
@@ -143,13 +142,10 @@ private:
     QString interpreterLog;
     QString recorder;
     QString recorderWithoutRights;
-    std::unique_ptr<ScopedWorkingFolder> workingFolder;
 };
 
 void TestControllerNetwork::initTestCase()
 {
-    // Devices get windows, as in the program with windows.
-    Sensor::setWindowFactory(SensorWindow::create);
     qRegisterMetaType<Controller::itemId>("Controller::itemId");
     QVERIFY(interpreterFolder.isValid());
     interpreterLog = interpreterFolder.filePath("runs.txt");
@@ -193,15 +189,7 @@ void TestControllerNetwork::init()
     QVERIFY(TestNetwork::ip({"neigh", "flush", "dev", pcInterface}));
     QFile::remove(interpreterLog);
     Netsh::setInterpreterProgram(recorder);
-    workingFolder = std::make_unique<ScopedWorkingFolder>();
-    QVERIFY(workingFolder->isValid());
-}
-
-void TestControllerNetwork::cleanup()
-{
-    workingFolder.reset();
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    SensorTestFixture::init();
 }
 
 // One entry per interpreter run: the commands it was given.
@@ -243,7 +231,7 @@ void TestControllerNetwork::deviceInSubnetNeedsNoNetsh()
     requestChange(&controller, nearDevice, &answers);
     QCOMPARE(answers, QList<bool> {true});
     QCOMPARE(log.linesStartingWith("[CONTROLLER]"), QStringList {"[CONTROLLER] Network change unnecessary"});
-    QVERIFY(!controller.restoreFile);
+    QVERIFY(!controller.networkChange()->restorePending());
 
     controller.sensorEventRequestNetworkRestore();
     QCOMPARE(interpreterRuns(), QStringList());
@@ -321,7 +309,7 @@ void TestControllerNetwork::deviceOutsideSubnet()
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
     QCOMPARE(log.linesStartingWith("[CONTROLLER] Network restore"),
              QStringList {"[CONTROLLER] Network restore : true"});
-    QVERIFY(!controller.restoreFile);
+    QVERIFY(!controller.networkChange()->restorePending());
     // The restore script is kept as done, so that no later start runs it again;
     // a second restore request finds nothing to do.
     QVERIFY(!QFile::exists(restorePath));
@@ -356,7 +344,7 @@ void TestControllerNetwork::addressesInUseAreSkipped()
     Controller controller;
     controller.interfaceName = pcInterface;
     if (!listed.isEmpty())
-        QVERIFY(controller.updateSensorList("00:11:22:aa:bb:01", listed));
+        QVERIFY(controller.listDevice("00:11:22:aa:bb:01", listed));
     if (!neighbour.isEmpty())
         QVERIFY(TestNetwork::ip({"neigh", "add", neighbour, "lladdr", "00:11:22:aa:bb:02", "dev", pcInterface}));
     QList<bool> answers;
@@ -399,7 +387,7 @@ void TestControllerNetwork::invalidDeviceNeverReachesNetsh()
     QVERIFY2(messages.at(0).at(1).toString().contains(device), qPrintable(messages.at(0).at(1).toString()));
     QCOMPARE(interpreterRuns(), QStringList());
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
-    QVERIFY(!controller.restoreFile);
+    QVERIFY(!controller.networkChange()->restorePending());
 }
 
 void TestControllerNetwork::restoreFileFromEarlierRun()
@@ -449,13 +437,13 @@ void TestControllerNetwork::requestWhileMutexHeld()
     QList<bool> answers;
     LogCapture log;
     // Another change or restore is in progress.
-    QVERIFY(controller.cfgMutex.tryLock());
+    QVERIFY(controller.networkChange()->cfgMutex.tryLock());
     requestChange(&controller, farDevice, &answers);
     QCOMPARE(answers, QList<bool> {false});
     QCOMPARE(log.linesStartingWith("[CONTROLLER]"), QStringList {"[CONTROLLER] Cfg mutex not available - please wait"});
     // The mutex stays with its holder.
-    QVERIFY(!controller.cfgMutex.tryLock());
-    controller.cfgMutex.unlock();
+    QVERIFY(!controller.networkChange()->cfgMutex.tryLock());
+    controller.networkChange()->cfgMutex.unlock();
     QCOMPARE(interpreterRuns(), QStringList());
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
 }
@@ -469,9 +457,9 @@ void TestControllerNetwork::restoreWhileMutexHeld()
     QCOMPARE(answers, QList<bool> {true});
     const int runs = interpreterRuns().size();
 
-    QVERIFY(controller.cfgMutex.tryLock());
+    QVERIFY(controller.networkChange()->cfgMutex.tryLock());
     controller.sensorEventRequestNetworkRestore();
-    controller.cfgMutex.unlock();
+    controller.networkChange()->cfgMutex.unlock();
     QCOMPARE(interpreterRuns().size(), runs);
     QCOMPARE(pcAddresses(), (QStringList {pcAddress, "192.168.1.17/24"}));
 
@@ -487,7 +475,7 @@ void TestControllerNetwork::changeWithoutAdministratorRightsIsRefusedFirst()
 {
     Controller controller;
     controller.interfaceName = pcInterface;
-    controller.administratorRightsHeld = []() { return false; };
+    controller.networkChange()->setAdministratorRightsCheck([]() { return false; });
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     QList<bool> answers;
     requestChange(&controller, farDevice, &answers);
@@ -498,7 +486,7 @@ void TestControllerNetwork::changeWithoutAdministratorRightsIsRefusedFirst()
              qPrintable(messages.at(0).at(1).toString()));
     QCOMPARE(interpreterRuns(), QStringList());
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
-    QVERIFY(!controller.restoreFile);
+    QVERIFY(!controller.networkChange()->restorePending());
 
     // A device in the PC's subnet needs no change, and no rights.
     answers.clear();
@@ -528,7 +516,7 @@ void TestControllerNetwork::changeWithoutRightsFailsWithReason()
     const QStringList runs = interpreterRuns();
     QCOMPARE(runs.size(), 4);
     QVERIFY2(runs.at(3).contains("netsh -f \"restore.txt\""), qPrintable(runs.at(3)));
-    QVERIFY(!controller.restoreFile);
+    QVERIFY(!controller.networkChange()->restorePending());
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
 }
 
@@ -554,7 +542,7 @@ void TestControllerNetwork::duplicateAddressIsAFailedChange()
     QVERIFY2(told.contains("192.168.1.17 is already used on the segment by ") && told.contains("(duplicate address)"),
              qPrintable(told));
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
-    QVERIFY(!controller.restoreFile);
+    QVERIFY(!controller.networkChange()->restorePending());
 }
 
 // A restore that leaves the address is an error with the command that removes
@@ -579,7 +567,7 @@ void TestControllerNetwork::failedRestoreIsToldAndKept()
     const QString told = messages.at(0).at(1).toString();
     QVERIFY2(told.contains(withoutRights), qPrintable(told));
     QVERIFY2(told.endsWith("Remove it by hand: " + manualDelete), qPrintable(told));
-    QVERIFY(controller.restoreFile);
+    QVERIFY(controller.networkChange()->restorePending());
     QVERIFY(QFile::exists("restore.txt"));
 
     // With the right back, the next change first removes the address left.
@@ -611,7 +599,7 @@ void TestControllerNetwork::cancelUndoesTheChange()
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.at(0), (QVariantList {1, "The change of the PC's address was cancelled and undone."}));
-    QVERIFY(!controller.restoreFile);
+    QVERIFY(!controller.networkChange()->restorePending());
 }
 
 // A read whose address change was cancelled ends there: the device is not
@@ -623,7 +611,7 @@ void TestControllerNetwork::cancelledChangeEndsTheRead()
     // As the window waits: behind a progress dialog with Cancel.
     controller.setWaiting(waitWithProgressDialog);
     controller.interfaceName = pcInterface;
-    QVERIFY(controller.updateSensorList(mac, farDevice));
+    QVERIFY(controller.listDevice(mac, farDevice));
     Sensor *sensor = controller.deviceAt(0);
     bool cancelled = false;
     ModalCloser closer(cancellingProgress(QStringLiteral("Giving the PC"), &cancelled));
@@ -665,7 +653,7 @@ void TestControllerNetwork::failedChangeEndsTheRead()
     } remover;
     Controller controller;
     controller.interfaceName = pcInterface;
-    QVERIFY(controller.updateSensorList(mac, farDevice));
+    QVERIFY(controller.listDevice(mac, farDevice));
     Sensor *sensor = controller.deviceAt(0);
     trustNeighbourTable(sensor);
     if (cause == "taken") {
@@ -782,7 +770,7 @@ void TestControllerNetwork::earlierRestoreFile()
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
     QVERIFY(!QFile::exists("restore.txt"));
     QCOMPARE(QFile::exists("restore.done"), !script.isEmpty());
-    QVERIFY(!controller.restoreFile);
+    QVERIFY(!controller.networkChange()->restorePending());
 
     // Done once: the next start finds nothing to run.
     controller.restoreEarlierChange();
@@ -816,8 +804,8 @@ void TestControllerNetwork::unknownInterface()
     QCOMPARE(messages.at(0), (QVariantList {0, "Invalid interface, please check that connection is up"}));
     QCOMPARE(interpreterRuns(), QStringList());
     // The mutex was given back.
-    QVERIFY(controller.cfgMutex.tryLock());
-    controller.cfgMutex.unlock();
+    QVERIFY(controller.networkChange()->cfgMutex.tryLock());
+    controller.networkChange()->cfgMutex.unlock();
 }
 
 void TestControllerNetwork::configureWithNothingSelected_data()
@@ -839,7 +827,7 @@ void TestControllerNetwork::configureWithNothingSelected()
     Controller controller;
     controller.interfaceName = pcInterface;
     if (listed)
-        QVERIFY(controller.updateSensorList(mac, nearDevice));
+        QVERIFY(controller.listDevice(mac, nearDevice));
     if (entry == "clear") {
         controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + nearDevice);
         controller.mainWindowCmdHandler(Controller::CMD_CLEAR_DEVICES, QString());
@@ -861,7 +849,7 @@ void TestControllerNetwork::configureReadsAndRecordsDevice()
 {
     Controller controller;
     controller.interfaceName = pcInterface;
-    QVERIFY(controller.updateSensorList(mac, nearDevice));
+    QVERIFY(controller.listDevice(mac, nearDevice));
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + nearDevice);
     const int requests = recordedRequests(nearRecordVariable).size();
     // The test devices do not carry the listed MAC on their veth.
@@ -900,7 +888,7 @@ void TestControllerNetwork::configureThroughUnfitInterface()
 
     Controller controller;
     controller.interfaceName = pcInterface;
-    QVERIFY(controller.updateSensorList(mac, nearDevice));
+    QVERIFY(controller.listDevice(mac, nearDevice));
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + nearDevice);
     const int requests = recordedRequests(nearRecordVariable).size();
     QVERIFY(TestNetwork::ip(change));
@@ -924,7 +912,7 @@ void TestControllerNetwork::applyOutsideSubnet()
     QStringList addressesWhenReady;
     connect(&controller, &Controller::sigControllerNetworkReady, this,
             [&addressesWhenReady] { addressesWhenReady = pcAddresses(); });
-    QVERIFY(controller.updateSensorList(mac, farDevice));
+    QVERIFY(controller.listDevice(mac, farDevice));
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + farDevice);
     const int requests = recordedRequests(farRecordVariable).size();
     QSignalSpy items(&controller, &Controller::sigControllerNewItem);
@@ -974,7 +962,7 @@ void TestControllerNetwork::applyOutsideSubnet()
     QCOMPARE(items.at(0).at(1).toString(), "0 - MAC " + mac + " - IP 192.168.1.10 - scan required");
     QVERIFY(!sensor->isWindowOpen());
     QVERIFY(!QApplication::overrideCursor());
-    QVERIFY(!controller.restoreFile);
+    QVERIFY(!controller.networkChange()->restorePending());
 }
 
 // A device that is gone (switched off, unplugged) is told within seconds, not
@@ -1018,7 +1006,7 @@ void TestControllerNetwork::goneDeviceIsToldInSeconds()
         QVERIFY(TestNetwork::ip({"neigh", "replace", device, "lladdr", mac, "dev", pcInterface, "nud", "reachable"}));
     Controller controller;
     controller.interfaceName = pcInterface;
-    QVERIFY(controller.updateSensorList(mac, device));
+    QVERIFY(controller.listDevice(mac, device));
     Sensor *sensor = controller.deviceAt(0);
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     LogCapture log;
@@ -1048,7 +1036,7 @@ void TestControllerNetwork::writeTheTemporaryAddressItself()
     Controller controller;
     controller.interfaceName = pcInterface;
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
-    QVERIFY(controller.updateSensorList(mac, farDevice));
+    QVERIFY(controller.listDevice(mac, farDevice));
     Sensor *sensor = controller.deviceAt(0);
     trustNeighbourTable(sensor);
     const int requests = recordedRequests(farRecordVariable).size();
@@ -1066,7 +1054,7 @@ void TestControllerNetwork::deviceReachedThroughItsCaptureInterface()
 {
     Controller controller;
     controller.interfaceName = pcInterface;
-    QVERIFY(controller.updateSensorList(mac, farDevice));
+    QVERIFY(controller.listDevice(mac, farDevice));
     controller.interfaceName = QStringLiteral("lo");
     QStringList addressesWhenReady;
     connect(&controller, &Controller::sigControllerNetworkReady, this,
@@ -1090,7 +1078,7 @@ void TestControllerNetwork::verifiedAfterWrite()
     controller.scanning = true;
     QSignalSpy verified(&controller, &Controller::sigDeviceVerified);
     QSignalSpy items(&controller, &Controller::sigControllerNewItem);
-    QVERIFY(controller.updateSensorList(mac, farDevice));
+    QVERIFY(controller.listDevice(mac, farDevice));
     Sensor *sensor = controller.deviceAt(0);
     trustNeighbourTable(sensor);
     const int requests = recordedRequests(farRecordVariable).size();
@@ -1160,7 +1148,7 @@ void TestControllerNetwork::readBackOutcomes()
     controller.scanning = true;
     QSignalSpy verified(&controller, &Controller::sigDeviceVerified);
     QSignalSpy items(&controller, &Controller::sigControllerNewItem);
-    QVERIFY(controller.updateSensorList(mac, device));
+    QVERIFY(controller.listDevice(mac, device));
     neighbourTableHolds(*controller.deviceAt(0), neighbour);
     controller.expectVerification(mac, written.at(0), written.at(1), written.at(2));
     QVERIFY(controller.windumpParseLine(rebootAnnouncement(device)));
