@@ -567,18 +567,6 @@ Von Hand entfernen: %4</translation>
         <translation>keine Verbindung</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; has no address in the subnet %2, so Miralto cannot search it.</source>
-        <translation>&quot;%1&quot; hat keine Adresse im Subnetz %2, daher kann Miralto es nicht durchsuchen.</translation>
-    </message>
-    <message>
-        <source>Searching %1 for running devices ...</source>
-        <translation>Suche laufende Geräte in %1 ...</translation>
-    </message>
-    <message>
-        <source>the device could not be listed</source>
-        <translation>das Gerät konnte nicht in die Liste aufgenommen werden</translation>
-    </message>
-    <message>
         <source>&quot;%1&quot; is not a subnet: write its network address and prefix length, such as 192.168.0.0/24.</source>
         <translation>&quot;%1&quot; ist kein Subnetz: Geben Sie seine Netzadresse und Präfixlänge an, etwa 192.168.0.0/24.</translation>
     </message>
@@ -734,6 +722,25 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The working folder %1 cannot be written, so the device&apos;s records could not be kept: nothing was changed. Start Miralto from a folder you may write to.</source>
         <translation>In den Arbeitsordner %1 kann nicht geschrieben werden, daher könnten die Aufzeichnungen des Geräts nicht aufbewahrt werden: Es wurde nichts geändert. Starten Sie Miralto aus einem Ordner, in den Sie schreiben dürfen.</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSearch</name>
+    <message>
+        <source>Please select one interface</source>
+        <translation>Bitte eine Schnittstelle auswählen</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no address in the subnet %2, so Miralto cannot search it.</source>
+        <translation>&quot;%1&quot; hat keine Adresse im Subnetz %2, daher kann Miralto es nicht durchsuchen.</translation>
+    </message>
+    <message>
+        <source>Searching %1 for running devices ...</source>
+        <translation>Suche laufende Geräte in %1 ...</translation>
+    </message>
+    <message>
+        <source>the device could not be listed</source>
+        <translation>das Gerät konnte nicht in die Liste aufgenommen werden</translation>
     </message>
 </context>
 <context>

@@ -23,8 +23,8 @@
 // capture thread, opening a device), controllerdevicelist.cpp (capture lines,
 // listing a device, the capture filter), controllernetwork.cpp (the PC's network
 // change and restore), controllerverification.cpp (a written device checked
-// after its reboot) and controllerfind.cpp (the search for running devices).
-// The list itself is a DeviceList.
+// after its reboot) and controllerfind.cpp (a device heard sending ARP). The
+// list itself is a DeviceList, the search for running devices a DeviceSearch.
 
 Controller::Controller(QObject *parent)
     : QThread(parent)
@@ -33,6 +33,7 @@ Controller::Controller(QObject *parent)
     , windump(new Windump(this))
     , commissioning(new Commissioning(this))
     , deviceList(new DeviceList(commissioning->plan(), this))
+    , deviceSearch(new DeviceSearch(commissioning->plan(), deviceList, netConfig, searchHooks(), this))
 {
     connect(deviceList, &DeviceList::sigEntryChanged, this, [this](int position, bool added) {
         if (added)
@@ -41,6 +42,7 @@ Controller::Controller(QObject *parent)
             showEntry(position);
     });
     connect(deviceList, &DeviceList::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
+    connect(deviceSearch, &DeviceSearch::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
     connect(windump, &Windump::sigWindumpCaptureEvent, this, &Controller::windumpEventHandler);
     connect(windump, &Windump::sigWindumpCaptureStopped, this, &Controller::windumpStoppedHandler);
     forwardMessagesTo(this, parent);
@@ -53,6 +55,34 @@ Controller::~Controller()
     networkWork.waitForFinished();
     clearSensorList();
     delete restoreFile;
+}
+
+// All the search asks of the Controller: the PC's network change and restore,
+// and the listing of a device it found.
+DeviceSearch::Hooks Controller::searchHooks()
+{
+    DeviceSearch::Hooks hooks;
+    hooks.changeNetwork = [this](QWidget *window, const QString &interface, const QString &ip, const QString &mask,
+                                 bool *cancelled) {
+        if (!cfgMutex.tryLock()) {
+            qDebug() << "[CONTROLLER] Cfg mutex not available - please wait";
+            return false;
+        }
+        networkChangeCancelled = false;
+        const bool reachable = changeNetwork(window, interface, ip, mask);
+        cfgMutex.unlock();
+        *cancelled = networkChangeCancelled;
+        return reachable;
+    };
+    hooks.restoreNetwork = [this] { sensorEventRequestNetworkRestore(); };
+    hooks.listDevice = [this](const QString &mac, const QString &ip, Origin origin) {
+        listingOrigin = origin;
+        const bool listed = updateSensorList(mac, ip);
+        listingOrigin = Origin::Announced;
+        return listed;
+    };
+    hooks.showEntry = [this](int position) { showEntry(position); };
+    return hooks;
 }
 
 void Controller::run()
@@ -319,6 +349,21 @@ void Controller::sensorEventWriteEnded(const QString &, const QString &ip, const
     if (const auto *sensor = qobject_cast<const Sensor *>(sender()))
         commissioning->recordWrite(sensor, ip, mask, gateway, failure,
                                    failure.isEmpty() || sensor->lastWriteMayHaveArrived());
+}
+
+Controller::Search Controller::findRunningDevices(const QString &subnet, QWidget *window)
+{
+    return deviceSearch->find(subnet, interfaceName, waiting, window);
+}
+
+QStringList Controller::offeredSearchSubnets() const
+{
+    return deviceSearch->offeredSubnets();
+}
+
+void Controller::cancelSearch()
+{
+    deviceSearch->cancel();
 }
 
 bool Controller::loadPlan(const QString &path)

@@ -5,6 +5,7 @@
 #include "commissioning.h"
 #include "commissioningplan.h"
 #include "devicelist.h"
+#include "devicesearch.h"
 #include "waiting.h"
 
 #include <QByteArray>
@@ -16,9 +17,6 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
-
-#include <atomic>
-#include <memory>
 
 class CommissioningReport;
 class QFile;
@@ -145,33 +143,14 @@ public:
     // sigDeviceVerified tells the outcome. Starts the scan again when it is
     // not running; the wait ends with STOP SCAN, CLEAR or the end of the scan.
     void expectVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway);
-    // A device that a search found running, and its parameters' read.
-    struct FoundDevice
-    {
-        QString mac;
-        QString ip;
-        bool read = false;
-        // Why the parameters were not read; empty when they were.
-        QString notReadReason;
-    };
-    struct Search
-    {
-        // The subnet was asked through (the PC's address is restored again).
-        bool searched = false;
-        bool cancelled = false;
-        QList<FoundDevice> devices;
-    };
-    // Finds the devices already running in the subnet "A/N" (/24 or
-    // narrower) on the chosen interface: gives the PC a temporary address
-    // there when it has none, asks every address by ARP through the PC's own
-    // stack, lists each answering device that passes config.xml's MAC prefix
-    // filter, marked " - found running", reads its parameters as CONFIGURE
-    // DEVICE does, then restores the PC's address. Cancel in the window's
-    // progress dialog ends it at once and restores.
+    // A device that a search found running, and what a search found.
+    using FoundDevice = DeviceSearch::FoundDevice;
+    using Search = DeviceSearch::Search;
+    // Finds the devices already running in the subnet "A/N" on the chosen
+    // interface, as DeviceSearch::find tells; Cancel in the window's progress
+    // dialog ends it at once and restores the PC's address.
     Search findRunningDevices(const QString &subnet, QWidget *window = nullptr);
-    // The subnets a search is offered for: the factory subnet first, then
-    // those of the loaded plan's rows and of the working folder's device
-    // records, each once.
+    // The subnets a search is offered for, as DeviceSearch::offeredSubnets tells.
     QStringList offeredSearchSubnets() const;
     // Ends a running search as its Cancel does (the command line's Ctrl-C).
     void cancelSearch();
@@ -223,6 +202,8 @@ private:
 
     using Expected = Commissioning::Expected;
 
+    // What the search is given to reach the network change and the listing.
+    DeviceSearch::Hooks searchHooks();
     void startScan();
     bool armCapture();
     // A device operation pauses a running scan; its end resumes it.
@@ -248,10 +229,6 @@ private:
     Q_SLOT void takeCaptureLines();
     void clearSensorList();
     bool windumpGenerateMacFilter(QByteArray *filter);
-    // The usable MAC prefixes of config.xml; none when it gives none.
-    QList<QByteArray> configMacPrefixes();
-    // Lists a device a search found and reads it; false after a Cancel.
-    bool takeFoundDevice(const QString &mac, const QString &ip, Search *search);
     // A capture line that is no announcement: lists a device that is not
     // listed yet and was heard sending ARP, marked " - heard".
     bool listHeardDevice(const QByteArray &line);
@@ -302,8 +279,7 @@ private:
     DeviceList *deviceList;
     // How the devices listed now came to be listed.
     Origin listingOrigin = Origin::Announced;
-    // Set while a search runs; true once it is to end.
-    std::shared_ptr<std::atomic_bool> searchCancelled;
+    DeviceSearch *deviceSearch;
     bool verifiesWrites = true;
     // A scan was started and has not been stopped or ended since.
     bool scanning = false;
