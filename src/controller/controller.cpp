@@ -19,12 +19,12 @@
 #include <QFileInfo>
 #include <QNetworkAddressEntry>
 
-// The Controller's members are defined in five files: this one (commands, the
+// The Controller's members are defined in four files: this one (commands, the
 // capture thread, opening a device), controllerdevicelist.cpp (capture lines,
 // listing a device, the capture filter), controllernetwork.cpp (the PC's network
-// change and restore), controllerverification.cpp (a written device checked
-// after its reboot) and controllerfind.cpp (a device heard sending ARP). The
-// list itself is a DeviceList, the search for running devices a DeviceSearch.
+// change and restore) and controllerfind.cpp (a device heard sending ARP). The
+// list itself is a DeviceList, the search for running devices a DeviceSearch,
+// the check of a written device after its reboot a Verification.
 
 Controller::Controller(QObject *parent)
     : QThread(parent)
@@ -34,6 +34,7 @@ Controller::Controller(QObject *parent)
     , commissioning(new Commissioning(this))
     , deviceList(new DeviceList(commissioning->plan(), this))
     , deviceSearch(new DeviceSearch(commissioning->plan(), deviceList, netConfig, searchHooks(), this))
+    , verification(new Verification(commissioning, deviceList, verificationHooks(), this))
 {
     connect(deviceList, &DeviceList::sigEntryChanged, this, [this](int position, bool added) {
         if (added)
@@ -43,6 +44,10 @@ Controller::Controller(QObject *parent)
     });
     connect(deviceList, &DeviceList::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
     connect(deviceSearch, &DeviceSearch::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
+    connect(verification, &Verification::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
+    connect(verification, &Verification::sigScanStarted, this,
+            [this] { emit sigControllerNewItem(ITEM_SCAN_STARTED, QString()); });
+    connect(verification, &Verification::sigDeviceVerified, this, &Controller::sigDeviceVerified);
     connect(windump, &Windump::sigWindumpCaptureEvent, this, &Controller::windumpEventHandler);
     connect(windump, &Windump::sigWindumpCaptureStopped, this, &Controller::windumpStoppedHandler);
     forwardMessagesTo(this, parent);
@@ -85,6 +90,19 @@ DeviceSearch::Hooks Controller::searchHooks()
     return hooks;
 }
 
+// All the verification asks of the Controller: the scan that sees a reboot,
+// the read back and the entries shown.
+Verification::Hooks Controller::verificationHooks()
+{
+    Verification::Hooks hooks;
+    hooks.scanning = [this] { return scanning; };
+    hooks.scanReady = [this] { return windump->isReady(); };
+    hooks.startScan = [this] { return armCapture(); };
+    hooks.readDevice = [this](Sensor *sensor) { return readDevice(sensor); };
+    hooks.showEntry = [this](int position) { showEntry(position); };
+    return hooks;
+}
+
 void Controller::run()
 {
     qDebug() << "[CONTROLLER] Thread started !";
@@ -113,12 +131,12 @@ void Controller::mainWindowCmdHandler(Controller::cmdId cmd, const QString &name
         scanning = false;
         scanPaused = false;
         windump->stopCapture();
-        endVerificationWaits(tr("the scan was stopped"));
+        verification->endWaits(tr("the scan was stopped"));
         break;
     case CMD_CLEAR_DEVICES:
         selectedIndex = -1;
         clearSensorList();
-        endVerificationWaits(tr("the list was cleared"));
+        verification->endWaits(tr("the list was cleared"));
         break;
     case CMD_LOAD_DEVICE:
         loadDevice(name);
@@ -216,7 +234,7 @@ void Controller::windumpStoppedHandler()
     scanning = false;
     scanPaused = false;
     emit sigControllerNewItem(ITEM_SCAN_STOPPED, QString());
-    endVerificationWaits(tr("the scan ended"));
+    verification->endWaits(tr("the scan ended"));
 }
 
 void Controller::messageFromLowerLayer(int level, const QString &error)
@@ -364,6 +382,11 @@ QStringList Controller::offeredSearchSubnets() const
 void Controller::cancelSearch()
 {
     deviceSearch->cancel();
+}
+
+void Controller::expectVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway)
+{
+    verification->arm(mac, ip, mask, gateway);
 }
 
 bool Controller::loadPlan(const QString &path)

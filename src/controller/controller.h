@@ -6,6 +6,7 @@
 #include "commissioningplan.h"
 #include "devicelist.h"
 #include "devicesearch.h"
+#include "verification.h"
 #include "waiting.h"
 
 #include <QByteArray>
@@ -200,8 +201,6 @@ private:
     using Mark = DeviceList::Mark;
     using Origin = DeviceList::Origin;
 
-    using Expected = Commissioning::Expected;
-
     // What the search is given to reach the network change and the listing.
     DeviceSearch::Hooks searchHooks();
     void startScan();
@@ -212,18 +211,14 @@ private:
     void selectInterface(const QString &name);
     void loadDevice(const QString &path);
     bool updateSensorList(const QString &macText, const QString &ip);
-    // Verification: armed by a write, taken by the device's announcement,
-    // read back one device at a time, outside the handling of capture lines.
-    bool armVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway);
-    bool restartScanFor(const QString &mac);
-    void verifyAnnouncement(const QString &mac, const QString &ip);
-    // Queued by name from verifyAnnouncement, hence a slot.
-    Q_SLOT void readBackNext();
-    void readBack(const QString &mac, const Expected &expected);
-    void finishVerification(const QString &mac, Mark mark, const QString &detail, const Expected &expected,
-                            const QString &found);
-    // STOP SCAN, CLEAR or the end of the scan: the waits end unverified.
-    void endVerificationWaits(const QString &why);
+    // What the verification is given to reach the scan, the read and the entries.
+    Verification::Hooks verificationHooks();
+    // A write and an announcement reach the verification through these.
+    bool armVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway)
+    {
+        return verification->arm(mac, ip, mask, gateway);
+    }
+    void verifyAnnouncement(const QString &mac, const QString &ip) { verification->takeAnnouncement(mac, ip); }
     bool windumpParseLine(const QByteArray &line);
     // Queued by name from windumpEventHandler, hence a slot.
     Q_SLOT void takeCaptureLines();
@@ -280,6 +275,7 @@ private:
     // How the devices listed now came to be listed.
     Origin listingOrigin = Origin::Announced;
     DeviceSearch *deviceSearch;
+    Verification *verification;
     bool verifiesWrites = true;
     // A scan was started and has not been stopped or ended since.
     bool scanning = false;
@@ -289,8 +285,6 @@ private:
     bool takingLinesQueued = false;
     // Since the end of the last turn of parsing capture lines.
     QElapsedTimer sinceLastTurn;
-    // A read-back runs (its progress dialog's event loop may queue more).
-    bool readingBack = false;
 };
 
 #endif // CONTROLLER_H
