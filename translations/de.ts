@@ -279,6 +279,29 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
     </message>
 </context>
 <context>
+    <name>Commissioning</name>
+    <message>
+        <source>Plan loaded: 1 device</source>
+        <translation>Plan geladen: 1 Gerät</translation>
+    </message>
+    <message>
+        <source>Plan loaded: %1 devices</source>
+        <translation>Plan geladen: %1 Geräte</translation>
+    </message>
+    <message>
+        <source>Cannot load the plan: the file %1 cannot be read.</source>
+        <translation>Plan kann nicht geladen werden: Die Datei %1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Cannot load the plan %1: %2</source>
+        <translation>Plan %1 kann nicht geladen werden: %2</translation>
+    </message>
+    <message>
+        <source>Nothing was written, since the device&apos;s parameters could not be read: %1</source>
+        <translation>Es wurde nichts geschrieben, da die Parameter des Geräts nicht gelesen werden konnten: %1</translation>
+    </message>
+</context>
+<context>
     <name>CommissioningPlan</name>
     <message>
         <source>A quoted cell is not closed on its line.</source>
@@ -473,26 +496,6 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>the scan ended</source>
         <translation>die Suche endete</translation>
-    </message>
-    <message>
-        <source>Cannot load the plan: the file %1 cannot be read.</source>
-        <translation>Plan kann nicht geladen werden: Die Datei %1 kann nicht gelesen werden.</translation>
-    </message>
-    <message>
-        <source>Cannot load the plan %1: %2</source>
-        <translation>Plan %1 kann nicht geladen werden: %2</translation>
-    </message>
-    <message>
-        <source>Plan loaded: 1 device</source>
-        <translation>Plan geladen: 1 Gerät</translation>
-    </message>
-    <message>
-        <source>Plan loaded: %1 devices</source>
-        <translation>Plan geladen: %1 Geräte</translation>
-    </message>
-    <message>
-        <source>Nothing was written, since the device&apos;s parameters could not be read: %1</source>
-        <translation>Es wurde nichts geschrieben, da die Parameter des Geräts nicht gelesen werden konnten: %1</translation>
     </message>
     <message>
         <source>config.xml: these MAC prefix filters were left out: %1. A prefix is one to six pairs of hexadecimal digits separated by colons, such as 00:11:22.</source>

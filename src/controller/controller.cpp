@@ -14,9 +14,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QNetworkAddressEntry>
 
 // The Controller's members are defined in four files: this one (commands, the
@@ -31,7 +29,7 @@ Controller::Controller(QObject *parent)
     , netConfig(new NetConfig(this))
     , netsh(new Netsh(this))
     , windump(new Windump(this))
-    , commissioning(new Commissioning(this))
+    , commissioning(new Commissioning(planHooks(), this))
     , deviceList(new DeviceList(commissioning->plan(), this))
     , deviceSearch(new DeviceSearch(commissioning->plan(), deviceList, netConfig, searchHooks(), this))
     , verification(new Verification(commissioning, deviceList, verificationHooks(), this))
@@ -43,6 +41,8 @@ Controller::Controller(QObject *parent)
             showEntry(position);
     });
     connect(deviceList, &DeviceList::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
+    connect(commissioning, &Commissioning::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
+    connect(commissioning, &Commissioning::sigPlannedDeviceStarted, this, &Controller::sigPlannedDeviceStarted);
     connect(deviceSearch, &DeviceSearch::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
     connect(verification, &Verification::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
     connect(verification, &Verification::sigScanStarted, this,
@@ -60,6 +60,23 @@ Controller::~Controller()
     networkWork.waitForFinished();
     clearSensorList();
     delete restoreFile;
+}
+
+// All the plan's run asks of the Controller: the reads and writes with their
+// network change, and the entries shown.
+Commissioning::Hooks Controller::planHooks()
+{
+    Commissioning::Hooks hooks;
+    hooks.readDevice = [this](Sensor *sensor) {
+        networkChangeCancelled = false;
+        return readDevice(sensor);
+    };
+    hooks.writeDevice = [this](Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway) {
+        return writeDevice(sensor, ip, mask, gateway);
+    };
+    hooks.networkChangeCancelled = [this] { return networkChangeCancelled; };
+    hooks.showEntry = [this](int position) { showEntry(position); };
+    return hooks;
 }
 
 // All the search asks of the Controller: the PC's network change and restore,
@@ -391,37 +408,12 @@ void Controller::expectVerification(const QString &mac, const QString &ip, const
 
 bool Controller::loadPlan(const QString &path)
 {
-    const QString fileName = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        emit sigMessageToUpperLayer(MessageError,
-                                    tr("Cannot load the plan: the file %1 cannot be read.").arg(fileName));
-        return false;
-    }
-    // One byte more than a plan may hold shows a file that is too large.
-    const QByteArray csv = file.read(CommissioningPlan::maxBytes + 1);
-    file.close();
     // The PC's addresses are known once an interface is chosen; else Apply refuses them later.
     QList<QHostAddress> pcAddresses;
     const QList<QNetworkAddressEntry> entries = netConfig->ipv4Entries(netConfig->getInterfaceIndex(interfaceName));
     for (const QNetworkAddressEntry &entry : entries)
         pcAddresses << entry.ip();
-    CommissioningPlan loaded;
-    QString problem;
-    if (!CommissioningPlan::parse(csv, &loaded, &problem, pcAddresses)) {
-        emit sigMessageToUpperLayer(MessageError, tr("Cannot load the plan %1: %2").arg(fileName, problem));
-        return false;
-    }
-    commissioning->replacePlan(loaded);
-    qDebug() << "[CONTROLLER] Plan loaded :" << fileName << loaded.devices().size();
-    for (int position = 0; position < deviceList->size(); ++position) {
-        commissioning->giveRow(deviceList->at(position));
-        showEntry(position);
-    }
-    const int count = loaded.devices().size();
-    emit sigMessageToUpperLayer(MessageInfo,
-                                count == 1 ? tr("Plan loaded: 1 device") : tr("Plan loaded: %1 devices").arg(count));
-    return true;
+    return commissioning->loadPlan(path, pcAddresses, *deviceList);
 }
 
 QStringList Controller::plannedDevices() const
@@ -431,42 +423,5 @@ QStringList Controller::plannedDevices() const
 
 Controller::PlannedRun Controller::configurePlannedDevices()
 {
-    PlannedRun run;
-    const QStringList macs = plannedDevices();
-    for (int next = 0; next < macs.size(); ++next) {
-        const QString &mac = macs.at(next);
-        Sensor *sensor = deviceAt(positionOf(mac));
-        const PlannedDevice *row = commissioning->plan().rowOf(mac);
-        if (!sensor || !row)
-            continue;
-        // A copy: the rows are the plan's, which a plan loaded meanwhile replaces.
-        const PlannedDevice planned = *row;
-        qDebug() << "[CONTROLLER] Configuring planned device :" << mac << planned.ip;
-        emit sigPlannedDeviceStarted(next + 1, macs.size(), mac);
-        networkChangeCancelled = false;
-        if (!readDevice(sensor))
-            recordUnreadDevice(sensor, planned);
-        else if (writeDevice(sensor, planned.ip, planned.mask, planned.gateway))
-            ++run.configured;
-        // Cancel ends the run: the technician wants the waiting over, not the next device's.
-        if (networkChangeCancelled || sensor->wasCancelled()) {
-            run.notReached = macs.mid(next + 1);
-            qDebug() << "[CONTROLLER] Configure all planned cancelled; not reached :" << run.notReached;
-            break;
-        }
-    }
-    return run;
-}
-
-QString Controller::recordUnreadDevice(const Sensor *sensor, const PlannedDevice &planned)
-{
-    QString failure = tr("Nothing was written, since the device's parameters could not be read: %1")
-                              .arg(sensor->readProblemText());
-    recordNotWritten(sensor, planned, failure);
-    return failure;
-}
-
-void Controller::recordNotWritten(const Sensor *sensor, const PlannedDevice &planned, const QString &failure)
-{
-    commissioning->recordWrite(sensor, planned.ip, planned.mask, planned.gateway, failure, false);
+    return commissioning->configurePlannedDevices(*deviceList);
 }

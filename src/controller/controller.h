@@ -107,22 +107,18 @@ public:
     // not taken it yet, in the plan's order: a device that waits for its reboot
     // after taking its row, or was verified with it, is left out.
     QStringList plannedDevices() const;
-    // What Configure all planned did: how many devices took their parameters,
-    // and the devices it never reached because the technician cancelled.
-    struct PlannedRun
-    {
-        int configured = 0;
-        QStringList notReached;
-    };
-    // Configure all planned: reads each of plannedDevices() and writes its
-    // planned parameters, going on with the next after a failure and ending
-    // at a Cancel. Each write, failed or not, lands in the report.
+    // Configure all planned, as Commissioning::configurePlannedDevices tells.
+    using PlannedRun = Commissioning::PlannedRun;
     PlannedRun configurePlannedDevices();
-    // Records in the report that a planned device was left alone because it
-    // could not be read; returns that failure as recorded.
-    QString recordUnreadDevice(const Sensor *sensor, const PlannedDevice &planned);
-    // Records in the report that a planned device was not written, and why.
-    void recordNotWritten(const Sensor *sensor, const PlannedDevice &planned, const QString &failure);
+    // Report rows for a planned device left alone, as Commissioning tells.
+    QString recordUnreadDevice(const Sensor *sensor, const PlannedDevice &planned)
+    {
+        return commissioning->recordUnreadDevice(sensor, planned);
+    }
+    void recordNotWritten(const Sensor *sensor, const PlannedDevice &planned, const QString &failure)
+    {
+        commissioning->recordNotWritten(sensor, planned, failure);
+    }
     // Every write since the start, and every verification told to it.
     CommissioningReport *report() const { return commissioning->report(); }
     // The address the PC holds for the moment in a device's subnet, given back
@@ -201,6 +197,8 @@ private:
     using Mark = DeviceList::Mark;
     using Origin = DeviceList::Origin;
 
+    // What the plan and its run are given to reach the reads, the writes and the entries.
+    Commissioning::Hooks planHooks();
     // What the search is given to reach the network change and the listing.
     DeviceSearch::Hooks searchHooks();
     void startScan();
