@@ -279,6 +279,29 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
     </message>
 </context>
 <context>
+    <name>Commissioning</name>
+    <message>
+        <source>Plan loaded: 1 device</source>
+        <translation>Plan geladen: 1 Gerät</translation>
+    </message>
+    <message>
+        <source>Plan loaded: %1 devices</source>
+        <translation>Plan geladen: %1 Geräte</translation>
+    </message>
+    <message>
+        <source>Cannot load the plan: the file %1 cannot be read.</source>
+        <translation>Plan kann nicht geladen werden: Die Datei %1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Cannot load the plan %1: %2</source>
+        <translation>Plan %1 kann nicht geladen werden: %2</translation>
+    </message>
+    <message>
+        <source>Nothing was written, since the device&apos;s parameters could not be read: %1</source>
+        <translation>Es wurde nichts geschrieben, da die Parameter des Geräts nicht gelesen werden konnten: %1</translation>
+    </message>
+</context>
+<context>
     <name>CommissioningPlan</name>
     <message>
         <source>A quoted cell is not closed on its line.</source>
@@ -411,66 +434,6 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
         <translation>die Suche endete</translation>
     </message>
     <message>
-        <source>Cannot verify the device %1: %2</source>
-        <translation>Das Gerät %1 kann nicht geprüft werden: %2</translation>
-    </message>
-    <message>
-        <source>The device %1 cannot be verified after its reboot: no interface is chosen for the scan. Choose the interface, press SCAN and reboot the device.</source>
-        <translation>Das Gerät %1 kann nach seinem Neustart nicht geprüft werden: Für die Suche ist keine Schnittstelle gewählt. Schnittstelle wählen, SUCHEN drücken und das Gerät neu starten.</translation>
-    </message>
-    <message>
-        <source>Scanning started again to verify %1 after its reboot, please reboot the device</source>
-        <translation>Suche erneut gestartet, um %1 nach seinem Neustart zu prüfen, bitte das Gerät neu starten</translation>
-    </message>
-    <message>
-        <source>the device announced %1</source>
-        <translation>das Gerät meldete sich mit %1</translation>
-    </message>
-    <message>
-        <source>the device could not be read</source>
-        <translation>das Gerät konnte nicht gelesen werden</translation>
-    </message>
-    <message>
-        <source>not verified: %1</source>
-        <translation>nicht geprüft: %1</translation>
-    </message>
-    <message>
-        <source>the device reports %1 %2 %3</source>
-        <translation>das Gerät meldet %1 %2 %3</translation>
-    </message>
-    <message>
-        <source>The verification of %1 could not be recorded in its file %2.verify in the working folder.</source>
-        <translation>Die Prüfung von %1 konnte nicht in seiner Datei %2.verify im Arbeitsordner festgehalten werden.</translation>
-    </message>
-    <message>
-        <source>The new parameters of %1 are not verified: %2 before the device announced itself after its reboot.</source>
-        <translation>Die neuen Parameter von %1 sind nicht geprüft: %2, bevor sich das Gerät nach seinem Neustart meldete.</translation>
-    </message>
-    <message>
-        <source>Cannot load the plan: the file %1 cannot be read.</source>
-        <translation>Plan kann nicht geladen werden: Die Datei %1 kann nicht gelesen werden.</translation>
-    </message>
-    <message>
-        <source>Cannot load the plan %1: %2</source>
-        <translation>Plan %1 kann nicht geladen werden: %2</translation>
-    </message>
-    <message>
-        <source>Plan loaded: 1 device</source>
-        <translation>Plan geladen: 1 Gerät</translation>
-    </message>
-    <message>
-        <source>Plan loaded: %1 devices</source>
-        <translation>Plan geladen: %1 Geräte</translation>
-    </message>
-    <message>
-        <source>Nothing was written, since the device&apos;s parameters could not be read: %1</source>
-        <translation>Es wurde nichts geschrieben, da die Parameter des Geräts nicht gelesen werden konnten: %1</translation>
-    </message>
-    <message>
-        <source>mismatch: %1</source>
-        <translation>Abweichung: %1</translation>
-    </message>
-    <message>
         <source>config.xml: these MAC prefix filters were left out: %1. A prefix is one to six pairs of hexadecimal digits separated by colons, such as 00:11:22.</source>
         <translation>config.xml: Diese MAC-Präfixfilter wurden übergangen: %1. Ein Präfix besteht aus ein bis sechs Paaren hexadezimaler Ziffern, durch Doppelpunkte getrennt, etwa 00:11:22.</translation>
     </message>
@@ -493,18 +456,6 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
     <message>
         <source>no link</source>
         <translation>keine Verbindung</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; has no address in the subnet %2, so Miralto cannot search it.</source>
-        <translation>&quot;%1&quot; hat keine Adresse im Subnetz %2, daher kann Miralto es nicht durchsuchen.</translation>
-    </message>
-    <message>
-        <source>Searching %1 for running devices ...</source>
-        <translation>Suche laufende Geräte in %1 ...</translation>
-    </message>
-    <message>
-        <source>the device could not be listed</source>
-        <translation>das Gerät konnte nicht in die Liste aufgenommen werden</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a subnet: write its network address and prefix length, such as 192.168.0.0/24.</source>
@@ -658,6 +609,25 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
     <message>
         <source>The working folder %1 cannot be written, so the device&apos;s records could not be kept: nothing was changed. Start Miralto from a folder you may write to.</source>
         <translation>In den Arbeitsordner %1 kann nicht geschrieben werden, daher könnten die Aufzeichnungen des Geräts nicht aufbewahrt werden: Es wurde nichts geändert. Starten Sie Miralto aus einem Ordner, in den Sie schreiben dürfen.</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSearch</name>
+    <message>
+        <source>Please select one interface</source>
+        <translation>Bitte eine Schnittstelle auswählen</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no address in the subnet %2, so Miralto cannot search it.</source>
+        <translation>&quot;%1&quot; hat keine Adresse im Subnetz %2, daher kann Miralto es nicht durchsuchen.</translation>
+    </message>
+    <message>
+        <source>Searching %1 for running devices ...</source>
+        <translation>Suche laufende Geräte in %1 ...</translation>
+    </message>
+    <message>
+        <source>the device could not be listed</source>
+        <translation>das Gerät konnte nicht in die Liste aufgenommen werden</translation>
     </message>
 </context>
 <context>
@@ -1300,6 +1270,53 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>Cannot receive data over TCP connection</source>
         <translation>Daten können nicht über die TCP-Verbindung empfangen werden</translation>
+    </message>
+</context>
+<context>
+    <name>Verification</name>
+    <message>
+        <source>&quot;%1&quot; is not a MAC address: six pairs of hexadecimal digits separated by colons.</source>
+        <translation>„%1“ ist keine MAC-Adresse: sechs Paare hexadezimaler Ziffern, durch Doppelpunkte getrennt.</translation>
+    </message>
+    <message>
+        <source>Cannot verify the device %1: %2</source>
+        <translation>Das Gerät %1 kann nicht geprüft werden: %2</translation>
+    </message>
+    <message>
+        <source>Scanning started again to verify %1 after its reboot, please reboot the device</source>
+        <translation>Suche erneut gestartet, um %1 nach seinem Neustart zu prüfen, bitte das Gerät neu starten</translation>
+    </message>
+    <message>
+        <source>The device %1 cannot be verified after its reboot: no interface is chosen for the scan. Choose the interface, press SCAN and reboot the device.</source>
+        <translation>Das Gerät %1 kann nach seinem Neustart nicht geprüft werden: Für die Suche ist keine Schnittstelle gewählt. Schnittstelle wählen, SUCHEN drücken und das Gerät neu starten.</translation>
+    </message>
+    <message>
+        <source>the device announced %1</source>
+        <translation>das Gerät meldete sich mit %1</translation>
+    </message>
+    <message>
+        <source>the device could not be read</source>
+        <translation>das Gerät konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>not verified: %1</source>
+        <translation>nicht geprüft: %1</translation>
+    </message>
+    <message>
+        <source>the device reports %1 %2 %3</source>
+        <translation>das Gerät meldet %1 %2 %3</translation>
+    </message>
+    <message>
+        <source>The verification of %1 could not be recorded in its file %2.verify in the working folder.</source>
+        <translation>Die Prüfung von %1 konnte nicht in seiner Datei %2.verify im Arbeitsordner festgehalten werden.</translation>
+    </message>
+    <message>
+        <source>mismatch: %1</source>
+        <translation>Abweichung: %1</translation>
+    </message>
+    <message>
+        <source>The new parameters of %1 are not verified: %2 before the device announced itself after its reboot.</source>
+        <translation>Die neuen Parameter von %1 sind nicht geprüft: %2, bevor sich das Gerät nach seinem Neustart meldete.</translation>
     </message>
 </context>
 <context>

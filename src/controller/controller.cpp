@@ -12,26 +12,25 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QNetworkAddressEntry>
 
-// The Controller's members are defined in five files: this one (commands, the
+// The Controller's members are defined in four files: this one (commands, the
 // capture thread, opening a device), controllerdevicelist.cpp (capture lines,
-// listing a device, the capture filter), controllernetwork.cpp (what the
-// NetworkChange is told for the PC's network change and restore),
-// controllerverification.cpp (a written device checked after its reboot) and
-// controllerfind.cpp (the search for running devices). The list itself is a
-// DeviceList.
+// listing a device, the capture filter), controllernetwork.cpp (the PC's network
+// change and restore) and controllerfind.cpp (a device heard sending ARP). The
+// list itself is a DeviceList, the search for running devices a DeviceSearch,
+// the check of a written device after its reboot a Verification.
 
 Controller::Controller(QObject *parent)
     : QThread(parent)
     , netConfig(new NetConfig(this))
     , network(new NetworkChange(this))
     , windump(new Windump(this))
-    , commissioning(new Commissioning(this))
+    , commissioning(new Commissioning(planHooks(), this))
     , deviceList(new DeviceList(commissioning->plan(), this))
+    , deviceSearch(new DeviceSearch(commissioning->plan(), deviceList, netConfig, searchHooks(), this))
+    , verification(new Verification(commissioning, deviceList, verificationHooks(), this))
 {
     connect(deviceList, &DeviceList::sigEntryChanged, this, [this](int position, bool added) {
         if (added)
@@ -41,6 +40,13 @@ Controller::Controller(QObject *parent)
     });
     connect(deviceList, &DeviceList::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
     connect(network, &NetworkChange::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
+    connect(commissioning, &Commissioning::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
+    connect(commissioning, &Commissioning::sigPlannedDeviceStarted, this, &Controller::sigPlannedDeviceStarted);
+    connect(deviceSearch, &DeviceSearch::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
+    connect(verification, &Verification::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
+    connect(verification, &Verification::sigScanStarted, this,
+            [this] { emit sigControllerNewItem(ITEM_SCAN_STARTED, QString()); });
+    connect(verification, &Verification::sigDeviceVerified, this, &Controller::sigDeviceVerified);
     connect(windump, &Windump::sigWindumpCaptureEvent, this, &Controller::windumpEventHandler);
     connect(windump, &Windump::sigWindumpCaptureStopped, this, &Controller::windumpStoppedHandler);
     forwardMessagesTo(this, parent);
@@ -51,6 +57,58 @@ Controller::~Controller()
     quit();
     wait();
     clearSensorList();
+}
+
+// All the plan's run asks of the Controller: the reads and writes with their
+// network change, and the entries shown.
+Commissioning::Hooks Controller::planHooks()
+{
+    Commissioning::Hooks hooks;
+    hooks.readDevice = [this](Sensor *sensor) {
+        network->clearOutcome();
+        return readDevice(sensor);
+    };
+    hooks.writeDevice = [this](Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway) {
+        return writeDevice(sensor, ip, mask, gateway);
+    };
+    hooks.networkChangeCancelled = [this] { return network->cancelled(); };
+    hooks.showEntry = [this](int position) { showEntry(position); };
+    return hooks;
+}
+
+// All the search asks of the Controller: the PC's network change and restore,
+// and the listing of a device it found.
+DeviceSearch::Hooks Controller::searchHooks()
+{
+    DeviceSearch::Hooks hooks;
+    hooks.changeNetwork = [this](const QObject *window, const QString &interface, const QString &ip,
+                                 const QString &mask, bool *cancelled) {
+        const bool reachable = changeNetwork(window, interface, ip, mask);
+        *cancelled = network->cancelled();
+        return reachable;
+    };
+    hooks.restoreNetwork = [this] { sensorEventRequestNetworkRestore(); };
+    hooks.listDevice = [this](const QString &mac, const QString &ip, Origin origin) {
+        listingOrigin = origin;
+        const bool listed = updateSensorList(mac, ip);
+        listingOrigin = Origin::Announced;
+        return listed;
+    };
+    hooks.showEntry = [this](int position) { showEntry(position); };
+    return hooks;
+}
+
+// All the verification asks of the Controller: the scan that sees a reboot,
+// the read back and the entries shown.
+Verification::Hooks Controller::verificationHooks()
+{
+    Verification::Hooks hooks;
+    hooks.scanning = [this] { return scanning; };
+    hooks.scanReady = [this] { return windump->isReady(); };
+    hooks.startScan = [this] { return armCapture(); };
+    hooks.readDevice = [this](Sensor *sensor) { return readDevice(sensor); };
+    hooks.showEntry = [this](int position) { showEntry(position); };
+    return hooks;
 }
 
 void Controller::run()
@@ -81,12 +139,12 @@ void Controller::mainWindowCmdHandler(Controller::cmdId cmd, const QString &name
         scanning = false;
         scanPaused = false;
         windump->stopCapture();
-        endVerificationWaits(tr("the scan was stopped"));
+        verification->endWaits(tr("the scan was stopped"));
         break;
     case CMD_CLEAR_DEVICES:
         selectedIndex = -1;
         clearSensorList();
-        endVerificationWaits(tr("the list was cleared"));
+        verification->endWaits(tr("the list was cleared"));
         break;
     case CMD_LOAD_DEVICE:
         loadDevice(name);
@@ -184,7 +242,7 @@ void Controller::windumpStoppedHandler()
     scanning = false;
     scanPaused = false;
     emit sigControllerNewItem(ITEM_SCAN_STOPPED, QString());
-    endVerificationWaits(tr("the scan ended"));
+    verification->endWaits(tr("the scan ended"));
 }
 
 void Controller::messageFromLowerLayer(int level, const QString &error)
@@ -319,39 +377,34 @@ void Controller::sensorEventWriteEnded(const QString &, const QString &ip, const
                                    failure.isEmpty() || sensor->lastWriteMayHaveArrived());
 }
 
+Controller::Search Controller::findRunningDevices(const QString &subnet, const QObject *window)
+{
+    return deviceSearch->find(subnet, interfaceName, waiting, window);
+}
+
+QStringList Controller::offeredSearchSubnets() const
+{
+    return deviceSearch->offeredSubnets();
+}
+
+void Controller::cancelSearch()
+{
+    deviceSearch->cancel();
+}
+
+void Controller::expectVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway)
+{
+    verification->arm(mac, ip, mask, gateway);
+}
+
 bool Controller::loadPlan(const QString &path)
 {
-    const QString fileName = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        emit sigMessageToUpperLayer(MessageError,
-                                    tr("Cannot load the plan: the file %1 cannot be read.").arg(fileName));
-        return false;
-    }
-    // One byte more than a plan may hold shows a file that is too large.
-    const QByteArray csv = file.read(CommissioningPlan::maxBytes + 1);
-    file.close();
     // The PC's addresses are known once an interface is chosen; else Apply refuses them later.
     QList<QHostAddress> pcAddresses;
     const QList<QNetworkAddressEntry> entries = netConfig->ipv4Entries(netConfig->getInterfaceIndex(interfaceName));
     for (const QNetworkAddressEntry &entry : entries)
         pcAddresses << entry.ip();
-    CommissioningPlan loaded;
-    QString problem;
-    if (!CommissioningPlan::parse(csv, &loaded, &problem, pcAddresses)) {
-        emit sigMessageToUpperLayer(MessageError, tr("Cannot load the plan %1: %2").arg(fileName, problem));
-        return false;
-    }
-    commissioning->replacePlan(loaded);
-    qDebug() << "[CONTROLLER] Plan loaded :" << fileName << loaded.devices().size();
-    for (int position = 0; position < deviceList->size(); ++position) {
-        commissioning->giveRow(deviceList->at(position));
-        showEntry(position);
-    }
-    const int count = loaded.devices().size();
-    emit sigMessageToUpperLayer(MessageInfo,
-                                count == 1 ? tr("Plan loaded: 1 device") : tr("Plan loaded: %1 devices").arg(count));
-    return true;
+    return commissioning->loadPlan(path, pcAddresses, *deviceList);
 }
 
 QStringList Controller::plannedDevices() const
@@ -361,42 +414,5 @@ QStringList Controller::plannedDevices() const
 
 Controller::PlannedRun Controller::configurePlannedDevices()
 {
-    PlannedRun run;
-    const QStringList macs = plannedDevices();
-    for (int next = 0; next < macs.size(); ++next) {
-        const QString &mac = macs.at(next);
-        Sensor *sensor = deviceAt(positionOf(mac));
-        const PlannedDevice *row = commissioning->plan().rowOf(mac);
-        if (!sensor || !row)
-            continue;
-        // A copy: the rows are the plan's, which a plan loaded meanwhile replaces.
-        const PlannedDevice planned = *row;
-        qDebug() << "[CONTROLLER] Configuring planned device :" << mac << planned.ip;
-        emit sigPlannedDeviceStarted(next + 1, macs.size(), mac);
-        network->clearOutcome();
-        if (!readDevice(sensor))
-            recordUnreadDevice(sensor, planned);
-        else if (writeDevice(sensor, planned.ip, planned.mask, planned.gateway))
-            ++run.configured;
-        // Cancel ends the run: the technician wants the waiting over, not the next device's.
-        if (network->cancelled() || sensor->wasCancelled()) {
-            run.notReached = macs.mid(next + 1);
-            qDebug() << "[CONTROLLER] Configure all planned cancelled; not reached :" << run.notReached;
-            break;
-        }
-    }
-    return run;
-}
-
-QString Controller::recordUnreadDevice(const Sensor *sensor, const PlannedDevice &planned)
-{
-    QString failure = tr("Nothing was written, since the device's parameters could not be read: %1")
-                              .arg(sensor->readProblemText());
-    recordNotWritten(sensor, planned, failure);
-    return failure;
-}
-
-void Controller::recordNotWritten(const Sensor *sensor, const PlannedDevice &planned, const QString &failure)
-{
-    commissioning->recordWrite(sensor, planned.ip, planned.mask, planned.gateway, failure, false);
+    return commissioning->configurePlannedDevices(*deviceList);
 }

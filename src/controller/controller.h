@@ -4,7 +4,10 @@
 #include "commissioning.h"
 #include "commissioningplan.h"
 #include "devicelist.h"
+#include "devicesearch.h"
 #include "networkchange.h"
+#include "verification.h"
+#include "waiting.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -13,9 +16,6 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
-
-#include <atomic>
-#include <memory>
 
 class CommissioningReport;
 class NetConfig;
@@ -103,22 +103,18 @@ public:
     // not taken it yet, in the plan's order: a device that waits for its reboot
     // after taking its row, or was verified with it, is left out.
     QStringList plannedDevices() const;
-    // What Configure all planned did: how many devices took their parameters,
-    // and the devices it never reached because the technician cancelled.
-    struct PlannedRun
-    {
-        int configured = 0;
-        QStringList notReached;
-    };
-    // Configure all planned: reads each of plannedDevices() and writes its
-    // planned parameters, going on with the next after a failure and ending
-    // at a Cancel. Each write, failed or not, lands in the report.
+    // Configure all planned, as Commissioning::configurePlannedDevices tells.
+    using PlannedRun = Commissioning::PlannedRun;
     PlannedRun configurePlannedDevices();
-    // Records in the report that a planned device was left alone because it
-    // could not be read; returns that failure as recorded.
-    QString recordUnreadDevice(const Sensor *sensor, const PlannedDevice &planned);
-    // Records in the report that a planned device was not written, and why.
-    void recordNotWritten(const Sensor *sensor, const PlannedDevice &planned, const QString &failure);
+    // Report rows for a planned device left alone, as Commissioning tells.
+    QString recordUnreadDevice(const Sensor *sensor, const PlannedDevice &planned)
+    {
+        return commissioning->recordUnreadDevice(sensor, planned);
+    }
+    void recordNotWritten(const Sensor *sensor, const PlannedDevice &planned, const QString &failure)
+    {
+        commissioning->recordNotWritten(sensor, planned, failure);
+    }
     // Every write since the start, and every verification told to it.
     CommissioningReport *report() const { return commissioning->report(); }
     // The address the PC holds for the moment in a device's subnet, given back
@@ -147,33 +143,14 @@ public:
     // sigDeviceVerified tells the outcome. Starts the scan again when it is
     // not running; the wait ends with STOP SCAN, CLEAR or the end of the scan.
     void expectVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway);
-    // A device that a search found running, and its parameters' read.
-    struct FoundDevice
-    {
-        QString mac;
-        QString ip;
-        bool read = false;
-        // Why the parameters were not read; empty when they were.
-        QString notReadReason;
-    };
-    struct Search
-    {
-        // The subnet was asked through (the PC's address is restored again).
-        bool searched = false;
-        bool cancelled = false;
-        QList<FoundDevice> devices;
-    };
-    // Finds the devices already running in the subnet "A/N" (/24 or
-    // narrower) on the chosen interface: gives the PC a temporary address
-    // there when it has none, asks every address by ARP through the PC's own
-    // stack, lists each answering device that passes config.xml's MAC prefix
-    // filter, marked " - found running", reads its parameters as CONFIGURE
-    // DEVICE does, then restores the PC's address. Cancel in the window's
-    // progress dialog ends it at once and restores.
+    // A device that a search found running, and what a search found.
+    using FoundDevice = DeviceSearch::FoundDevice;
+    using Search = DeviceSearch::Search;
+    // Finds the devices already running in the subnet "A/N" on the chosen
+    // interface, as DeviceSearch::find tells; Cancel in the window's progress
+    // dialog ends it at once and restores the PC's address.
     Search findRunningDevices(const QString &subnet, const QObject *window = nullptr);
-    // The subnets a search is offered for: the factory subnet first, then
-    // those of the loaded plan's rows and of the working folder's device
-    // records, each once.
+    // The subnets a search is offered for, as DeviceSearch::offeredSubnets tells.
     QStringList offeredSearchSubnets() const;
     // Ends a running search as its Cancel does (the command line's Ctrl-C).
     void cancelSearch();
@@ -223,8 +200,10 @@ private:
     using Mark = DeviceList::Mark;
     using Origin = DeviceList::Origin;
 
-    using Expected = Commissioning::Expected;
-
+    // What the plan and its run are given to reach the reads, the writes and the entries.
+    Commissioning::Hooks planHooks();
+    // What the search is given to reach the network change and the listing.
+    DeviceSearch::Hooks searchHooks();
     void startScan();
     bool armCapture();
     // A device operation pauses a running scan; its end resumes it.
@@ -233,27 +212,19 @@ private:
     void selectInterface(const QString &name);
     void loadDevice(const QString &path);
     bool updateSensorList(const QString &macText, const QString &ip);
-    // Verification: armed by a write, taken by the device's announcement,
-    // read back one device at a time, outside the handling of capture lines.
-    bool armVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway);
-    bool restartScanFor(const QString &mac);
-    void verifyAnnouncement(const QString &mac, const QString &ip);
-    // Queued by name from verifyAnnouncement, hence a slot.
-    Q_SLOT void readBackNext();
-    void readBack(const QString &mac, const Expected &expected);
-    void finishVerification(const QString &mac, Mark mark, const QString &detail, const Expected &expected,
-                            const QString &found);
-    // STOP SCAN, CLEAR or the end of the scan: the waits end unverified.
-    void endVerificationWaits(const QString &why);
+    // What the verification is given to reach the scan, the read and the entries.
+    Verification::Hooks verificationHooks();
+    // A write and an announcement reach the verification through these.
+    bool armVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway)
+    {
+        return verification->arm(mac, ip, mask, gateway);
+    }
+    void verifyAnnouncement(const QString &mac, const QString &ip) { verification->takeAnnouncement(mac, ip); }
     bool windumpParseLine(const QByteArray &line);
     // Queued by name from windumpEventHandler, hence a slot.
     Q_SLOT void takeCaptureLines();
     void clearSensorList();
     bool windumpGenerateMacFilter(QByteArray *filter);
-    // The usable MAC prefixes of config.xml; none when it gives none.
-    QList<QByteArray> configMacPrefixes();
-    // Lists a device a search found and reads it; false after a Cancel.
-    bool takeFoundDevice(const QString &mac, const QString &ip, Search *search);
     // A capture line that is no announcement: lists a device that is not
     // listed yet and was heard sending ARP, marked " - heard".
     bool listHeardDevice(const QByteArray &line);
@@ -286,8 +257,8 @@ private:
     DeviceList *deviceList;
     // How the devices listed now came to be listed.
     Origin listingOrigin = Origin::Announced;
-    // Set while a search runs; true once it is to end.
-    std::shared_ptr<std::atomic_bool> searchCancelled;
+    DeviceSearch *deviceSearch;
+    Verification *verification;
     bool verifiesWrites = true;
     // A scan was started and has not been stopped or ended since.
     bool scanning = false;
@@ -297,8 +268,6 @@ private:
     bool takingLinesQueued = false;
     // Since the end of the last turn of parsing capture lines.
     QElapsedTimer sinceLastTurn;
-    // A read-back runs (its progress dialog's event loop may queue more).
-    bool readingBack = false;
 };
 
 #endif // CONTROLLER_H

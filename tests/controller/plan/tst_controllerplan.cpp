@@ -454,11 +454,13 @@ void TestControllerPlan::verificationsCompleteTheirWrites()
         written.mac = mac;
         controller.report()->addRow(written);
     }
-    const Controller::Expected expected;
+    const Verification::Expected expected;
 
-    controller.finishVerification(macA, Controller::Mark::Verified, QString(), expected, QString());
-    controller.finishVerification(macB, Controller::Mark::Mismatch, "the device reports 10.1.0.9", expected, QString());
-    controller.finishVerification(macC, Controller::Mark::NotVerified, "not verified: no answer", expected, QString());
+    controller.verification->finish(macA, Verification::Mark::Verified, QString(), expected, QString());
+    controller.verification->finish(macB, Verification::Mark::Mismatch, "the device reports 10.1.0.9", expected,
+                                    QString());
+    controller.verification->finish(macC, Verification::Mark::NotVerified, "not verified: no answer", expected,
+                                    QString());
     controller.commissioning->awaitReboot(macD, expected);
     controller.mainWindowCmdHandler(Controller::CMD_CLEAR_DEVICES, QString());
 

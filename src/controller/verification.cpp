@@ -1,4 +1,4 @@
-#include "controller.h"
+#include "verification.h"
 
 #include "addresstext.h"
 #include "commissioning.h"
@@ -6,14 +6,9 @@
 #include "ipparameters.h"
 #include "messages.h"
 #include "sensor.h"
-#include "windump.h"
 
 #include <QDebug>
 #include <QStringList>
-
-// Verification after the reboot: a written device is not trusted to have taken
-// its parameters until its next announcement shows the written address and a
-// read-back shows all three.
 
 namespace {
 
@@ -24,14 +19,16 @@ QString parametersText(const QHostAddress &ip, const QHostAddress &mask, const Q
 
 } // namespace
 
-void Controller::expectVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway)
-{
-    armVerification(mac, ip, mask, gateway);
-}
+Verification::Verification(Commissioning *commissioning, DeviceList *devices, const Hooks &hooks, QObject *parent)
+    : QObject(parent)
+    , commissioning(commissioning)
+    , devices(devices)
+    , hooks(hooks)
+{ }
 
 // True when the device now waits for its reboot. The MAC text is taken as the
 // capture prints it, in lower case.
-bool Controller::armVerification(const QString &macText, const QString &ip, const QString &mask, const QString &gateway)
+bool Verification::arm(const QString &macText, const QString &ip, const QString &mask, const QString &gateway)
 {
     const QString mac = macText.toLower();
     IpParameters written;
@@ -44,20 +41,20 @@ bool Controller::armVerification(const QString &macText, const QString &ip, cons
                                     tr("Cannot verify the device %1: %2").arg(macText.left(40), problem));
         return false;
     }
-    const bool scanRestarted = !scanning;
+    const bool scanRestarted = !hooks.scanning();
     if (scanRestarted && !restartScanFor(mac))
         return false;
     // A later write replaces what an earlier one waited for.
     commissioning->awaitReboot(mac, Expected {written.ip, written.mask, written.gateway});
     qDebug() << "[CONTROLLER] Waiting for the reboot of" << mac << ":"
              << parametersText(written.ip, written.mask, written.gateway);
-    const int position = positionOf(mac);
+    const int position = devices->positionOf(mac);
     if (position >= 0) {
-        deviceList->setMark(position, Mark::WaitingForReboot);
-        showEntry(position);
+        devices->setMark(position, Mark::WaitingForReboot);
+        hooks.showEntry(position);
     }
     if (scanRestarted) {
-        emit sigControllerNewItem(ITEM_SCAN_STARTED, QString());
+        emit sigScanStarted();
         emit sigMessageToUpperLayer(
                 MessageInfo,
                 tr("Scanning started again to verify %1 after its reboot, please reboot the device").arg(mac));
@@ -67,37 +64,36 @@ bool Controller::armVerification(const QString &macText, const QString &ip, cons
 
 // After Apply the technician reboots the device: the scan must run to see it;
 // the caller tells the technician once the device waits.
-bool Controller::restartScanFor(const QString &mac)
+bool Verification::restartScanFor(const QString &mac)
 {
-    if (!windump->isReady()) {
+    if (!hooks.scanReady()) {
         emit sigMessageToUpperLayer(MessageWarning,
                                     tr("The device %1 cannot be verified after its reboot: no interface is chosen "
                                        "for the scan. Choose the interface, press SCAN and reboot the device.")
                                             .arg(mac));
         return false;
     }
-    return armCapture();
+    return hooks.startScan();
 }
 
 // The device's first announcement after the write; its repeats find nothing armed.
-void Controller::verifyAnnouncement(const QString &mac, const QString &ip)
+void Verification::takeAnnouncement(const QString &mac, const QString &ip)
 {
     const Expected expected = commissioning->takeAwaited(mac);
     if (QHostAddress(ip) != expected.ip) {
-        finishVerification(mac, Mark::Mismatch, tr("the device announced %1").arg(ip), expected,
-                           QLatin1String("announced ") + ip);
+        finish(mac, Mark::Mismatch, tr("the device announced %1").arg(ip), expected, QLatin1String("announced ") + ip);
         return;
     }
-    const int position = positionOf(mac);
-    deviceList->setMark(position, Mark::Verifying);
-    showEntry(position);
+    const int position = devices->positionOf(mac);
+    devices->setMark(position, Mark::Verifying);
+    hooks.showEntry(position);
     commissioning->queueReadBack(mac, expected);
     QMetaObject::invokeMethod(this, "readBackNext", Qt::QueuedConnection);
 }
 
 // A read shows a progress dialog with an event loop of its own, in which
 // further announcements may queue read-backs: the running turn takes them.
-void Controller::readBackNext()
+void Verification::readBackNext()
 {
     if (readingBack)
         return;
@@ -108,19 +104,18 @@ void Controller::readBackNext()
     readingBack = false;
 }
 
-void Controller::readBack(const QString &mac, const Expected &expected)
+void Verification::readBack(const QString &mac, const Expected &expected)
 {
-    Sensor *sensor = deviceAt(positionOf(mac));
+    Sensor *sensor = devices->at(devices->positionOf(mac));
     if (!sensor)
         return;
     // The device announced the written address; its mask is the best guess
     // for the PC's temporary address until the read tells.
     sensor->setIpParameters(expected.ip.toString(), expected.mask.toString(), expected.gateway.toString());
-    if (!readDevice(sensor)) {
+    if (!hooks.readDevice(sensor)) {
         const QString reason =
                 sensor->readProblemText().isEmpty() ? tr("the device could not be read") : sensor->readProblemText();
-        finishVerification(mac, Mark::NotVerified, tr("not verified: %1").arg(reason), expected,
-                           QLatin1String("reason ") + reason);
+        finish(mac, Mark::NotVerified, tr("not verified: %1").arg(reason), expected, QLatin1String("reason ") + reason);
         return;
     }
     const QHostAddress ip(sensor->getIp());
@@ -128,23 +123,23 @@ void Controller::readBack(const QString &mac, const Expected &expected)
     const QHostAddress gateway(sensor->getGateway());
     const QString found = QLatin1String("read ") + parametersText(ip, mask, gateway);
     if (ip == expected.ip && mask == expected.mask && gateway == expected.gateway)
-        finishVerification(mac, Mark::Verified, QString(), expected, found);
+        finish(mac, Mark::Verified, QString(), expected, found);
     else
-        finishVerification(mac, Mark::Mismatch,
-                           tr("the device reports %1 %2 %3").arg(ip.toString(), mask.toString(), gateway.toString()),
-                           expected, found);
+        finish(mac, Mark::Mismatch,
+               tr("the device reports %1 %2 %3").arg(ip.toString(), mask.toString(), gateway.toString()), expected,
+               found);
 }
 
-void Controller::finishVerification(const QString &mac, Mark mark, const QString &detail, const Expected &expected,
-                                    const QString &found)
+void Verification::finish(const QString &mac, Mark mark, const QString &detail, const Expected &expected,
+                          const QString &found)
 {
-    const int position = positionOf(mac);
-    Sensor *sensor = deviceAt(position);
+    const int position = devices->positionOf(mac);
+    Sensor *sensor = devices->at(position);
     if (!sensor)
         return;
-    deviceList->setMark(position, mark, detail);
-    showEntry(position);
-    qDebug() << "[CONTROLLER] Verification :" << deviceList->entryText(position);
+    devices->setMark(position, mark, detail);
+    hooks.showEntry(position);
+    qDebug() << "[CONTROLLER] Verification :" << devices->entryText(position);
     const QString outcome = mark == Mark::Verified ? QStringLiteral("verified")
             : mark == Mark::Mismatch               ? QStringLiteral("mismatch")
                                                    : QStringLiteral("failed");
@@ -162,17 +157,17 @@ void Controller::finishVerification(const QString &mac, Mark mark, const QString
     emit sigDeviceVerified(mac, mark == Mark::Verified, detail);
 }
 
-void Controller::endVerificationWaits(const QString &why)
+void Verification::endWaits(const QString &why)
 {
     if (!commissioning->awaitsReboots())
         return;
     const QStringList macs = commissioning->endWaits();
     for (const QString &mac : qAsConst(macs)) {
-        const int position = positionOf(mac);
+        const int position = devices->positionOf(mac);
         if (position < 0)
             continue;
-        deviceList->setMark(position, Mark::ScanRequired);
-        showEntry(position);
+        devices->setMark(position, Mark::ScanRequired);
+        hooks.showEntry(position);
     }
     for (const QString &mac : qAsConst(macs))
         commissioning->report()->recordVerification(mac, false, tr("not verified: %1").arg(why));
