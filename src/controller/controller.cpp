@@ -1,6 +1,8 @@
 #include "controller.h"
 #include "workingfolder.h"
 
+#include "capturefilter.h"
+#include "capturelines.h"
 #include "commissioning.h"
 #include "commissioningreport.h"
 #include "deviceentry.h"
@@ -19,12 +21,35 @@
 #include <QFileInfo>
 #include <QNetworkAddressEntry>
 
-// The Controller's members are defined in five files: this one (commands, the
-// capture thread, opening a device), controllerdevicelist.cpp (capture lines,
-// listing a device, the capture filter), controllernetwork.cpp (the PC's network
+// The Controller's members are defined in four files: this one (commands, the
+// capture thread, opening a device), controllernetwork.cpp (the PC's network
 // change and restore), controllerverification.cpp (a written device checked
 // after its reboot) and controllerfind.cpp (the search for running devices).
-// The list itself is a DeviceList.
+// The list itself is a DeviceList, filled from the capture by CaptureLines
+// through the filter CaptureFilter reads from config.xml.
+
+namespace {
+
+// The item that shows an entry again: where its device stands after a write.
+Controller::itemId entryItem(DeviceList::Mark mark)
+{
+    switch (mark) {
+    case DeviceList::Mark::ScanRequired:
+    case DeviceList::Mark::WaitingForReboot:
+        return Controller::ITEM_CHANGED_DEVICE;
+    case DeviceList::Mark::Verified:
+        return Controller::ITEM_VERIFIED_DEVICE;
+    case DeviceList::Mark::Mismatch:
+    case DeviceList::Mark::NotVerified:
+        return Controller::ITEM_MISMATCHED_DEVICE;
+    case DeviceList::Mark::None:
+    case DeviceList::Mark::Verifying:
+        break;
+    }
+    return Controller::ITEM_UPDATED_DEVICE;
+}
+
+} // namespace
 
 Controller::Controller(QObject *parent)
     : QThread(parent)
@@ -33,14 +58,29 @@ Controller::Controller(QObject *parent)
     , windump(new Windump(this))
     , commissioning(new Commissioning(this))
     , deviceList(new DeviceList(commissioning->plan(), this))
+    , captureFilter(new CaptureFilter(this))
+    , captureLines(new CaptureLines(windump, deviceList, this))
 {
     connect(deviceList, &DeviceList::sigEntryChanged, this, [this](int position, bool added) {
-        if (added)
-            emit sigControllerNewItem(ITEM_NEW_DEVICE, deviceList->entryText(position));
-        else
-            showEntry(position);
+        emit sigControllerNewItem(added ? ITEM_NEW_DEVICE : entryItem(deviceList->mark(position)),
+                                  deviceList->entryText(position));
+    });
+    // A new device reports to the Controller, is reached through the scan's
+    // interface and its entry shows its row of the plan.
+    deviceList->setNewDevices(this, [this](Sensor *sensor) {
+        sensor->setCaptureInterface(interfaceName);
+        sensor->setBorrowedPcAddressLookup([this] { return temporaryPcAddress(); });
+        sensor->setOnCommandLine(onCommandLine);
+        if (!commissioning->plan().isEmpty())
+            commissioning->giveRow(sensor);
+    });
+    // Only an announcement shows a reboot: a device listed from its record does not.
+    connect(captureLines, &CaptureLines::sigAnnounced, this, [this](const QString &mac, const QString &ip) {
+        if (commissioning->awaitsReboot(mac))
+            verifyAnnouncement(mac, ip);
     });
     connect(deviceList, &DeviceList::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
+    connect(captureFilter, &CaptureFilter::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
     connect(windump, &Windump::sigWindumpCaptureEvent, this, &Controller::windumpEventHandler);
     connect(windump, &Windump::sigWindumpCaptureStopped, this, &Controller::windumpStoppedHandler);
     forwardMessagesTo(this, parent);
@@ -51,7 +91,7 @@ Controller::~Controller()
     quit();
     wait();
     networkWork.waitForFinished();
-    clearSensorList();
+    deviceList->clear();
     delete restoreFile;
 }
 
@@ -87,11 +127,12 @@ void Controller::mainWindowCmdHandler(Controller::cmdId cmd, const QString &name
         break;
     case CMD_CLEAR_DEVICES:
         selectedIndex = -1;
-        clearSensorList();
+        deviceList->clear();
+        commissioning->clearReadBacks();
         endVerificationWaits(tr("the list was cleared"));
         break;
     case CMD_LOAD_DEVICE:
-        loadDevice(name);
+        deviceList->loadRecord(name);
         break;
     case CMD_SELECT_DEVICE:
         if (!deviceEntryNumber(name, &selectedIndex))
@@ -136,7 +177,7 @@ QString Controller::interfaceSummary(const QString &name)
 
 bool Controller::listDevice(const QString &mac, const QString &ip)
 {
-    return updateSensorList(mac, ip);
+    return deviceList->list(mac, ip, Origin::Announced);
 }
 
 void Controller::startScan()
@@ -172,12 +213,17 @@ bool Controller::armCapture()
 {
     QString filter = QStringLiteral("arp");
     QByteArray macFilter;
-    if (windumpGenerateMacFilter(&macFilter))
+    if (captureFilter->macFilter(&macFilter))
         filter += QLatin1String("&&") + QString::fromUtf8(macFilter.constData());
     if (!windump->startCapture(nullptr, filter, Windump::NOTIFY_EACH_LINE))
         return false;
     scanning = true;
     return true;
+}
+
+void Controller::windumpEventHandler(int eventId)
+{
+    captureLines->takeAnnounced(eventId);
 }
 
 // The capture ended without a stop (the wrapper has sent the reason).
@@ -313,6 +359,21 @@ bool Controller::writeDevice(Sensor *sensor, const QString &ip, const QString &m
     return sensor->setConfigToSensor(ip, mask, gateway);
 }
 
+// A written device waits for its reboot, which shows whether it took the
+// parameters; without a scan to see it, it stays "scan required".
+void Controller::sensorEventConfigChanged(const QString &mac)
+{
+    const int position = deviceList->positionOf(mac);
+    const Sensor *sensor = deviceList->at(position);
+    if (!sensor || !sensor->hasMac(mac))
+        return;
+    const IpParameters written = sensor->writtenParameters();
+    deviceList->setMark(position, Mark::ScanRequired);
+    if (!verifiesWrites ||
+        !armVerification(mac, written.ip.toString(), written.mask.toString(), written.gateway.toString()))
+        deviceList->show(position);
+}
+
 void Controller::sensorEventWriteEnded(const QString &, const QString &ip, const QString &mask, const QString &gateway,
                                        const QString &failure)
 {
@@ -348,7 +409,7 @@ bool Controller::loadPlan(const QString &path)
     qDebug() << "[CONTROLLER] Plan loaded :" << fileName << loaded.devices().size();
     for (int position = 0; position < deviceList->size(); ++position) {
         commissioning->giveRow(deviceList->at(position));
-        showEntry(position);
+        deviceList->show(position);
     }
     const int count = loaded.devices().size();
     emit sigMessageToUpperLayer(MessageInfo,

@@ -7,8 +7,6 @@
 #include "devicelist.h"
 #include "waiting.h"
 
-#include <QByteArray>
-#include <QElapsedTimer>
 #include <QFuture>
 #include <QHostAddress>
 #include <QList>
@@ -20,6 +18,8 @@
 #include <atomic>
 #include <memory>
 
+class CaptureFilter;
+class CaptureLines;
 class CommissioningReport;
 class QFile;
 class NetConfig;
@@ -29,9 +29,10 @@ class Windump;
 class QWidget;
 
 // Hub between the main window and the lower modules: executes the window's
-// commands, keeps the device list, builds the capture filter and moves the PC
-// into a device's subnet and back. The object lives in the GUI thread; its own
-// thread only starts the capture wrapper.
+// commands, runs the scan (its lines become listed devices through
+// CaptureLines, into the DeviceList it owns), turns the list's entries into
+// the window's items and moves the PC into a device's subnet and back. The
+// object lives in the GUI thread; its own thread only starts the capture wrapper.
 // Kept on purpose: see docs/architecture.md.
 class Controller : public QThread
 {
@@ -75,11 +76,9 @@ public:
     // (the active window when none is given). A running scan pauses for the read
     // and comes back after it; the waits for verifications go on.
     void openSelectedDevice(const QWidget *over = nullptr);
-    // The listed device at position, -1 or out of range giving none; its
-    // position by MAC text, -1 when it is not listed.
+    // As DeviceList::at and DeviceList::positionOf.
     Sensor *deviceAt(int position) const;
     int positionOf(const QString &mac) const;
-    // The listed devices, their addresses, marks and entry texts.
     const DeviceList &listedDevices() const { return *deviceList; }
     // Reads the device's parameters as CONFIGURE DEVICE does (through a
     // temporary address unless the device's window turned that off) and
@@ -95,9 +94,8 @@ public:
     // What the interface box shows beside an interface's name: its IPv4
     // addresses with their prefix lengths and whether it has a link.
     QString interfaceSummary(const QString &name);
-    // Lists a device as if it had announced itself on the chosen interface
-    // (the command line names it); false when the MAC text or the address
-    // is none a device can have.
+    // Lists a device named on the command line as its announcement on the
+    // chosen interface would (DeviceList::list).
     bool listDevice(const QString &mac, const QString &ip);
     // File > Load Plan: reads a commissioning plan and gives every listed
     // device its row; a plan with a bad row is refused (with a message naming
@@ -210,13 +208,12 @@ protected:
     void run() override;
 
 private:
-    // The tests that look inside: the device list, the commands, the network change, the fuzz harnesses.
+    // The tests that look inside: the device list, the commands, the network change, the plan, the search.
     friend class TestDeviceList;
     friend class TestControllerProtocol;
     friend class TestControllerNetwork;
     friend class TestControllerPlan;
     friend class TestControllerFind;
-    friend class ControllerFuzzProbe;
 
     using Mark = DeviceList::Mark;
     using Origin = DeviceList::Origin;
@@ -229,8 +226,6 @@ private:
     void pauseScan();
     void resumeScan();
     void selectInterface(const QString &name);
-    void loadDevice(const QString &path);
-    bool updateSensorList(const QString &macText, const QString &ip);
     // Verification: armed by a write, taken by the device's announcement,
     // read back one device at a time, outside the handling of capture lines.
     bool armVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway);
@@ -243,18 +238,8 @@ private:
                             const QString &found);
     // STOP SCAN, CLEAR or the end of the scan: the waits end unverified.
     void endVerificationWaits(const QString &why);
-    bool windumpParseLine(const QByteArray &line);
-    // Queued by name from windumpEventHandler, hence a slot.
-    Q_SLOT void takeCaptureLines();
-    void clearSensorList();
-    bool windumpGenerateMacFilter(QByteArray *filter);
-    // The usable MAC prefixes of config.xml; none when it gives none.
-    QList<QByteArray> configMacPrefixes();
     // Lists a device a search found and reads it; false after a Cancel.
     bool takeFoundDevice(const QString &mac, const QString &ip, Search *search);
-    // A capture line that is no announcement: lists a device that is not
-    // listed yet and was heard sending ARP, marked " - heard".
-    bool listHeardDevice(const QByteArray &line);
     // Gives the PC an address in the subnet of the device at ip when it has
     // none; true when the device is reachable, which sigControllerNetworkReady
     // also tells. The window shows the progress.
@@ -271,10 +256,6 @@ private:
     // is gone; true then (and nothing is pending any more), else the reason.
     bool runRestore(QWidget *window, QString *reason);
     QString restoreFailedText(const QString &reason) const;
-    bool appendDevice(const QString &mac, const QString &ip);
-    Controller::itemId entryItem(int position) const;
-    // Sends the entry at position to the main window again.
-    void showEntry(int position);
 
     QString interfaceName;
     QFile *restoreFile = nullptr;
@@ -300,8 +281,8 @@ private:
     // The plan and the report; before deviceList, which shows each device's row of the plan.
     Commissioning *commissioning;
     DeviceList *deviceList;
-    // How the devices listed now came to be listed.
-    Origin listingOrigin = Origin::Announced;
+    CaptureFilter *captureFilter;
+    CaptureLines *captureLines;
     // Set while a search runs; true once it is to end.
     std::shared_ptr<std::atomic_bool> searchCancelled;
     bool verifiesWrites = true;
@@ -309,10 +290,6 @@ private:
     bool scanning = false;
     // The scan is paused for a device operation and comes back after it.
     bool scanPaused = false;
-    // A call that takes further capture lines is queued.
-    bool takingLinesQueued = false;
-    // Since the end of the last turn of parsing capture lines.
-    QElapsedTimer sinceLastTurn;
     // A read-back runs (its progress dialog's event loop may queue more).
     bool readingBack = false;
 };

@@ -1,7 +1,7 @@
 #include "controller.h"
 
 #include "addresstext.h"
-#include "announcement.h"
+#include "capturefilter.h"
 #include "commissioning.h"
 #include "macfilter.h"
 #include "messages.h"
@@ -118,14 +118,6 @@ bool searchAddresses(int index, const QList<quint32> &addresses, const std::shar
 
 } // namespace
 
-QList<QByteArray> Controller::configMacPrefixes()
-{
-    QFile config(QDir::current().filePath(QStringLiteral("config.xml")));
-    if (!config.open(QIODevice::ReadOnly))
-        return {};
-    return macPrefixesFromConfig(config.readAll());
-}
-
 QStringList Controller::offeredSearchSubnets() const
 {
     QStringList offered {SearchSubnet::factory()};
@@ -218,7 +210,7 @@ Controller::Search Controller::findRunningDevices(const QString &subnetText, QWi
         return search;
     }
 
-    const QList<QByteArray> prefixes = configMacPrefixes();
+    const QList<QByteArray> prefixes = CaptureFilter::configMacPrefixes();
     const QList<NeighbourTable::Neighbour> neighbours = NeighbourTable::read();
     QList<QPair<quint32, QString>> found;
     for (const NeighbourTable::Neighbour &neighbour : neighbours) {
@@ -254,9 +246,7 @@ void Controller::cancelSearch()
 bool Controller::takeFoundDevice(const QString &mac, const QString &ip, Search *search)
 {
     FoundDevice device {mac, ip, false, QString()};
-    listingOrigin = Origin::FoundRunning;
-    const bool listed = updateSensorList(mac, ip);
-    listingOrigin = Origin::Announced;
+    const bool listed = deviceList->list(mac, ip, Origin::FoundRunning);
     const int position = positionOf(mac);
     Sensor *sensor = listed ? deviceAt(position) : nullptr;
     if (!sensor) {
@@ -266,7 +256,7 @@ bool Controller::takeFoundDevice(const QString &mac, const QString &ip, Search *
     }
     if (deviceList->origin(position) != Origin::FoundRunning) {
         deviceList->setOrigin(position, Origin::FoundRunning);
-        showEntry(position);
+        deviceList->show(position);
     }
     // The PC holds its address in the subnet until the search ends: the
     // device is read as it is, without a change of its own.
@@ -277,29 +267,4 @@ bool Controller::takeFoundDevice(const QString &mac, const QString &ip, Search *
     search->devices.append(device);
     qDebug() << "[CONTROLLER] Found running :" << deviceList->entryText(position) << device.read;
     return !sensor->wasCancelled();
-}
-
-// The PC's own requests (a search's among them) are heard as well, also
-// after its temporary address is gone.
-static bool isPcOwn(const QString &mac, const QString &ip)
-{
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    const bool ownMac = std::any_of(interfaces.cbegin(), interfaces.cend(), [&mac](const QNetworkInterface &pc) {
-        return pc.hardwareAddress().compare(mac, Qt::CaseInsensitive) == 0;
-    });
-    return ownMac || NetConfig::pcHasAddress(ip);
-}
-
-// Only a device not listed yet: a listed one is moved, and its reboot seen,
-// by its announcement alone.
-bool Controller::listHeardDevice(const QByteArray &line)
-{
-    Announcement heard;
-    if (!parseHeardSender(line, &heard) || deviceList->positionOf(heard.mac.toLower()) >= 0 ||
-        isPcOwn(heard.mac, heard.ip))
-        return false;
-    listingOrigin = Origin::Heard;
-    const bool listed = updateSensorList(heard.mac, heard.ip);
-    listingOrigin = Origin::Announced;
-    return listed;
 }

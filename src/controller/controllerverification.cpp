@@ -54,7 +54,7 @@ bool Controller::armVerification(const QString &macText, const QString &ip, cons
     const int position = positionOf(mac);
     if (position >= 0) {
         deviceList->setMark(position, Mark::WaitingForReboot);
-        showEntry(position);
+        deviceList->show(position);
     }
     if (scanRestarted) {
         emit sigControllerNewItem(ITEM_SCAN_STARTED, QString());
@@ -90,7 +90,7 @@ void Controller::verifyAnnouncement(const QString &mac, const QString &ip)
     }
     const int position = positionOf(mac);
     deviceList->setMark(position, Mark::Verifying);
-    showEntry(position);
+    deviceList->show(position);
     commissioning->queueReadBack(mac, expected);
     QMetaObject::invokeMethod(this, "readBackNext", Qt::QueuedConnection);
 }
@@ -143,7 +143,7 @@ void Controller::finishVerification(const QString &mac, Mark mark, const QString
     if (!sensor)
         return;
     deviceList->setMark(position, mark, detail);
-    showEntry(position);
+    deviceList->show(position);
     qDebug() << "[CONTROLLER] Verification :" << deviceList->entryText(position);
     const QString outcome = mark == Mark::Verified ? QStringLiteral("verified")
             : mark == Mark::Mismatch               ? QStringLiteral("mismatch")
@@ -172,7 +172,7 @@ void Controller::endVerificationWaits(const QString &why)
         if (position < 0)
             continue;
         deviceList->setMark(position, Mark::ScanRequired);
-        showEntry(position);
+        deviceList->show(position);
     }
     for (const QString &mac : qAsConst(macs))
         commissioning->report()->recordVerification(mac, false, tr("not verified: %1").arg(why));

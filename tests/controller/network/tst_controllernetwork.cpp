@@ -5,6 +5,7 @@
 // test servers at 192.168.0.10 and 192.168.1.10), and re-runs itself inside
 // the PC's namespace, where netsh is the stand-in that drives iproute2.
 #include "backgroundwork.h"
+#include "capturelines.h"
 #include "controller.h"
 #include "logcapture.h"
 #include "modalcloser.h"
@@ -353,7 +354,7 @@ void TestControllerNetwork::addressesInUseAreSkipped()
     Controller controller;
     controller.interfaceName = pcInterface;
     if (!listed.isEmpty())
-        QVERIFY(controller.updateSensorList("00:11:22:aa:bb:01", listed));
+        QVERIFY(controller.listDevice("00:11:22:aa:bb:01", listed));
     if (!neighbour.isEmpty())
         QVERIFY(TestNetwork::ip({"neigh", "add", neighbour, "lladdr", "00:11:22:aa:bb:02", "dev", pcInterface}));
     QList<bool> answers;
@@ -620,7 +621,7 @@ void TestControllerNetwork::cancelledChangeEndsTheRead()
     // As the window waits: behind a progress dialog with Cancel.
     controller.setWaiting(waitWithProgressDialog);
     controller.interfaceName = pcInterface;
-    QVERIFY(controller.updateSensorList(mac, farDevice));
+    QVERIFY(controller.listDevice(mac, farDevice));
     Sensor *sensor = controller.deviceAt(0);
     bool cancelled = false;
     ModalCloser closer(cancellingProgress(QStringLiteral("Giving the PC"), &cancelled));
@@ -662,7 +663,7 @@ void TestControllerNetwork::failedChangeEndsTheRead()
     } remover;
     Controller controller;
     controller.interfaceName = pcInterface;
-    QVERIFY(controller.updateSensorList(mac, farDevice));
+    QVERIFY(controller.listDevice(mac, farDevice));
     Sensor *sensor = controller.deviceAt(0);
     trustNeighbourTable(sensor);
     if (cause == "taken") {
@@ -836,7 +837,7 @@ void TestControllerNetwork::configureWithNothingSelected()
     Controller controller;
     controller.interfaceName = pcInterface;
     if (listed)
-        QVERIFY(controller.updateSensorList(mac, nearDevice));
+        QVERIFY(controller.listDevice(mac, nearDevice));
     if (entry == "clear") {
         controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + nearDevice);
         controller.mainWindowCmdHandler(Controller::CMD_CLEAR_DEVICES, QString());
@@ -858,7 +859,7 @@ void TestControllerNetwork::configureReadsAndRecordsDevice()
 {
     Controller controller;
     controller.interfaceName = pcInterface;
-    QVERIFY(controller.updateSensorList(mac, nearDevice));
+    QVERIFY(controller.listDevice(mac, nearDevice));
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + nearDevice);
     const int requests = recordedRequests(nearRecordVariable).size();
     // The test devices do not carry the listed MAC on their veth.
@@ -897,7 +898,7 @@ void TestControllerNetwork::configureThroughUnfitInterface()
 
     Controller controller;
     controller.interfaceName = pcInterface;
-    QVERIFY(controller.updateSensorList(mac, nearDevice));
+    QVERIFY(controller.listDevice(mac, nearDevice));
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + nearDevice);
     const int requests = recordedRequests(nearRecordVariable).size();
     QVERIFY(TestNetwork::ip(change));
@@ -921,7 +922,7 @@ void TestControllerNetwork::applyOutsideSubnet()
     QStringList addressesWhenReady;
     connect(&controller, &Controller::sigControllerNetworkReady, this,
             [&addressesWhenReady] { addressesWhenReady = pcAddresses(); });
-    QVERIFY(controller.updateSensorList(mac, farDevice));
+    QVERIFY(controller.listDevice(mac, farDevice));
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + farDevice);
     const int requests = recordedRequests(farRecordVariable).size();
     QSignalSpy items(&controller, &Controller::sigControllerNewItem);
@@ -1014,7 +1015,7 @@ void TestControllerNetwork::goneDeviceIsToldInSeconds()
         QVERIFY(TestNetwork::ip({"neigh", "replace", device, "lladdr", mac, "dev", pcInterface, "nud", "reachable"}));
     Controller controller;
     controller.interfaceName = pcInterface;
-    QVERIFY(controller.updateSensorList(mac, device));
+    QVERIFY(controller.listDevice(mac, device));
     Sensor *sensor = controller.deviceAt(0);
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     LogCapture log;
@@ -1044,7 +1045,7 @@ void TestControllerNetwork::writeTheTemporaryAddressItself()
     Controller controller;
     controller.interfaceName = pcInterface;
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
-    QVERIFY(controller.updateSensorList(mac, farDevice));
+    QVERIFY(controller.listDevice(mac, farDevice));
     Sensor *sensor = controller.deviceAt(0);
     trustNeighbourTable(sensor);
     const int requests = recordedRequests(farRecordVariable).size();
@@ -1062,7 +1063,7 @@ void TestControllerNetwork::deviceReachedThroughItsCaptureInterface()
 {
     Controller controller;
     controller.interfaceName = pcInterface;
-    QVERIFY(controller.updateSensorList(mac, farDevice));
+    QVERIFY(controller.listDevice(mac, farDevice));
     controller.interfaceName = QStringLiteral("lo");
     QStringList addressesWhenReady;
     connect(&controller, &Controller::sigControllerNetworkReady, this,
@@ -1086,7 +1087,7 @@ void TestControllerNetwork::verifiedAfterWrite()
     controller.scanning = true;
     QSignalSpy verified(&controller, &Controller::sigDeviceVerified);
     QSignalSpy items(&controller, &Controller::sigControllerNewItem);
-    QVERIFY(controller.updateSensorList(mac, farDevice));
+    QVERIFY(controller.listDevice(mac, farDevice));
     Sensor *sensor = controller.deviceAt(0);
     trustNeighbourTable(sensor);
     const int requests = recordedRequests(farRecordVariable).size();
@@ -1098,7 +1099,7 @@ void TestControllerNetwork::verifiedAfterWrite()
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
 
     for (int i = 0; i < 3; ++i)
-        QVERIFY(controller.windumpParseLine(rebootAnnouncement(farDevice)));
+        QVERIFY(controller.captureLines->parseLine(rebootAnnouncement(farDevice)));
     QVERIFY(verified.wait(20000));
     QCOMPARE(verified.at(0), (QVariantList {mac, true, QString()}));
     QCOMPARE(items.last(),
@@ -1156,10 +1157,10 @@ void TestControllerNetwork::readBackOutcomes()
     controller.scanning = true;
     QSignalSpy verified(&controller, &Controller::sigDeviceVerified);
     QSignalSpy items(&controller, &Controller::sigControllerNewItem);
-    QVERIFY(controller.updateSensorList(mac, device));
+    QVERIFY(controller.listDevice(mac, device));
     neighbourTableHolds(*controller.deviceAt(0), neighbour);
     controller.expectVerification(mac, written.at(0), written.at(1), written.at(2));
-    QVERIFY(controller.windumpParseLine(rebootAnnouncement(device)));
+    QVERIFY(controller.captureLines->parseLine(rebootAnnouncement(device)));
     QVERIFY(verified.wait(20000));
 
     QCOMPARE(verified.at(0), (QVariantList {mac, detail.isEmpty(), detail}));
