@@ -175,11 +175,6 @@ QString Controller::interfaceSummary(const QString &name)
     return addressText + QLatin1String("; ") + (netConfig->hasLink(index) ? tr("link up") : tr("no link"));
 }
 
-bool Controller::listDevice(const QString &mac, const QString &ip)
-{
-    return deviceList->list(mac, ip, Origin::Announced);
-}
-
 void Controller::startScan()
 {
     if (!windump->isReady()) {
@@ -304,16 +299,6 @@ void Controller::resumeScan()
     scanPaused = false;
     if (!scanning && armCapture())
         emit sigControllerNewItem(ITEM_SCAN_STARTED, QString());
-}
-
-Sensor *Controller::deviceAt(int position) const
-{
-    return deviceList->at(position);
-}
-
-int Controller::positionOf(const QString &mac) const
-{
-    return deviceList->positionOf(mac);
 }
 
 // A refused device is not contacted, so it needs no network change either.

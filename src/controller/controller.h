@@ -76,9 +76,8 @@ public:
     // (the active window when none is given). A running scan pauses for the read
     // and comes back after it; the waits for verifications go on.
     void openSelectedDevice(const QWidget *over = nullptr);
-    // As DeviceList::at and DeviceList::positionOf.
-    Sensor *deviceAt(int position) const;
-    int positionOf(const QString &mac) const;
+    Sensor *deviceAt(int position) const { return deviceList->at(position); }
+    int positionOf(const QString &mac) const { return deviceList->positionOf(mac); }
     const DeviceList &listedDevices() const { return *deviceList; }
     // Reads the device's parameters as CONFIGURE DEVICE does (through a
     // temporary address unless the device's window turned that off) and
@@ -95,8 +94,11 @@ public:
     // addresses with their prefix lengths and whether it has a link.
     QString interfaceSummary(const QString &name);
     // Lists a device named on the command line as its announcement on the
-    // chosen interface would (DeviceList::list).
-    bool listDevice(const QString &mac, const QString &ip);
+    // chosen interface would.
+    bool listDevice(const QString &mac, const QString &ip)
+    {
+        return deviceList->list(mac, ip, DeviceList::Origin::Announced);
+    }
     // File > Load Plan: reads a commissioning plan and gives every listed
     // device its row; a plan with a bad row is refused (with a message naming
     // its line) and the one loaded before stays.
