@@ -44,6 +44,17 @@
     </message>
 </context>
 <context>
+    <name>CaptureFilter</name>
+    <message>
+        <source>config.xml: these MAC prefix filters were left out: %1. A prefix is one to six pairs of hexadecimal digits separated by colons, such as 00:11:22.</source>
+        <translation>config.xml: Diese MAC-Präfixfilter wurden übergangen: %1. Ein Präfix besteht aus ein bis sechs Paaren hexadezimaler Ziffern, durch Doppelpunkte getrennt, etwa 00:11:22.</translation>
+    </message>
+    <message>
+        <source>No prefix is left, so the scan lists every device that announces itself.</source>
+        <translation>Es bleibt kein Präfix übrig, daher listet die Suche jedes Gerät, das sich meldet.</translation>
+    </message>
+</context>
+<context>
     <name>CliArguments</name>
     <message>
         <source>Lists the PC&apos;s network interfaces as Miralto&apos;s interface box shows them.</source>
@@ -398,28 +409,8 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
         <translation>Bitte ein Gerät auswählen</translation>
     </message>
     <message>
-        <source>Cannot load device: the file %1 cannot be read.</source>
-        <translation>Gerät kann nicht geladen werden: Die Datei %1 kann nicht gelesen werden.</translation>
-    </message>
-    <message>
-        <source>the file %1 is not a device record, which holds a MAC address, an IP address, a subnet mask and a gateway.</source>
-        <translation>die Datei %1 ist kein Geräteeintrag; ein solcher enthält eine MAC-Adresse, eine IP-Adresse, eine Subnetzmaske und ein Gateway.</translation>
-    </message>
-    <message>
         <source>&quot;%1&quot; is not a MAC address: six pairs of hexadecimal digits separated by colons.</source>
         <translation>„%1“ ist keine MAC-Adresse: sechs Paare hexadezimaler Ziffern, durch Doppelpunkte getrennt.</translation>
-    </message>
-    <message>
-        <source>The IP address &quot;%1&quot; is not an IPv4 address.</source>
-        <translation>Die IP-Adresse „%1“ ist keine IPv4-Adresse.</translation>
-    </message>
-    <message>
-        <source>the record has a subnet mask but no gateway.</source>
-        <translation>der Eintrag hat eine Subnetzmaske, aber kein Gateway.</translation>
-    </message>
-    <message>
-        <source>Cannot load device: %1</source>
-        <translation>Gerät kann nicht geladen werden: %1</translation>
     </message>
     <message>
         <source>the scan was stopped</source>
@@ -432,14 +423,6 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
     <message>
         <source>the scan ended</source>
         <translation>die Suche endete</translation>
-    </message>
-    <message>
-        <source>config.xml: these MAC prefix filters were left out: %1. A prefix is one to six pairs of hexadecimal digits separated by colons, such as 00:11:22.</source>
-        <translation>config.xml: Diese MAC-Präfixfilter wurden übergangen: %1. Ein Präfix besteht aus ein bis sechs Paaren hexadezimaler Ziffern, durch Doppelpunkte getrennt, etwa 00:11:22.</translation>
-    </message>
-    <message>
-        <source>No prefix is left, so the scan lists every device that announces itself.</source>
-        <translation>Es bleibt kein Präfix übrig, daher listet die Suche jedes Gerät, das sich meldet.</translation>
     </message>
     <message>
         <source>Scanning started, but &quot;%1&quot; has no link: is the network cable plugged in and the device switched on? Devices are listed once the link is up.</source>
@@ -602,6 +585,30 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
     <message>
         <source> - mismatch: %1</source>
         <translation> - Abweichung: %1</translation>
+    </message>
+    <message>
+        <source>Cannot load device: the file %1 cannot be read.</source>
+        <translation>Gerät kann nicht geladen werden: Die Datei %1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>the file %1 is not a device record, which holds a MAC address, an IP address, a subnet mask and a gateway.</source>
+        <translation>die Datei %1 ist kein Geräteeintrag; ein solcher enthält eine MAC-Adresse, eine IP-Adresse, eine Subnetzmaske und ein Gateway.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a MAC address: six pairs of hexadecimal digits separated by colons.</source>
+        <translation>„%1“ ist keine MAC-Adresse: sechs Paare hexadezimaler Ziffern, durch Doppelpunkte getrennt.</translation>
+    </message>
+    <message>
+        <source>The IP address &quot;%1&quot; is not an IPv4 address.</source>
+        <translation>Die IP-Adresse „%1“ ist keine IPv4-Adresse.</translation>
+    </message>
+    <message>
+        <source>the record has a subnet mask but no gateway.</source>
+        <translation>der Eintrag hat eine Subnetzmaske, aber kein Gateway.</translation>
+    </message>
+    <message>
+        <source>Cannot load device: %1</source>
+        <translation>Gerät kann nicht geladen werden: %1</translation>
     </message>
 </context>
 <context>

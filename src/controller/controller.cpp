@@ -1,6 +1,8 @@
 #include "controller.h"
 #include "workingfolder.h"
 
+#include "capturefilter.h"
+#include "capturelines.h"
 #include "commissioning.h"
 #include "commissioningreport.h"
 #include "deviceentry.h"
@@ -15,12 +17,35 @@
 #include <QFile>
 #include <QNetworkAddressEntry>
 
-// The Controller's members are defined in four files: this one (commands, the
-// capture thread, opening a device), controllerdevicelist.cpp (capture lines,
-// listing a device, the capture filter), controllernetwork.cpp (the PC's network
-// change and restore) and controllerfind.cpp (a device heard sending ARP). The
-// list itself is a DeviceList, the search for running devices a DeviceSearch,
-// the check of a written device after its reboot a Verification.
+// The Controller's members are defined in two files: this one (commands, the
+// capture thread, opening a device, what the classes it owns are given) and
+// controllernetwork.cpp (what its NetworkChange is told). The list itself is a
+// DeviceList, filled from the capture by CaptureLines through the filter
+// CaptureFilter reads from config.xml; the search for running devices is a
+// DeviceSearch, the check of a written device after its reboot a Verification.
+
+namespace {
+
+// The item that shows an entry again: where its device stands after a write.
+Controller::itemId entryItem(DeviceList::Mark mark)
+{
+    switch (mark) {
+    case DeviceList::Mark::ScanRequired:
+    case DeviceList::Mark::WaitingForReboot:
+        return Controller::ITEM_CHANGED_DEVICE;
+    case DeviceList::Mark::Verified:
+        return Controller::ITEM_VERIFIED_DEVICE;
+    case DeviceList::Mark::Mismatch:
+    case DeviceList::Mark::NotVerified:
+        return Controller::ITEM_MISMATCHED_DEVICE;
+    case DeviceList::Mark::None:
+    case DeviceList::Mark::Verifying:
+        break;
+    }
+    return Controller::ITEM_UPDATED_DEVICE;
+}
+
+} // namespace
 
 Controller::Controller(QObject *parent)
     : QThread(parent)
@@ -29,14 +54,29 @@ Controller::Controller(QObject *parent)
     , windump(new Windump(this))
     , commissioning(new Commissioning(planHooks(), this))
     , deviceList(new DeviceList(commissioning->plan(), this))
+    , captureFilter(new CaptureFilter(this))
+    , captureLines(new CaptureLines(windump, deviceList, this))
     , deviceSearch(new DeviceSearch(commissioning->plan(), deviceList, netConfig, searchHooks(), this))
     , verification(new Verification(commissioning, deviceList, verificationHooks(), this))
 {
     connect(deviceList, &DeviceList::sigEntryChanged, this, [this](int position, bool added) {
-        if (added)
-            emit sigControllerNewItem(ITEM_NEW_DEVICE, deviceList->entryText(position));
-        else
-            showEntry(position);
+        emit sigControllerNewItem(added ? ITEM_NEW_DEVICE : entryItem(deviceList->mark(position)),
+                                  deviceList->entryText(position));
+    });
+    // A new device reports to the Controller, is reached through the scan's
+    // interface and its entry shows its row of the plan.
+    deviceList->setNewDevices(this, [this](Sensor *sensor) {
+        sensor->setCaptureInterface(interfaceName);
+        sensor->setBorrowedPcAddressLookup([this] { return temporaryPcAddress(); });
+        sensor->setOnCommandLine(onCommandLine);
+        sensor->setWaiting(waiting);
+        if (!commissioning->plan().isEmpty())
+            commissioning->giveRow(sensor);
+    });
+    // Only an announcement shows a reboot: a device listed from its record does not.
+    connect(captureLines, &CaptureLines::sigAnnounced, this, [this](const QString &mac, const QString &ip) {
+        if (commissioning->awaitsReboot(mac))
+            verification->takeAnnouncement(mac, ip);
     });
     connect(deviceList, &DeviceList::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
     connect(network, &NetworkChange::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
@@ -47,6 +87,7 @@ Controller::Controller(QObject *parent)
     connect(verification, &Verification::sigScanStarted, this,
             [this] { emit sigControllerNewItem(ITEM_SCAN_STARTED, QString()); });
     connect(verification, &Verification::sigDeviceVerified, this, &Controller::sigDeviceVerified);
+    connect(captureFilter, &CaptureFilter::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
     connect(windump, &Windump::sigWindumpCaptureEvent, this, &Controller::windumpEventHandler);
     connect(windump, &Windump::sigWindumpCaptureStopped, this, &Controller::windumpStoppedHandler);
     forwardMessagesTo(this, parent);
@@ -56,7 +97,7 @@ Controller::~Controller()
 {
     quit();
     wait();
-    clearSensorList();
+    deviceList->clear();
 }
 
 // All the plan's run asks of the Controller: the reads and writes with their
@@ -72,7 +113,7 @@ Commissioning::Hooks Controller::planHooks()
         return writeDevice(sensor, ip, mask, gateway);
     };
     hooks.networkChangeCancelled = [this] { return network->cancelled(); };
-    hooks.showEntry = [this](int position) { showEntry(position); };
+    hooks.showEntry = [this](int position) { deviceList->show(position); };
     return hooks;
 }
 
@@ -89,12 +130,9 @@ DeviceSearch::Hooks Controller::searchHooks()
     };
     hooks.restoreNetwork = [this] { sensorEventRequestNetworkRestore(); };
     hooks.listDevice = [this](const QString &mac, const QString &ip, Origin origin) {
-        listingOrigin = origin;
-        const bool listed = updateSensorList(mac, ip);
-        listingOrigin = Origin::Announced;
-        return listed;
+        return deviceList->list(mac, ip, origin);
     };
-    hooks.showEntry = [this](int position) { showEntry(position); };
+    hooks.showEntry = [this](int position) { deviceList->show(position); };
     return hooks;
 }
 
@@ -107,7 +145,7 @@ Verification::Hooks Controller::verificationHooks()
     hooks.scanReady = [this] { return windump->isReady(); };
     hooks.startScan = [this] { return armCapture(); };
     hooks.readDevice = [this](Sensor *sensor) { return readDevice(sensor); };
-    hooks.showEntry = [this](int position) { showEntry(position); };
+    hooks.showEntry = [this](int position) { deviceList->show(position); };
     return hooks;
 }
 
@@ -143,11 +181,12 @@ void Controller::mainWindowCmdHandler(Controller::cmdId cmd, const QString &name
         break;
     case CMD_CLEAR_DEVICES:
         selectedIndex = -1;
-        clearSensorList();
+        deviceList->clear();
+        commissioning->clearReadBacks();
         verification->endWaits(tr("the list was cleared"));
         break;
     case CMD_LOAD_DEVICE:
-        loadDevice(name);
+        deviceList->loadRecord(name);
         break;
     case CMD_SELECT_DEVICE:
         if (!deviceEntryNumber(name, &selectedIndex))
@@ -190,11 +229,6 @@ QString Controller::interfaceSummary(const QString &name)
     return addressText + QLatin1String("; ") + (netConfig->hasLink(index) ? tr("link up") : tr("no link"));
 }
 
-bool Controller::listDevice(const QString &mac, const QString &ip)
-{
-    return updateSensorList(mac, ip);
-}
-
 void Controller::startScan()
 {
     if (!windump->isReady()) {
@@ -228,12 +262,17 @@ bool Controller::armCapture()
 {
     QString filter = QStringLiteral("arp");
     QByteArray macFilter;
-    if (windumpGenerateMacFilter(&macFilter))
+    if (captureFilter->macFilter(&macFilter))
         filter += QLatin1String("&&") + QString::fromUtf8(macFilter.constData());
     if (!windump->startCapture(nullptr, filter, Windump::NOTIFY_EACH_LINE))
         return false;
     scanning = true;
     return true;
+}
+
+void Controller::windumpEventHandler(int eventId)
+{
+    captureLines->takeAnnounced(eventId);
 }
 
 // The capture ended without a stop (the wrapper has sent the reason).
@@ -316,16 +355,6 @@ void Controller::resumeScan()
         emit sigControllerNewItem(ITEM_SCAN_STARTED, QString());
 }
 
-Sensor *Controller::deviceAt(int position) const
-{
-    return deviceList->at(position);
-}
-
-int Controller::positionOf(const QString &mac) const
-{
-    return deviceList->positionOf(mac);
-}
-
 // A refused device is not contacted, so it needs no network change either.
 static bool changesNetworkFor(const Sensor *sensor)
 {
@@ -367,6 +396,21 @@ bool Controller::writeDevice(Sensor *sensor, const QString &ip, const QString &m
     }
     // The Sensor asks for the restore itself once the write has ended.
     return sensor->setConfigToSensor(ip, mask, gateway);
+}
+
+// A written device waits for its reboot, which shows whether it took the
+// parameters; without a scan to see it, it stays "scan required".
+void Controller::sensorEventConfigChanged(const QString &mac)
+{
+    const int position = deviceList->positionOf(mac);
+    const Sensor *sensor = deviceList->at(position);
+    if (!sensor || !sensor->hasMac(mac))
+        return;
+    const IpParameters written = sensor->writtenParameters();
+    deviceList->setMark(position, Mark::ScanRequired);
+    if (!verifiesWrites ||
+        !verification->arm(mac, written.ip.toString(), written.mask.toString(), written.gateway.toString()))
+        deviceList->show(position);
 }
 
 void Controller::sensorEventWriteEnded(const QString &, const QString &ip, const QString &mask, const QString &gateway,

@@ -9,14 +9,19 @@
 #include "verification.h"
 #include "waiting.h"
 
-#include <QByteArray>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
+
+class CaptureFilter;
+class CaptureLines;
+class CaptureFilter;
+class CaptureLines;
 class CommissioningReport;
 class NetConfig;
 class Sensor;
@@ -24,9 +29,10 @@ class Windump;
 class QWidget;
 
 // Hub between the main window and the lower modules: executes the window's
-// commands, keeps the device list, builds the capture filter and has its
-// NetworkChange move the PC into a device's subnet and back. The object lives
-// in the GUI thread; its own thread only starts the capture wrapper.
+// commands, runs the scan (its lines become listed devices through
+// CaptureLines, into the DeviceList it owns), turns the list's entries into
+// the window's items and moves the PC into a device's subnet and back. The
+// object lives in the GUI thread; its own thread only starts the capture wrapper.
 // Kept on purpose: see docs/architecture.md.
 class Controller : public QThread
 {
@@ -70,11 +76,8 @@ public:
     // (the active window when none is given). A running scan pauses for the read
     // and comes back after it; the waits for verifications go on.
     void openSelectedDevice(const QWidget *over = nullptr);
-    // The listed device at position, -1 or out of range giving none; its
-    // position by MAC text, -1 when it is not listed.
-    Sensor *deviceAt(int position) const;
-    int positionOf(const QString &mac) const;
-    // The listed devices, their addresses, marks and entry texts.
+    Sensor *deviceAt(int position) const { return deviceList->at(position); }
+    int positionOf(const QString &mac) const { return deviceList->positionOf(mac); }
     const DeviceList &listedDevices() const { return *deviceList; }
     // Reads the device's parameters as CONFIGURE DEVICE does (through a
     // temporary address unless the device's window turned that off) and
@@ -90,10 +93,12 @@ public:
     // What the interface box shows beside an interface's name: its IPv4
     // addresses with their prefix lengths and whether it has a link.
     QString interfaceSummary(const QString &name);
-    // Lists a device as if it had announced itself on the chosen interface
-    // (the command line names it); false when the MAC text or the address
-    // is none a device can have.
-    bool listDevice(const QString &mac, const QString &ip);
+    // Lists a device named on the command line as its announcement on the
+    // chosen interface would.
+    bool listDevice(const QString &mac, const QString &ip)
+    {
+        return deviceList->list(mac, ip, DeviceList::Origin::Announced);
+    }
     // File > Load Plan: reads a commissioning plan and gives every listed
     // device its row; a plan with a bad row is refused (with a message naming
     // its line) and the one loaded before stays.
@@ -189,13 +194,12 @@ protected:
     void run() override;
 
 private:
-    // The tests that look inside: the device list, the commands, the network change, the fuzz harnesses.
+    // The tests that look inside: the device list, the commands, the network change, the plan, the search.
     friend class TestDeviceList;
     friend class TestControllerProtocol;
     friend class TestControllerNetwork;
     friend class TestControllerPlan;
     friend class TestControllerFind;
-    friend class ControllerFuzzProbe;
 
     using Mark = DeviceList::Mark;
     using Origin = DeviceList::Origin;
@@ -210,24 +214,8 @@ private:
     void pauseScan();
     void resumeScan();
     void selectInterface(const QString &name);
-    void loadDevice(const QString &path);
-    bool updateSensorList(const QString &macText, const QString &ip);
     // What the verification is given to reach the scan, the read and the entries.
     Verification::Hooks verificationHooks();
-    // A write and an announcement reach the verification through these.
-    bool armVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway)
-    {
-        return verification->arm(mac, ip, mask, gateway);
-    }
-    void verifyAnnouncement(const QString &mac, const QString &ip) { verification->takeAnnouncement(mac, ip); }
-    bool windumpParseLine(const QByteArray &line);
-    // Queued by name from windumpEventHandler, hence a slot.
-    Q_SLOT void takeCaptureLines();
-    void clearSensorList();
-    bool windumpGenerateMacFilter(QByteArray *filter);
-    // A capture line that is no announcement: lists a device that is not
-    // listed yet and was heard sending ARP, marked " - heard".
-    bool listHeardDevice(const QByteArray &line);
     // Gives the PC an address in the subnet of the device at ip when it has
     // none; true when the device is reachable, which sigControllerNetworkReady
     // also tells. The window shows the progress.
@@ -240,10 +228,6 @@ private:
     // Before CONFIGURE DEVICE reads sensor: false (and told) when its interface
     // has no link or no IPv4 address.
     bool deviceInterfaceMayReach(const Sensor *sensor);
-    bool appendDevice(const QString &mac, const QString &ip);
-    Controller::itemId entryItem(int position) const;
-    // Sends the entry at position to the main window again.
-    void showEntry(int position);
 
     QString interfaceName;
     bool onCommandLine = false;
@@ -255,8 +239,8 @@ private:
     // The plan and the report; before deviceList, which shows each device's row of the plan.
     Commissioning *commissioning;
     DeviceList *deviceList;
-    // How the devices listed now came to be listed.
-    Origin listingOrigin = Origin::Announced;
+    CaptureFilter *captureFilter;
+    CaptureLines *captureLines;
     DeviceSearch *deviceSearch;
     Verification *verification;
     bool verifiesWrites = true;
@@ -264,10 +248,6 @@ private:
     bool scanning = false;
     // The scan is paused for a device operation and comes back after it.
     bool scanPaused = false;
-    // A call that takes further capture lines is queued.
-    bool takingLinesQueued = false;
-    // Since the end of the last turn of parsing capture lines.
-    QElapsedTimer sinceLastTurn;
 };
 
 #endif // CONTROLLER_H

@@ -1,13 +1,22 @@
 #include "devicelist.h"
 
+#include "addresstext.h"
+#include "announcement.h"
 #include "commissioningplan.h"
 #include "deviceentry.h"
+#include "ipparameters.h"
+#include "logger.h"
 #include "messages.h"
 #include "sensor.h"
+#include "windump.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
 
 #include <algorithm>
+#include <utility>
 
 DeviceList::DeviceList(const CommissioningPlan &plan, QObject *parent)
     : QObject(parent)
@@ -37,6 +46,85 @@ bool DeviceList::hasRoom()
                                             .arg(deviceLimit));
     }
     return false;
+}
+
+void DeviceList::setNewDevices(QObject *controller, std::function<void(Sensor *)> prepare)
+{
+    devicesController = controller;
+    prepareNewDevice = std::move(prepare);
+}
+
+bool DeviceList::list(const QString &macText, const QString &ip, Origin origin)
+{
+    if (!AddressText::isMacText(macText) || !isDeviceAddress(ip))
+        return false;
+    // The capture prints MACs in lower case; a record may hold capitals.
+    const QString mac = macText.toLower();
+    const int position = positionOf(mac);
+    return position < 0 ? appendNew(mac, ip, origin) : move(position, ip);
+}
+
+bool DeviceList::appendNew(const QString &mac, const QString &ip, Origin origin)
+{
+    if (!hasRoom()) {
+        qCDebug(captureLines) << "[CONTROLLER] Device list full, not listed :" << mac;
+        return false;
+    }
+    auto *sensor = new Sensor(mac, devicesController, nullptr);
+    // Kept on purpose: see docs/architecture.md.
+    if (!sensor->setIpParameters(ip, QStringLiteral("255.255.255.0"), QStringLiteral("0.0.0.0"))) {
+        delete sensor;
+        return false;
+    }
+    if (prepareNewDevice)
+        prepareNewDevice(sensor);
+    append(sensor, ip, origin);
+    return true;
+}
+
+// A device log file holds "MAC IP mask gateway"; listing needs the first two,
+// and the others must be valid when present. The file is only read, so it is
+// opened read-only: a write-protected record (an archive, a read-only medium)
+// loads as well as any other.
+void DeviceList::loadRecord(const QString &path)
+{
+    // A record is one short line; anything longer is not one.
+    constexpr qint64 largestRecord = 256;
+    const QString fileName = QDir::toNativeSeparators(path);
+    const QFileInfo file(path);
+    Logger logger;
+    if (!file.isFile() || !logger.open(path, QIODevice::ReadOnly)) {
+        emit sigMessageToUpperLayer(MessageWarning,
+                                    tr("Cannot load device: the file %1 cannot be read.").arg(fileName));
+        return;
+    }
+    QString content;
+    const bool isText = file.size() <= largestRecord && logger.readAll(&content);
+    logger.close();
+
+    QStringList fields = content.trimmed().split(QLatin1Char(' '));
+    QString problem;
+    QHostAddress ip;
+    if (!isText || fields.size() < 2 || fields.size() > 4)
+        problem = tr("the file %1 is not a device record, which holds a MAC address, an IP address, a subnet mask "
+                     "and a gateway.")
+                          .arg(fileName);
+    else if (!AddressText::isMacText(fields.at(0)))
+        problem = tr("\"%1\" is not a MAC address: six pairs of hexadecimal digits separated by colons.")
+                          .arg(fields.at(0).left(40));
+    else if (fields.size() == 4)
+        problem = IpParameters::parse(fields.at(1), fields.at(2), fields.at(3), {}, nullptr);
+    else if (!IpParameters::parseAddress(fields.at(1), &ip))
+        problem = tr("The IP address \"%1\" is not an IPv4 address.").arg(fields.at(1).left(40));
+    else if (fields.size() == 3)
+        problem = tr("the record has a subnet mask but no gateway.");
+    else
+        problem = IpParameters::deviceAddressProblem(ip);
+    if (!problem.isEmpty()) {
+        emit sigMessageToUpperLayer(MessageWarning, tr("Cannot load device: %1").arg(problem));
+        return;
+    }
+    list(fields.at(0), fields.at(1), Origin::Announced);
 }
 
 void DeviceList::append(Sensor *sensor, const QString &ip, Origin origin)

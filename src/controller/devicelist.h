@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class CommissioningPlan;
 class Sensor;
 
@@ -14,7 +16,10 @@ class Sensor;
 // address, the other entries that share that address, its mark after a write
 // and how it came to be listed. A position is an entry's number in the main
 // window. The list keeps its MAC index and its address holders in step with
-// itself: every change goes through it.
+// itself: every change goes through it. It lists a device from an
+// announcement, a search, a heard sender, the command line or a device log
+// file (File > Load Device); its owner turns its entry changes into the main
+// window's items.
 class DeviceList : public QObject
 {
     Q_OBJECT
@@ -49,6 +54,23 @@ public:
     bool hasRoom();
     void setLimit(int limit) { deviceLimit = limit; }
     int limit() const { return deviceLimit; }
+    // How a new device joins its owner: its Sensor reports to controller, and
+    // prepare gives it what the owner holds for it (the capture's interface,
+    // its row of the plan) once it has taken its address.
+    void setNewDevices(QObject *controller, std::function<void(Sensor *)> prepare);
+    // Lists the device with that MAC text (in either case) at ip: a listed one
+    // moves there, a new one is listed with its origin. False when the MAC
+    // text or the address is none a device can have, when the list is full or
+    // when the Sensor refuses the address.
+    bool list(const QString &macText, const QString &ip, Origin origin);
+    // Lists a new device without list()'s checks of its texts: mac in lower
+    // case and not listed yet. False when the list is full or the Sensor
+    // refuses the address.
+    bool appendNew(const QString &mac, const QString &ip, Origin origin = Origin::Announced);
+    // File > Load Device: lists the device that a device log file names, as
+    // an announcement would; a file that is no record is refused with a
+    // warning that says why.
+    void loadRecord(const QString &path);
     // Lists the device, which the list owns from then on; its Sensor already
     // holds ip. Tells its entry, then the entries whose sharing changed.
     void append(Sensor *sensor, const QString &ip, Origin origin);
@@ -64,6 +86,8 @@ public:
     Mark mark(int position) const { return entries.at(position).mark; }
     // detail: what a mismatch or a failed read-back found.
     void setMark(int position, Mark mark, const QString &detail = QString());
+    // Shows the entry at position again, after its mark, origin or plan row changed.
+    void show(int position) { emit sigEntryChanged(position, false); }
     Origin origin(int position) const { return entries.at(position).origin; }
     void setOrigin(int position, Origin origin) { entries[position].origin = origin; }
     // Position, MAC and address, then the marks: the plan's row, another
@@ -95,6 +119,8 @@ private:
     QString markText(const Entry &entry) const;
 
     const CommissioningPlan &plan;
+    QObject *devicesController = nullptr;
+    std::function<void(Sensor *)> prepareNewDevice;
     // Kept on purpose: see docs/architecture.md.
     QList<Sensor *> sensorList;
     // Beside sensorList, by position.

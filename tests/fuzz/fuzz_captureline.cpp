@@ -2,7 +2,7 @@
 // through the capture wrapper's line assembly (Windump), once at once and once
 // in pieces of 1 to 256 bytes (the first byte's value plus one) into a store
 // bounded at half the output's size; the lines of the first go to the
-// announcement parser and to a Controller's device list.
+// announcement parser and, as a scan's capture lines, to a device list.
 // Properties: the wrapper keeps exactly the lines that the output holds, each
 // with its line feed and without the carriage return in front of it, none
 // longer than its line bound, the last one as it came when no line feed ends
@@ -11,7 +11,9 @@
 // names a MAC of at most 17 characters and an address that begins with a
 // digit; the list never holds a MAC twice, and its index agrees with it.
 #include "announcement.h"
-#include "controller.h"
+#include "capturelines.h"
+#include "commissioningplan.h"
+#include "devicelist.h"
 #include "fuzzcheck.h"
 #include "fuzzqt.h"
 #include "sensor.h"
@@ -23,26 +25,6 @@
 #include <climits>
 
 #include <memory>
-
-// The Controller admits the harnesses as a friend, as it does its own tests.
-class ControllerFuzzProbe
-{
-public:
-    static void feed(Controller &controller, const QByteArray &piece) { controller.windumpParseLine(piece); }
-
-    static void checkList(const Controller &controller)
-    {
-        const DeviceList &list = controller.listedDevices();
-        QSet<QString> macs;
-        for (int i = 0; i < list.size(); ++i) {
-            const QString mac = list.at(i)->getMac();
-            fuzzCheck(!macs.contains(mac), "no MAC is listed twice");
-            macs.insert(mac);
-            fuzzCheck(list.positionOf(mac) == i, "the index names each entry's position");
-        }
-        fuzzCheck(list.indexesAgree(), "the index holds the listed MACs and the address holders agree");
-    }
-};
 
 // The capture wrapper admits the harnesses as a friend, as it does its own tests.
 class WindumpFuzzProbe
@@ -64,6 +46,27 @@ public:
 };
 
 namespace {
+
+// A device list filled by a scan's capture lines, as the Controller fills its own.
+struct CapturedList
+{
+    Windump windump;
+    CommissioningPlan plan;
+    DeviceList list {plan};
+    CaptureLines lines {&windump, &list};
+};
+
+void checkList(const DeviceList &list)
+{
+    QSet<QString> macs;
+    for (int i = 0; i < list.size(); ++i) {
+        const QString mac = list.at(i)->getMac();
+        fuzzCheck(!macs.contains(mac), "no MAC is listed twice");
+        macs.insert(mac);
+        fuzzCheck(list.positionOf(mac) == i, "the index names each entry's position");
+    }
+    fuzzCheck(list.indexesAgree(), "the index holds the listed MACs and the address holders agree");
+}
 
 // The output's lines as the wrapper is to cut them: each line feed ends one,
 // a carriage return in front of it is dropped, a line longer than the bound
@@ -126,10 +129,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     startQuietApplication<QApplication>(argc, argv);
     // Qt's caches that the first device window fills stay for the process;
     // filled here, they are not taken for a leak of the first input.
-    Controller controller;
-    ControllerFuzzProbe::feed(controller,
-                              "00:00:00.000000 00:11:22:33:44:55 > ff:ff:ff:ff:ff:ff, ethertype ARP (0x0806), "
-                              "length 42: arp who-has 10.0.0.1 tell 10.0.0.1\n");
+    CapturedList captured;
+    captured.lines.parseLine("00:00:00.000000 00:11:22:33:44:55 > ff:ff:ff:ff:ff:ff, ethertype ARP (0x0806), "
+                             "length 42: arp who-has 10.0.0.1 tell 10.0.0.1\n");
     return 0;
 }
 
@@ -151,11 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzzCheck(piecewise == keptLines(expected, smallStore),
               "a full store keeps the lines that fit, in order, whatever pieces the output comes in");
 
-    Controller controller;
+    CapturedList captured;
     for (const QByteArray &line : lines) {
         checkAnnouncement(line);
-        ControllerFuzzProbe::feed(controller, line);
+        captured.lines.parseLine(line);
     }
-    ControllerFuzzProbe::checkList(controller);
+    checkList(captured.list);
     return 0;
 }

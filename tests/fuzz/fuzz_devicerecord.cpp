@@ -1,11 +1,12 @@
 // A device log file as File > Load Device and Undo read it: the bytes go into
-// a record file, which a Controller loads and a device's window reads back.
+// a record file, which a device list loads and a device's window reads back.
 // Properties: Load Device lists at most one device, and only the MAC text and
 // device address the record's first two fields name; Undo takes a record only
 // when it names the device's own MAC and three valid parameters.
 #include "addresstext.h"
 #include "announcement.h"
-#include "controller.h"
+#include "commissioningplan.h"
+#include "devicelist.h"
 #include "fuzzcheck.h"
 #include "fuzzqt.h"
 #include "ipparameters.h"
@@ -16,13 +17,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextCodec>
-
-// The Controller admits the harnesses as a friend, as it does its own tests.
-class ControllerFuzzProbe
-{
-public:
-    static void load(Controller &controller, const QString &path) { controller.loadDevice(path); }
-};
 
 namespace {
 
@@ -60,9 +54,10 @@ QStringList fields(const QByteArray &bytes)
 
 void checkLoad(const QByteArray &bytes)
 {
-    Controller controller;
-    ControllerFuzzProbe::load(controller, recordFolder().filePath(recordName));
-    const QList<Sensor *> &devices = controller.listedDevices().devices();
+    const CommissioningPlan plan;
+    DeviceList list(plan);
+    list.loadRecord(recordFolder().filePath(recordName));
+    const QList<Sensor *> &devices = list.devices();
     fuzzCheck(devices.size() <= 1, "a record lists at most one device");
     if (devices.isEmpty())
         return;

@@ -456,10 +456,17 @@ int Windump::readLines()
     return linesOfCapture - before;
 }
 
-// Cuts the output into lines, each stored with its line feed and without a
-// carriage return in front of it. Every byte is looked at once, whatever
-// pieces a long line comes in.
 void Windump::storeLines(const QByteArray &chunk)
+{
+    const QList<QByteArray> complete = cutLines(chunk);
+    if (!complete.isEmpty())
+        keepLines(complete);
+}
+
+// Cuts the output into lines, each with its line feed and without a carriage
+// return in front of it. Every byte is looked at once, whatever pieces a long
+// line comes in.
+QList<QByteArray> Windump::cutLines(const QByteArray &chunk)
 {
     QList<QByteArray> complete;
     int start = 0;
@@ -475,34 +482,52 @@ void Windump::storeLines(const QByteArray &chunk)
             start = feed + 1;
             continue;
         }
-        if (!droppingLongLine) {
-            if (unfinishedLine.size() + (end - start) > maxLineLength) {
-                droppingLongLine = true;
-                unfinishedLine.clear();
-            } else {
-                unfinishedLine.append(chunk.constData() + start, end - start);
-            }
-        }
+        extendUnfinishedLine(chunk.constData() + start, end - start);
         if (feed < 0)
             break;
-        if (droppingLongLine) {
-            qDebug() << "[WINDUMP] Line longer than" << maxLineLength << "bytes dropped";
-            droppingLongLine = false;
-        } else {
-            if (unfinishedLine.endsWith('\r'))
-                unfinishedLine.chop(1);
-            unfinishedLine.append('\n');
-            qCDebug(captureLines) << "[WINDUMP] Line" << unfinishedLine;
-            complete.append(unfinishedLine);
-            unfinishedLine.clear();
-        }
+        finishUnfinishedLine(&complete);
         start = feed + 1;
     }
-    if (complete.isEmpty())
-        return;
+    return complete;
+}
 
+// A piece of a line that has not ended yet, or whose carriage return is to
+// go: a line past the bound is dropped whole, up to its line feed.
+void Windump::extendUnfinishedLine(const char *piece, int size)
+{
+    if (droppingLongLine)
+        return;
+    if (unfinishedLine.size() + size > maxLineLength) {
+        droppingLongLine = true;
+        unfinishedLine.clear();
+    } else {
+        unfinishedLine.append(piece, size);
+    }
+}
+
+// Its line feed came: the unfinished line joins the complete ones, or the
+// dropped one ends.
+void Windump::finishUnfinishedLine(QList<QByteArray> *complete)
+{
+    if (droppingLongLine) {
+        qDebug() << "[WINDUMP] Line longer than" << maxLineLength << "bytes dropped";
+        droppingLongLine = false;
+        return;
+    }
+    if (unfinishedLine.endsWith('\r'))
+        unfinishedLine.chop(1);
+    unfinishedLine.append('\n');
+    qCDebug(captureLines) << "[WINDUMP] Line" << unfinishedLine;
+    complete->append(unfinishedLine);
+    unfinishedLine.clear();
+}
+
+// Keeps the lines in the store while it has room; with NOTIFY_EACH_LINE it
+// waits for room instead.
+void Windump::keepLines(const QList<QByteArray> &complete)
+{
     QMutexLocker lock(&storeMutex);
-    for (const QByteArray &line : qAsConst(complete)) {
+    for (const QByteArray &line : complete) {
         if (storedBytes + line.size() > storeLimit && active.mode == NOTIFY_EACH_LINE) {
             // The owner takes its lines: wait for it. Meanwhile the capture
             // program waits for this thread, and no line is lost or reordered.

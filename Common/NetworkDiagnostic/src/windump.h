@@ -96,7 +96,12 @@ private:
     bool waitForConfiguration();
     bool waitForRunningFlag();
     void readErrorOutput();
+    // Cuts the capture program's output into lines and keeps them in the store.
     void storeLines(const QByteArray &chunk);
+    QList<QByteArray> cutLines(const QByteArray &chunk);
+    void extendUnfinishedLine(const char *piece, int size);
+    void finishUnfinishedLine(QList<QByteArray> *complete);
+    void keepLines(const QList<QByteArray> &complete);
     void storeUnfinishedLine();
     void wakeStoreWait();
     void closeProcess();

@@ -4,6 +4,8 @@
 // filter from config.xml, and scans through the real capture wrapper with a
 // scripted capture program (one that ends by itself, an interface changed
 // while scanning, one capture after another).
+#include "capturefilter.h"
+#include "capturelines.h"
 #include "controller.h"
 #include "deviceentry.h"
 #include "ipparameters.h"
@@ -172,10 +174,10 @@ private:
     {
         return "write " + QByteArray(text).replace("\n", "\\n") + "\n";
     }
-    bool parse(Controller &controller, const QByteArray &line) { return controller.windumpParseLine(line); }
+    bool parse(Controller &controller, const QByteArray &line) { return controller.captureLines->parseLine(line); }
     void announce(Controller &controller, const QString &mac, const QString &ip)
     {
-        QVERIFY(controller.windumpParseLine(announcement(mac, ip)));
+        QVERIFY(controller.captureLines->parseLine(announcement(mac, ip)));
     }
     void loadRecord(Controller &controller, const QByteArray &content);
 
@@ -1058,9 +1060,9 @@ void TestDeviceList::macFilter()
 
     if (fileExists)
         QVERIFY(writeFile(QStringLiteral("config.xml"), content));
-    Controller controller;
+    CaptureFilter captureFilter;
     QByteArray generated("untouched");
-    QCOMPARE(controller.windumpGenerateMacFilter(&generated), result);
+    QCOMPARE(captureFilter.macFilter(&generated), result);
     QCOMPARE(generated, filter);
 
     QStringList expectedLog;
@@ -1100,10 +1102,10 @@ void TestDeviceList::macFilterTellsWhatItLeavesOut()
     QFETCH(QString, warning);
 
     QVERIFY(writeFile(QStringLiteral("config.xml"), content));
-    Controller controller;
-    QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
+    CaptureFilter captureFilter;
+    QSignalSpy messages(&captureFilter, &CaptureFilter::sigMessageToUpperLayer);
     QByteArray generated;
-    controller.windumpGenerateMacFilter(&generated);
+    captureFilter.macFilter(&generated);
     if (warning.isEmpty()) {
         QCOMPARE(messages.size(), 0);
         return;
@@ -1119,10 +1121,10 @@ void TestDeviceList::macFilterFromReadOnlyConfig()
     QVERIFY(writeFile(QStringLiteral("config.xml"), "<macfilter>00:11:22</macfilter>"));
     QVERIFY(QFile::setPermissions(QStringLiteral("config.xml"),
                                   QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    Controller controller;
+    CaptureFilter captureFilter;
     QByteArray generated;
     const FilePermissionsApply permissionsApply;
-    QVERIFY(controller.windumpGenerateMacFilter(&generated));
+    QVERIFY(captureFilter.macFilter(&generated));
     QCOMPARE(generated, QByteArray("((ether[6:1]==0x00&&ether[7:1]==0x11&&ether[8:1]==0x22))"));
 }
 
@@ -1130,10 +1132,10 @@ void TestDeviceList::macFilterFromUnreadableConfig()
 {
     QVERIFY(writeFile(QStringLiteral("config.xml"), "<macfilter>00:11:22</macfilter>"));
     QVERIFY(QFile::setPermissions(QStringLiteral("config.xml"), QFileDevice::WriteOwner));
-    Controller controller;
+    CaptureFilter captureFilter;
     QByteArray generated("untouched");
     const FilePermissionsApply permissionsApply;
-    QVERIFY(!controller.windumpGenerateMacFilter(&generated));
+    QVERIFY(!captureFilter.macFilter(&generated));
     QCOMPARE(generated, QByteArray("untouched"));
     QCOMPARE(log->linesStartingWith(QStringLiteral("[CONTROLLER]")),
              QStringList {QStringLiteral("[CONTROLLER] config.xml not found")});

@@ -1,6 +1,7 @@
 // The device list on its own, without a Controller or a capture program:
 // positions and the MAC index, entries that share an address and stop sharing
-// when one moves, marks and origins in the entry text, the limit, clearing.
+// when one moves, marks and origins in the entry text, the limit, clearing,
+// listing with its checks, new devices prepared by the owner, an entry shown again.
 #include "commissioningplan.h"
 #include "devicelist.h"
 #include "messages.h"
@@ -38,6 +39,11 @@ private slots:
     void moveRefusedAddress();
     void limitToldOnce();
     void clearDeletesAndNumbersAgain();
+    void listChecksItsTexts_data();
+    void listChecksItsTexts();
+    void listMovesAListedDevice();
+    void newDevicesArePrepared();
+    void showTellsTheEntryAgain();
 
 private:
     // Lists device number next at ip, as the Controller does.
@@ -219,6 +225,97 @@ void TestDeviceListIndex::clearDeletesAndNumbersAgain()
     QCOMPARE(list.positionOf(macOf(0)), 0);
     QCOMPARE(list.sharedWith(0), -1);
     QCOMPARE(list.entryText(0), entry(0, QStringLiteral("10.0.0.10")));
+}
+
+void TestDeviceListIndex::listChecksItsTexts_data()
+{
+    QTest::addColumn<QString>("macText");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("listedMac"); // empty: refused
+
+    QTest::newRow("as the capture prints it") << "00:11:22:aa:bb:cc"
+                                              << "10.0.0.10"
+                                              << "00:11:22:aa:bb:cc";
+    QTest::newRow("capitals, as a record may hold them") << "00:11:22:AA:BB:CC"
+                                                         << "10.0.0.10"
+                                                         << "00:11:22:aa:bb:cc";
+    QTest::newRow("five groups") << "00:11:22:aa:bb"
+                                 << "10.0.0.10" << QString();
+    QTest::newRow("not hexadecimal") << "00:11:22:aa:bb:cg"
+                                     << "10.0.0.10" << QString();
+    QTest::newRow("loopback") << "00:11:22:aa:bb:cc"
+                              << "127.0.0.1" << QString();
+    QTest::newRow("leading zero") << "00:11:22:aa:bb:cc"
+                                  << "010.0.0.1" << QString();
+    QTest::newRow("no address") << "00:11:22:aa:bb:cc"
+                                << "" << QString();
+}
+
+void TestDeviceListIndex::listChecksItsTexts()
+{
+    QFETCH(QString, macText);
+    QFETCH(QString, ip);
+    QFETCH(QString, listedMac);
+    DeviceList list(plan);
+    QSignalSpy entries(&list, &DeviceList::sigEntryChanged);
+    QCOMPARE(list.list(macText, ip, DeviceList::Origin::Announced), !listedMac.isEmpty());
+    QCOMPARE(list.size(), listedMac.isEmpty() ? 0 : 1);
+    QCOMPARE(entries.size(), list.size());
+    if (!listedMac.isEmpty()) {
+        QCOMPARE(list.positionOf(listedMac), 0);
+        QCOMPARE(list.at(0)->getIp(), ip);
+    }
+}
+
+// A listed device, named in either case, moves to the new address and keeps
+// how it came to be listed.
+void TestDeviceListIndex::listMovesAListedDevice()
+{
+    DeviceList list(plan);
+    QVERIFY(list.list(macOf(10), QStringLiteral("10.0.0.10"), DeviceList::Origin::Heard));
+    QSignalSpy entries(&list, &DeviceList::sigEntryChanged);
+    QVERIFY(list.list(macOf(10).toUpper(), QStringLiteral("10.0.0.11"), DeviceList::Origin::FoundRunning));
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.address(0), QStringLiteral("10.0.0.11"));
+    QCOMPARE(list.origin(0), DeviceList::Origin::Heard);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.at(0), (QList<QVariant> {0, false}));
+    QVERIFY(list.indexesAgree());
+}
+
+// Each new device is prepared by the owner once, after it took its address and
+// before its entry is told; a move, a full list and a refused address prepare none.
+void TestDeviceListIndex::newDevicesArePrepared()
+{
+    DeviceList list(plan);
+    QStringList prepared;
+    QSignalSpy entries(&list, &DeviceList::sigEntryChanged);
+    list.setNewDevices(this, [&](Sensor *sensor) {
+        prepared << sensor->getMac() + QLatin1Char(' ') + sensor->getIp() + QLatin1Char(' ') +
+                        QString::number(entries.size());
+    });
+    QVERIFY(list.list(macOf(0), QStringLiteral("10.0.0.10"), DeviceList::Origin::Announced));
+    QVERIFY(list.list(macOf(0), QStringLiteral("10.0.0.11"), DeviceList::Origin::Announced));
+    QVERIFY(!list.appendNew(macOf(1), QStringLiteral("not an address")));
+    QVERIFY(list.appendNew(macOf(2), QStringLiteral("127.0.0.2")));
+    list.setLimit(2);
+    QVERIFY(!list.list(macOf(3), QStringLiteral("10.0.0.13"), DeviceList::Origin::Announced));
+    QCOMPARE(prepared, (QStringList {macOf(0) + " 10.0.0.10 0", macOf(2) + " 127.0.0.2 2"}));
+    QCOMPARE(list.size(), 2);
+    QVERIFY(list.indexesAgree());
+}
+
+void TestDeviceListIndex::showTellsTheEntryAgain()
+{
+    DeviceList list(plan);
+    append(list, QStringLiteral("10.0.0.10"));
+    append(list, QStringLiteral("10.0.0.11"));
+    QSignalSpy entries(&list, &DeviceList::sigEntryChanged);
+    list.setMark(1, DeviceList::Mark::ScanRequired);
+    list.show(1);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.at(0), (QList<QVariant> {1, false}));
+    QCOMPARE(list.entryText(1), entry(1, QStringLiteral("10.0.0.11")) + " - scan required");
 }
 
 QTEST_MAIN(TestDeviceListIndex)

@@ -5,6 +5,7 @@
 // test servers at 192.168.0.10 and 192.168.1.10), and re-runs itself inside
 // the PC's namespace, where netsh is the stand-in that drives iproute2.
 #include "backgroundwork.h"
+#include "capturelines.h"
 #include "controller.h"
 #include "logcapture.h"
 #include "modalcloser.h"
@@ -1090,7 +1091,7 @@ void TestControllerNetwork::verifiedAfterWrite()
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
 
     for (int i = 0; i < 3; ++i)
-        QVERIFY(controller.windumpParseLine(rebootAnnouncement(farDevice)));
+        QVERIFY(controller.captureLines->parseLine(rebootAnnouncement(farDevice)));
     QVERIFY(verified.wait(20000));
     QCOMPARE(verified.at(0), (QVariantList {mac, true, QString()}));
     QCOMPARE(items.last(),
@@ -1151,7 +1152,7 @@ void TestControllerNetwork::readBackOutcomes()
     QVERIFY(controller.listDevice(mac, device));
     neighbourTableHolds(*controller.deviceAt(0), neighbour);
     controller.expectVerification(mac, written.at(0), written.at(1), written.at(2));
-    QVERIFY(controller.windumpParseLine(rebootAnnouncement(device)));
+    QVERIFY(controller.captureLines->parseLine(rebootAnnouncement(device)));
     QVERIFY(verified.wait(20000));
 
     QCOMPARE(verified.at(0), (QVariantList {mac, detail.isEmpty(), detail}));

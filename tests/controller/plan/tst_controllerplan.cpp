@@ -148,7 +148,7 @@ QString TestControllerPlan::writePlan(const QByteArray &csv)
 
 Sensor *TestControllerPlan::listOnLoopback(Controller *controller, const QString &mac, const QString &address)
 {
-    if (!controller->appendDevice(mac, address))
+    if (!controller->deviceList->appendNew(mac, address))
         return nullptr;
     Sensor *sensor = controller->deviceAt(controller->positionOf(mac));
     sensor->setConfiguresLocalAddressAutomatically(false);
@@ -177,7 +177,7 @@ void TestControllerPlan::loadPlanRefusals()
     QFETCH(QString, message);
 
     Controller controller;
-    QVERIFY(controller.updateSensorList(macA, QStringLiteral("10.0.0.10")));
+    QVERIFY(controller.listDevice(macA, QStringLiteral("10.0.0.10")));
     QVERIFY(controller.loadPlan(writePlan(threeRows)));
     writePlan("MAC;IP;Mask;Gateway\n;10.1.0.9;255.255.0.0;0.0.0.0\n;10.1.0.256;255.255.0.0;0.0.0.0\n");
     record(&controller);
@@ -213,13 +213,13 @@ void TestControllerPlan::listedDevicesGetTheirRows()
 {
     Controller controller;
     record(&controller);
-    QVERIFY(controller.updateSensorList(macA, QStringLiteral("10.0.0.10")));
+    QVERIFY(controller.listDevice(macA, QStringLiteral("10.0.0.10")));
     const QString path = writePlan(threeRows);
 
     QVERIFY(controller.loadPlan(path));
-    QVERIFY(controller.updateSensorList(macB, QStringLiteral("10.0.0.11")));
-    QVERIFY(controller.updateSensorList(macC, QStringLiteral("10.0.0.12")));
-    QVERIFY(controller.updateSensorList(macD, QStringLiteral("10.0.0.13")));
+    QVERIFY(controller.listDevice(macB, QStringLiteral("10.0.0.11")));
+    QVERIFY(controller.listDevice(macC, QStringLiteral("10.0.0.12")));
+    QVERIFY(controller.listDevice(macD, QStringLiteral("10.0.0.13")));
 
     QCOMPARE(events,
              (QStringList {"item 1 0 - MAC 00:11:22:00:00:0a - IP 10.0.0.10",
@@ -233,8 +233,8 @@ void TestControllerPlan::listedDevicesGetTheirRows()
     // After CLEAR a device announcing again keeps its row, and no other device takes it.
     events.clear();
     controller.mainWindowCmdHandler(Controller::CMD_CLEAR_DEVICES, QString());
-    QVERIFY(controller.updateSensorList(macD, QStringLiteral("10.0.0.13")));
-    QVERIFY(controller.updateSensorList(macB, QStringLiteral("10.0.0.11")));
+    QVERIFY(controller.listDevice(macD, QStringLiteral("10.0.0.13")));
+    QVERIFY(controller.listDevice(macB, QStringLiteral("10.0.0.11")));
     QCOMPARE(events,
              (QStringList {"item 1 0 - MAC 00:11:22:00:00:0d - IP 10.0.0.13",
                            "item 1 1 - MAC 00:11:22:00:00:0b - IP 10.0.0.11 - plan: Valve -> 10.1.0.6"}));
@@ -246,7 +246,7 @@ void TestControllerPlan::listedDevicesGetTheirRows()
 void TestControllerPlan::windowShowsPlanWithoutMarkingRead()
 {
     Controller controller;
-    QVERIFY(controller.updateSensorList(macB, QStringLiteral("10.0.0.11")));
+    QVERIFY(controller.listDevice(macB, QStringLiteral("10.0.0.11")));
     QVERIFY(controller.loadPlan(writePlan(threeRows)));
     Sensor *sensor = controller.deviceAt(0);
 
@@ -269,7 +269,7 @@ void TestControllerPlan::windowShowsPlanWithoutMarkingRead()
 void TestControllerPlan::planLeavesUnappliedEditsAlone()
 {
     Controller controller;
-    QVERIFY(controller.updateSensorList(macB, QStringLiteral("10.0.0.11")));
+    QVERIFY(controller.listDevice(macB, QStringLiteral("10.0.0.11")));
     Sensor *sensor = controller.deviceAt(0);
     windowOf(*sensor).show();
     auto *ip = windowOf(*sensor).findChild<QLineEdit *>(QStringLiteral("lineEdit_ip"));
@@ -450,7 +450,7 @@ void TestControllerPlan::verificationsCompleteTheirWrites()
     CommissioningReport::Row written;
     written.ipWritten = QStringLiteral("10.1.0.5");
     for (const QString &mac : macs) {
-        QVERIFY(controller.appendDevice(mac, QStringLiteral("10.0.0.10")));
+        QVERIFY(controller.deviceList->appendNew(mac, QStringLiteral("10.0.0.10")));
         written.mac = mac;
         controller.report()->addRow(written);
     }

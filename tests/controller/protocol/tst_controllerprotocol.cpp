@@ -1,6 +1,7 @@
 // The command protocol between the main window and the Controller: command
 // dispatch, the answers it sends back as items and messages, and the relay of
 // lower modules' messages. No capture is ever started here.
+#include "capturefilter.h"
 #include "controller.h"
 #include "messagereceiver.h"
 #include "netconfig.h"
@@ -228,9 +229,9 @@ void TestControllerProtocol::exampleConfigurationFiltersNothing()
     QFile::remove(QStringLiteral("config.xml"));
     QVERIFY(QFile::copy(QStringLiteral(MIRALTO_RUN_DIR "/config.xml"), QStringLiteral("config.xml")));
     QVERIFY(QFile::setPermissions(QStringLiteral("config.xml"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    Controller controller;
+    CaptureFilter captureFilter;
     QByteArray filter("untouched");
-    QVERIFY(!controller.windumpGenerateMacFilter(&filter));
+    QVERIFY(!captureFilter.macFilter(&filter));
     QCOMPARE(filter, QByteArray("untouched"));
 
     QFile config(QStringLiteral("config.xml"));
@@ -241,7 +242,7 @@ void TestControllerProtocol::exampleConfigurationFiltersNothing()
     QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
     config.write(uncommented);
     config.close();
-    QVERIFY(controller.windumpGenerateMacFilter(&filter));
+    QVERIFY(captureFilter.macFilter(&filter));
     QCOMPARE(filter, QByteArray("((ether[6:1]==0x00&&ether[7:1]==0x11&&ether[8:1]==0x22))"));
     QVERIFY(QFile::remove(QStringLiteral("config.xml")));
 }
