@@ -20,7 +20,7 @@ Commissioning::Commissioning(const Hooks &hooks, QObject *parent)
     , commissioningReport(new CommissioningReport(this))
 { }
 
-bool Commissioning::loadPlan(const QString &path, const QList<QHostAddress> &pcAddresses, const DeviceList &devices)
+bool Commissioning::loadPlan(const QString &path, const QList<QHostAddress> &pcAddresses, DeviceList &devices)
 {
     CommissioningPlan loaded;
     if (!readPlan(path, pcAddresses, &loaded))
@@ -29,7 +29,7 @@ bool Commissioning::loadPlan(const QString &path, const QList<QHostAddress> &pcA
     qDebug() << "[CONTROLLER] Plan loaded :" << QDir::toNativeSeparators(path) << loaded.devices().size();
     for (int position = 0; position < devices.size(); ++position) {
         giveRow(devices.at(position));
-        hooks.showEntry(position);
+        devices.show(position);
     }
     const int count = loaded.devices().size();
     emit sigMessageToUpperLayer(MessageInfo,

@@ -47,7 +47,6 @@ public:
         // Whether the technician cancelled the last change of the PC's address.
         std::function<bool()> networkChangeCancelled;
         // Sends the entry at position to the main window again.
-        std::function<void(int position)> showEntry;
     };
     // What Configure all planned did: how many devices took their parameters,
     // and the devices it never reached because the technician cancelled.
@@ -64,7 +63,7 @@ public:
     // File > Load Plan: reads a plan, whose rows may not hold the PC's own
     // addresses, and gives every listed device its row; a plan with a bad row
     // is refused (with a message naming its line) and the one loaded before stays.
-    bool loadPlan(const QString &path, const QList<QHostAddress> &pcAddresses, const DeviceList &devices);
+    bool loadPlan(const QString &path, const QList<QHostAddress> &pcAddresses, DeviceList &devices);
     // Gives the device its row of the plan, or takes the one it had.
     void giveRow(Sensor *sensor);
     // The MAC texts of the listed devices that have a row of the plan and have

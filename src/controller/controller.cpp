@@ -9,6 +9,7 @@
 #include "ipparameters.h"
 #include "messages.h"
 #include "netconfig.h"
+#include "scan.h"
 #include "sensor.h"
 #include "windump.h"
 
@@ -56,6 +57,7 @@ Controller::Controller(QObject *parent)
     , deviceList(new DeviceList(commissioning->plan(), this))
     , captureFilter(new CaptureFilter(this))
     , captureLines(new CaptureLines(windump, deviceList, this))
+    , scan(new Scan(windump, netConfig, captureFilter, this))
     , deviceSearch(new DeviceSearch(commissioning->plan(), deviceList, netConfig, searchHooks(), this))
     , verification(new Verification(commissioning, deviceList, verificationHooks(), this))
 {
@@ -66,7 +68,7 @@ Controller::Controller(QObject *parent)
     // A new device reports to the Controller, is reached through the scan's
     // interface and its entry shows its row of the plan.
     deviceList->setNewDevices(this, [this](Sensor *sensor) {
-        sensor->setCaptureInterface(interfaceName);
+        sensor->setCaptureInterface(scan->interfaceName());
         sensor->setBorrowedPcAddressLookup([this] { return temporaryPcAddress(); });
         sensor->setOnCommandLine(onCommandLine);
         sensor->setWaiting(waiting);
@@ -88,6 +90,9 @@ Controller::Controller(QObject *parent)
             [this] { emit sigControllerNewItem(ITEM_SCAN_STARTED, QString()); });
     connect(verification, &Verification::sigDeviceVerified, this, &Controller::sigDeviceVerified);
     connect(captureFilter, &CaptureFilter::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
+    connect(scan, &Scan::sigMessageToUpperLayer, this, &Controller::sigMessageToUpperLayer);
+    connect(scan, &Scan::sigStopped, this, [this] { emit sigControllerNewItem(ITEM_SCAN_STOPPED, QString()); });
+    connect(scan, &Scan::sigStarted, this, [this] { emit sigControllerNewItem(ITEM_SCAN_STARTED, QString()); });
     connect(windump, &Windump::sigWindumpCaptureEvent, this, &Controller::windumpEventHandler);
     connect(windump, &Windump::sigWindumpCaptureStopped, this, &Controller::windumpStoppedHandler);
     forwardMessagesTo(this, parent);
@@ -113,7 +118,6 @@ Commissioning::Hooks Controller::planHooks()
         return writeDevice(sensor, ip, mask, gateway);
     };
     hooks.networkChangeCancelled = [this] { return network->cancelled(); };
-    hooks.showEntry = [this](int position) { deviceList->show(position); };
     return hooks;
 }
 
@@ -132,7 +136,6 @@ DeviceSearch::Hooks Controller::searchHooks()
     hooks.listDevice = [this](const QString &mac, const QString &ip, Origin origin) {
         return deviceList->list(mac, ip, origin);
     };
-    hooks.showEntry = [this](int position) { deviceList->show(position); };
     return hooks;
 }
 
@@ -141,11 +144,10 @@ DeviceSearch::Hooks Controller::searchHooks()
 Verification::Hooks Controller::verificationHooks()
 {
     Verification::Hooks hooks;
-    hooks.scanning = [this] { return scanning; };
-    hooks.scanReady = [this] { return windump->isReady(); };
-    hooks.startScan = [this] { return armCapture(); };
+    hooks.scanning = [this] { return scan->running(); };
+    hooks.scanReady = [this] { return scan->ready(); };
+    hooks.startScan = [this] { return scan->arm(); };
     hooks.readDevice = [this](Sensor *sensor) { return readDevice(sensor); };
-    hooks.showEntry = [this](int position) { deviceList->show(position); };
     return hooks;
 }
 
@@ -168,15 +170,13 @@ void Controller::mainWindowCmdHandler(Controller::cmdId cmd, const QString &name
         break;
     }
     case CMD_SELECT_INTERFACE:
-        selectInterface(name);
+        scan->select(name);
         break;
     case CMD_START_SCAN:
-        startScan();
+        scan->start();
         break;
     case CMD_STOP_SCAN:
-        scanning = false;
-        scanPaused = false;
-        windump->stopCapture();
+        scan->stop();
         verification->endWaits(tr("the scan was stopped"));
         break;
     case CMD_CLEAR_DEVICES:
@@ -195,81 +195,6 @@ void Controller::mainWindowCmdHandler(Controller::cmdId cmd, const QString &name
     }
 }
 
-// A scan runs on the interface last chosen: choosing another one while a
-// scan runs moves the capture to it.
-void Controller::selectInterface(const QString &name)
-{
-    if (!windump->selectInterface(name))
-        return;
-    interfaceName = name;
-    if (scanning) {
-        windump->stopCapture();
-        armCapture();
-    }
-}
-
-bool Controller::chooseInterface(const QString &name)
-{
-    // The capture thread sets the same folder when it starts; the listing is
-    // needed now, whether it has started or not.
-    if (!windump->setPath(WorkingFolder::captureProgramFolder()))
-        return false;
-    selectInterface(name);
-    return windump->isReady() && interfaceName == name;
-}
-
-QString Controller::interfaceSummary(const QString &name)
-{
-    const int index = netConfig->getInterfaceIndex(name);
-    QStringList addresses;
-    const QList<QNetworkAddressEntry> entries = netConfig->ipv4Entries(index);
-    for (const QNetworkAddressEntry &entry : entries)
-        addresses << entry.ip().toString() + QLatin1Char('/') + QString::number(entry.prefixLength());
-    const QString addressText = addresses.isEmpty() ? tr("no IPv4 address") : addresses.join(QLatin1String(", "));
-    return addressText + QLatin1String("; ") + (netConfig->hasLink(index) ? tr("link up") : tr("no link"));
-}
-
-void Controller::startScan()
-{
-    if (!windump->isReady()) {
-        emit sigControllerNewItem(ITEM_SCAN_STOPPED, QString());
-        emit sigMessageToUpperLayer(MessageWarning, tr("Please select one interface"));
-        return;
-    }
-    armCapture();
-    // The capture runs all the same: the devices are listed once the link is up,
-    // whatever the interface's addresses.
-    const int index = netConfig->getInterfaceIndex(interfaceName);
-    if (!netConfig->hasLink(index))
-        emit sigMessageToUpperLayer(MessageWarning,
-                                    tr("Scanning started, but \"%1\" has no link: is the network cable plugged in "
-                                       "and the device switched on? Devices are listed once the link is up.")
-                                            .arg(interfaceName));
-    else if (netConfig->ipv4Entries(index).isEmpty())
-        emit sigMessageToUpperLayer(
-                MessageWarning,
-                tr("Scanning started, please reboot the device. \"%1\" has no IPv4 address: is it the interface "
-                   "the device is connected to? Devices are listed all the same, but the PC reaches them through "
-                   "it only once it has an address in their subnet.")
-                        .arg(interfaceName));
-    else
-        emit sigMessageToUpperLayer(MessageInfo, tr("Scanning started, please reboot the device"));
-}
-
-// Asks the capture wrapper for a capture of the devices' announcements;
-// false when one runs already.
-bool Controller::armCapture()
-{
-    QString filter = QStringLiteral("arp");
-    QByteArray macFilter;
-    if (captureFilter->macFilter(&macFilter))
-        filter += QLatin1String("&&") + QString::fromUtf8(macFilter.constData());
-    if (!windump->startCapture(nullptr, filter, Windump::NOTIFY_EACH_LINE))
-        return false;
-    scanning = true;
-    return true;
-}
-
 void Controller::windumpEventHandler(int eventId)
 {
     captureLines->takeAnnounced(eventId);
@@ -278,8 +203,7 @@ void Controller::windumpEventHandler(int eventId)
 // The capture ended without a stop (the wrapper has sent the reason).
 void Controller::windumpStoppedHandler()
 {
-    scanning = false;
-    scanPaused = false;
+    scan->captureEnded();
     emit sigControllerNewItem(ITEM_SCAN_STOPPED, QString());
     verification->endWaits(tr("the scan ended"));
 }
@@ -299,60 +223,14 @@ void Controller::openSelectedDevice(const QWidget *over)
         emit sigMessageToUpperLayer(MessageWarning, tr("Please select one device"));
         return;
     }
-    if (!deviceInterfaceMayReach(sensor))
+    if (!scan->mayReach(interfaceOfDevice(sensor->getIp()), sensor->getIp()))
         return;
     // The capture pauses for the read alone: the devices that wait for their
     // reboot in a cabinet go on waiting, and the scan comes back after it.
-    pauseScan();
+    scan->pause();
     readDevice(sensor);
-    resumeScan();
+    scan->resume();
     sensor->showOver(over);
-}
-
-// Without link, or without an IPv4 address (for which the PC's address is not
-// changed either), the read could only fail: the technician is told why instead.
-bool Controller::deviceInterfaceMayReach(const Sensor *sensor)
-{
-    const QString name = interfaceOfDevice(sensor->getIp());
-    const int index = netConfig->getInterfaceIndex(name);
-    if (index < 1)
-        return true;
-    if (!netConfig->hasLink(index)) {
-        emit sigMessageToUpperLayer(MessageWarning,
-                                    tr("\"%1\" has no link: is the network cable plugged in and the device "
-                                       "switched on? The device %2 was not read.")
-                                            .arg(name, sensor->getIp()));
-        return false;
-    }
-    if (netConfig->ipv4Entries(index).isEmpty()) {
-        emit sigMessageToUpperLayer(MessageWarning,
-                                    tr("\"%1\" has no IPv4 address, so the PC cannot reach the device %2 through "
-                                       "it: give the PC an address in the device's subnet, or choose the interface "
-                                       "the device is connected to. The device was not read.")
-                                            .arg(name, sensor->getIp()));
-        return false;
-    }
-    return true;
-}
-
-void Controller::pauseScan()
-{
-    if (!scanning)
-        return;
-    scanning = false;
-    scanPaused = true;
-    windump->stopCapture();
-    emit sigControllerNewItem(ITEM_SCAN_STOPPED, QString());
-}
-
-// Whatever the operation's outcome; STOP SCAN meanwhile ends the pause for good.
-void Controller::resumeScan()
-{
-    if (!scanPaused)
-        return;
-    scanPaused = false;
-    if (!scanning && armCapture())
-        emit sigControllerNewItem(ITEM_SCAN_STARTED, QString());
 }
 
 // A refused device is not contacted, so it needs no network change either.
@@ -423,7 +301,7 @@ void Controller::sensorEventWriteEnded(const QString &, const QString &ip, const
 
 Controller::Search Controller::findRunningDevices(const QString &subnet, const QObject *window)
 {
-    return deviceSearch->find(subnet, interfaceName, waiting, window);
+    return deviceSearch->find(subnet, scan->interfaceName(), waiting, window);
 }
 
 QStringList Controller::offeredSearchSubnets() const
@@ -445,7 +323,8 @@ bool Controller::loadPlan(const QString &path)
 {
     // The PC's addresses are known once an interface is chosen; else Apply refuses them later.
     QList<QHostAddress> pcAddresses;
-    const QList<QNetworkAddressEntry> entries = netConfig->ipv4Entries(netConfig->getInterfaceIndex(interfaceName));
+    const QList<QNetworkAddressEntry> entries =
+            netConfig->ipv4Entries(netConfig->getInterfaceIndex(scan->interfaceName()));
     for (const QNetworkAddressEntry &entry : entries)
         pcAddresses << entry.ip();
     return commissioning->loadPlan(path, pcAddresses, *deviceList);
@@ -459,4 +338,40 @@ QStringList Controller::plannedDevices() const
 Controller::PlannedRun Controller::configurePlannedDevices()
 {
     return commissioning->configurePlannedDevices(*deviceList);
+}
+
+// The PC's network change and restore are its NetworkChange's: the Controller
+// tells it the interface that reaches a device and the addresses of the listed
+// devices, and answers sigControllerNetworkReady once per request.
+
+// A device is reached through the interface of the capture that found it, even
+// when another interface has been chosen since; a loaded device through the one
+// chosen now.
+QString Controller::interfaceOfDevice(const QString &ip) const
+{
+    const QString captured = deviceList->captureInterfaceOf(ip);
+    return captured.isEmpty() ? scan->interfaceName() : captured;
+}
+
+void Controller::sensorEventRequestNetworkChange(const QString &ip, const QString &mask)
+{
+    requestNetworkChange(nullptr, ip, mask);
+}
+
+bool Controller::requestNetworkChange(const QObject *window, const QString &ip, const QString &mask)
+{
+    const bool reachable = changeNetwork(window, interfaceOfDevice(ip), ip, mask);
+    emit sigControllerNetworkReady(reachable);
+    return reachable;
+}
+
+bool Controller::changeNetwork(const QObject *window, const QString &interfaceToChange, const QString &ip,
+                               const QString &mask)
+{
+    return network->change(window, interfaceToChange, ip, mask, deviceList->addresses());
+}
+
+void Controller::sensorEventRequestNetworkRestore()
+{
+    network->restore(nullptr);
 }

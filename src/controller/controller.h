@@ -6,6 +6,7 @@
 #include "devicelist.h"
 #include "devicesearch.h"
 #include "networkchange.h"
+#include "scan.h"
 #include "verification.h"
 #include "waiting.h"
 
@@ -23,6 +24,7 @@ class CaptureLines;
 class CaptureFilter;
 class CaptureLines;
 class CommissioningReport;
+
 class NetConfig;
 class Sensor;
 class Windump;
@@ -89,10 +91,10 @@ public:
     // Chooses the interface on which scans capture and through which listed
     // devices are reached, as the window's interface box does; true when the
     // capture program in the working folder lists it.
-    bool chooseInterface(const QString &name);
+    bool chooseInterface(const QString &name) { return scan->choose(name); }
     // What the interface box shows beside an interface's name: its IPv4
     // addresses with their prefix lengths and whether it has a link.
-    QString interfaceSummary(const QString &name);
+    QString interfaceSummary(const QString &name) const { return scan->summary(name); }
     // Lists a device named on the command line as its announcement on the
     // chosen interface would.
     bool listDevice(const QString &mac, const QString &ip)
@@ -194,12 +196,8 @@ protected:
     void run() override;
 
 private:
-    // The tests that look inside: the device list, the commands, the network change, the plan, the search.
-    friend class TestDeviceList;
-    friend class TestControllerProtocol;
-    friend class TestControllerNetwork;
-    friend class TestControllerPlan;
-    friend class TestControllerFind;
+    // The tests look inside through one probe (tests/support).
+    friend class ControllerProbe;
 
     using Mark = DeviceList::Mark;
     using Origin = DeviceList::Origin;
@@ -208,12 +206,6 @@ private:
     Commissioning::Hooks planHooks();
     // What the search is given to reach the network change and the listing.
     DeviceSearch::Hooks searchHooks();
-    void startScan();
-    bool armCapture();
-    // A device operation pauses a running scan; its end resumes it.
-    void pauseScan();
-    void resumeScan();
-    void selectInterface(const QString &name);
     // What the verification is given to reach the scan, the read and the entries.
     Verification::Hooks verificationHooks();
     // Gives the PC an address in the subnet of the device at ip when it has
@@ -224,12 +216,7 @@ private:
     // kept free; true when the device is reachable.
     bool changeNetwork(const QObject *window, const QString &interfaceToChange, const QString &ip, const QString &mask);
     QString interfaceOfDevice(const QString &ip) const;
-    QList<quint32> listedAddresses() const;
-    // Before CONFIGURE DEVICE reads sensor: false (and told) when its interface
-    // has no link or no IPv4 address.
-    bool deviceInterfaceMayReach(const Sensor *sensor);
 
-    QString interfaceName;
     bool onCommandLine = false;
     Waiting waiting = EventLoopWaiting::uncancelled();
     int selectedIndex = -1;
@@ -241,13 +228,10 @@ private:
     DeviceList *deviceList;
     CaptureFilter *captureFilter;
     CaptureLines *captureLines;
+    Scan *scan;
     DeviceSearch *deviceSearch;
     Verification *verification;
     bool verifiesWrites = true;
-    // A scan was started and has not been stopped or ended since.
-    bool scanning = false;
-    // The scan is paused for a device operation and comes back after it.
-    bool scanPaused = false;
 };
 
 #endif // CONTROLLER_H

@@ -28,6 +28,23 @@ DeviceList::~DeviceList()
     clear();
 }
 
+QList<quint32> DeviceList::addresses() const
+{
+    QList<quint32> listed;
+    for (const Sensor *sensor : sensorList)
+        listed.append(QHostAddress(sensor->getIp()).toIPv4Address());
+    return listed;
+}
+
+QString DeviceList::captureInterfaceOf(const QString &ip) const
+{
+    for (const Sensor *sensor : sensorList) {
+        if (sensor->getIp() == ip && !sensor->getCaptureInterface().isEmpty())
+            return sensor->getCaptureInterface();
+    }
+    return QString();
+}
+
 Sensor *DeviceList::at(int position) const
 {
     return position >= 0 && position < sensorList.size() ? sensorList.at(position) : nullptr;

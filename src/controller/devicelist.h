@@ -49,6 +49,11 @@ public:
     Sensor *at(int position) const;
     int positionOf(const QString &mac) const { return sensorIndex.value(mac, -1); }
     const QList<Sensor *> &devices() const { return sensorList; }
+    // The listed devices' addresses, which the PC must not borrow.
+    QList<quint32> addresses() const;
+    // The PC interface of the capture that found the device at ip; empty for
+    // none (a device loaded from its record).
+    QString captureInterfaceOf(const QString &ip) const;
     // Whether one more device may be listed; when not, says so once (until
     // the list is cleared).
     bool hasRoom();

@@ -295,7 +295,7 @@ bool DeviceSearch::takeFoundDevice(const QString &mac, const QString &ip, Search
     }
     if (devices->origin(position) != DeviceList::Origin::FoundRunning) {
         devices->setOrigin(position, DeviceList::Origin::FoundRunning);
-        hooks.showEntry(position);
+        devices->show(position);
     }
     // The PC holds its address in the subnet until the search ends: the
     // device is read as it is, without a change of its own.

@@ -58,7 +58,6 @@ public:
         // origin; true when it is listed.
         std::function<bool(const QString &mac, const QString &ip, DeviceList::Origin origin)> listDevice;
         // Sends the entry at position to the main window again.
-        std::function<void(int position)> showEntry;
     };
 
     DeviceSearch(const CommissioningPlan &plan, DeviceList *devices, NetConfig *netConfig, const Hooks &hooks,

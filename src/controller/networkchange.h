@@ -67,7 +67,7 @@ signals:
 
 private:
     // Its tests hold the mutex as a change under way does.
-    friend class TestControllerNetwork;
+    friend class ControllerProbe;
 
     struct ChangeOutcome
     {

@@ -51,7 +51,7 @@ bool Verification::arm(const QString &macText, const QString &ip, const QString 
     const int position = devices->positionOf(mac);
     if (position >= 0) {
         devices->setMark(position, Mark::WaitingForReboot);
-        hooks.showEntry(position);
+        devices->show(position);
     }
     if (scanRestarted) {
         emit sigScanStarted();
@@ -86,7 +86,7 @@ void Verification::takeAnnouncement(const QString &mac, const QString &ip)
     }
     const int position = devices->positionOf(mac);
     devices->setMark(position, Mark::Verifying);
-    hooks.showEntry(position);
+    devices->show(position);
     commissioning->queueReadBack(mac, expected);
     QMetaObject::invokeMethod(this, "readBackNext", Qt::QueuedConnection);
 }
@@ -138,7 +138,7 @@ void Verification::finish(const QString &mac, Mark mark, const QString &detail, 
     if (!sensor)
         return;
     devices->setMark(position, mark, detail);
-    hooks.showEntry(position);
+    devices->show(position);
     qDebug() << "[CONTROLLER] Verification :" << devices->entryText(position);
     const QString outcome = mark == Mark::Verified ? QStringLiteral("verified")
             : mark == Mark::Mismatch               ? QStringLiteral("mismatch")
@@ -167,7 +167,7 @@ void Verification::endWaits(const QString &why)
         if (position < 0)
             continue;
         devices->setMark(position, Mark::ScanRequired);
-        hooks.showEntry(position);
+        devices->show(position);
     }
     for (const QString &mac : qAsConst(macs))
         commissioning->report()->recordVerification(mac, false, tr("not verified: %1").arg(why));

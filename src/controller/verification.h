@@ -38,7 +38,6 @@ public:
         // Reads the device's parameters as CONFIGURE DEVICE does; true when read.
         std::function<bool(Sensor *sensor)> readDevice;
         // Sends the entry at position to the main window again.
-        std::function<void(int position)> showEntry;
     };
 
     Verification(Commissioning *commissioning, DeviceList *devices, const Hooks &hooks, QObject *parent = nullptr);

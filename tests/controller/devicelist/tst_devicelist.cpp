@@ -7,6 +7,7 @@
 #include "capturefilter.h"
 #include "capturelines.h"
 #include "controller.h"
+#include "controllerprobe.h"
 #include "deviceentry.h"
 #include "ipparameters.h"
 #include "itemrecorder.h"
@@ -174,10 +175,13 @@ private:
     {
         return "write " + QByteArray(text).replace("\n", "\\n") + "\n";
     }
-    bool parse(Controller &controller, const QByteArray &line) { return controller.captureLines->parseLine(line); }
+    bool parse(Controller &controller, const QByteArray &line)
+    {
+        return ControllerProbe::captureLines(controller).parseLine(line);
+    }
     void announce(Controller &controller, const QString &mac, const QString &ip)
     {
-        QVERIFY(controller.captureLines->parseLine(announcement(mac, ip)));
+        QVERIFY(ControllerProbe::captureLines(controller).parseLine(announcement(mac, ip)));
     }
     void loadRecord(Controller &controller, const QByteArray &content);
 
@@ -484,7 +488,7 @@ void TestDeviceList::listLimit()
     MessageReceiver receiver;
     connect(&controller, &Controller::sigMessageToUpperLayer, &receiver, &MessageReceiver::messageFromLowerLayer);
     QCOMPARE(controller.listedDevices().limit(), 65536);
-    controller.deviceList->setLimit(3);
+    ControllerProbe::deviceList(controller).setLimit(3);
     for (int i = 0; i < 6; ++i)
         parse(controller, announcement(numberedMac(i), QStringLiteral("10.0.0.%1").arg(i + 1)));
     announce(controller, numberedMac(1), QStringLiteral("10.0.1.2"));
@@ -591,7 +595,7 @@ void TestDeviceList::announcedAddressIsAMismatch()
     QFETCH(QString, announced);
     WatchedController watched;
     Controller &controller = watched.controller;
-    controller.scanning = true;
+    ControllerProbe::scanning(controller) = true;
     const ItemRecorder &recorder = watched.recorder;
     const QSignalSpy &verified = watched.verified;
     announce(controller, deviceMac, QStringLiteral("192.168.0.10"));
@@ -651,7 +655,7 @@ void TestDeviceList::verificationWaitEnds()
 
     WatchedController watched;
     Controller &controller = watched.controller;
-    controller.scanning = true;
+    ControllerProbe::scanning(controller) = true;
     ItemRecorder &recorder = watched.recorder;
     const MessageReceiver &receiver = watched.receiver;
     announce(controller, numberedMac(0), QStringLiteral("192.168.0.10"));
@@ -678,7 +682,7 @@ void TestDeviceList::verificationWaitEnds()
     QCOMPARE(recorder.items, marked);
 
     // The devices boot with what was written; the scan runs again, nothing is verified.
-    controller.scanning = true;
+    ControllerProbe::scanning(controller) = true;
     announce(controller, deviceMac, QStringLiteral("10.1.2.3"));
     announce(controller, numberedMac(0), QStringLiteral("10.1.2.4"));
     QCoreApplication::processEvents();
@@ -694,7 +698,7 @@ void TestDeviceList::recordIsNoAnnouncement()
 {
     WatchedController watched;
     Controller &controller = watched.controller;
-    controller.scanning = true;
+    ControllerProbe::scanning(controller) = true;
     announce(controller, deviceMac, QStringLiteral("192.168.0.10"));
     controller.expectVerification(deviceMac.toUpper(), "10.1.2.3", "255.255.255.0", "10.1.2.1");
     loadRecord(controller, deviceMac.toUtf8() + " 10.1.2.4 255.255.255.0 10.1.2.1 \r\n");
@@ -735,7 +739,7 @@ void TestDeviceList::verificationRefused()
 
     WatchedController watched;
     Controller &controller = watched.controller;
-    controller.scanning = scanning;
+    ControllerProbe::scanning(controller) = scanning;
     announce(controller, deviceMac, QStringLiteral("192.168.0.10"));
     controller.expectVerification(parameters.at(0), parameters.at(1), parameters.at(2), parameters.at(3));
     QCOMPARE(watched.receiver.messages, QList<MessageReceiver::Message> {MessageReceiver::Message(1, message)});
@@ -773,7 +777,7 @@ void TestDeviceList::scanStartedAgainForVerification()
     QTRY_VERIFY(arguments.exists());
     QVERIFY(arguments.open(QIODevice::ReadOnly));
     QVERIFY(arguments.readAll().contains("\n-i 3\n"));
-    QVERIFY(controller.scanning);
+    QVERIFY(ControllerProbe::scanning(controller));
 
     // A second write while the scan runs says nothing more.
     controller.expectVerification(deviceMac, "10.1.2.4", "255.255.255.0", "10.1.2.1");
@@ -811,13 +815,13 @@ void TestDeviceList::configureKeepsVerificationWaits()
     QCOMPARE(recorder.items,
              (QList<Item> {Item(Controller::ITEM_SCAN_STOPPED, QString()),
                            Item(Controller::ITEM_SCAN_STARTED, QString())}));
-    QVERIFY(controller.scanning);
+    QVERIFY(ControllerProbe::scanning(controller));
     QTRY_VERIFY(arguments.exists());
     QCOMPARE(log->lines().count(QStringLiteral("[WINDUMP] Stop Capture !")), 1);
     for (const MessageReceiver::Message &message : qAsConst(receiver.messages))
         QVERIFY2(!message.second.contains(QLatin1String("not verified")), qPrintable(message.second));
     QCOMPARE(watched.verified.count(), 0);
-    QVERIFY(controller.commissioning->awaitsReboot(waiting));
+    QVERIFY(ControllerProbe::commissioning(controller).awaitsReboot(waiting));
     QCOMPARE(controller.listedDevices().entryText(2), entry(2, waiting, "192.168.0.11") + " - waiting for reboot");
 
     receiver.messages.clear();
@@ -838,14 +842,14 @@ void TestDeviceList::clearStartsNumberingAgain()
     announce(controller, numberedMac(1), QStringLiteral("10.0.0.2"));
     const QPointer<Sensor> firstDevice = controller.deviceAt(0);
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, entry(1, numberedMac(1), "10.0.0.2"));
-    QCOMPARE(controller.selectedIndex, 1);
+    QCOMPARE(ControllerProbe::selectedIndex(controller), 1);
     recorder.items.clear();
 
     controller.mainWindowCmdHandler(Controller::CMD_CLEAR_DEVICES, QString());
     QVERIFY(recorder.items.isEmpty());
     QVERIFY(controller.listedDevices().isEmpty());
     QVERIFY(firstDevice.isNull());
-    QCOMPARE(controller.selectedIndex, -1);
+    QCOMPARE(ControllerProbe::selectedIndex(controller), -1);
 
     announce(controller, numberedMac(1), QStringLiteral("10.0.0.2"));
     QCOMPARE(recorder.items, QList<Item> {Item(Controller::ITEM_NEW_DEVICE, entry(0, numberedMac(1), "10.0.0.2"))});
@@ -1178,7 +1182,7 @@ void TestDeviceList::scanThroughWrapper()
     controller.start();
     QTRY_COMPARE(log->linesStartingWith(QStringLiteral("[WINDUMP] Set path")).size(), 1);
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_INTERFACE, QStringLiteral("lo"));
-    QCOMPARE(controller.interfaceName, QStringLiteral("lo"));
+    QCOMPARE(ControllerProbe::interfaceName(controller), QStringLiteral("lo"));
     controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
     QCOMPARE(receiver.messages,
              QList<MessageReceiver::Message> {
@@ -1211,7 +1215,7 @@ void TestDeviceList::startController(Controller &controller, int number)
     controller.start();
     QTRY_COMPARE(log->linesStartingWith(QStringLiteral("[WINDUMP] Set path")).size(), 1);
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_INTERFACE, QStringLiteral("lo"));
-    QCOMPARE(controller.interfaceName, QStringLiteral("lo"));
+    QCOMPARE(ControllerProbe::interfaceName(controller), QStringLiteral("lo"));
 }
 
 // A capture program that ends at once (here: it rejects the filter) puts the
@@ -1316,7 +1320,7 @@ void TestDeviceList::chooseInterface()
 
     QCOMPARE(controller.chooseInterface(name), chosen);
     if (chosen)
-        QCOMPARE(controller.interfaceName, name);
+        QCOMPARE(ControllerProbe::interfaceName(controller), name);
     if (!program)
         QCOMPARE(receiver.messages,
                  QList<MessageReceiver::Message> {

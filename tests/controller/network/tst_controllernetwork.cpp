@@ -7,6 +7,7 @@
 #include "backgroundwork.h"
 #include "capturelines.h"
 #include "controller.h"
+#include "controllerprobe.h"
 #include "logcapture.h"
 #include "modalcloser.h"
 #include "modbusserverprocess.h"
@@ -226,7 +227,7 @@ void TestControllerNetwork::requestChange(Controller *controller, const QString 
 void TestControllerNetwork::deviceInSubnetNeedsNoNetsh()
 {
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QList<bool> answers;
     LogCapture log;
     requestChange(&controller, nearDevice, &answers);
@@ -245,7 +246,7 @@ void TestControllerNetwork::addressAddedByHandCounts()
 {
     QVERIFY(TestNetwork::ip({"addr", "add", "192.168.1.5/24", "dev", pcInterface}));
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QList<bool> answers;
     LogCapture log;
     requestChange(&controller, farDevice, &answers);
@@ -286,7 +287,7 @@ void TestControllerNetwork::deviceOutsideSubnet()
     QFETCH(QString, pc);
 
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QStringList addressesWhenReady;
     connect(&controller, &Controller::sigControllerNetworkReady, this,
             [&addressesWhenReady] { addressesWhenReady = pcAddresses(); });
@@ -343,7 +344,7 @@ void TestControllerNetwork::addressesInUseAreSkipped()
     QFETCH(QString, pc);
 
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     if (!listed.isEmpty())
         QVERIFY(controller.listDevice("00:11:22:aa:bb:01", listed));
     if (!neighbour.isEmpty())
@@ -378,7 +379,7 @@ void TestControllerNetwork::invalidDeviceNeverReachesNetsh()
     QFETCH(QString, mask);
 
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     QList<bool> answers;
     requestChange(&controller, device, &answers, mask);
@@ -399,7 +400,7 @@ void TestControllerNetwork::restoreFileFromEarlierRun()
     earlier.close();
 
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QList<bool> answers;
     LogCapture log;
     requestChange(&controller, farDevice, &answers);
@@ -415,7 +416,7 @@ void TestControllerNetwork::restoreFileFromEarlierRun()
 void TestControllerNetwork::secondChangeRestoresTheFirst()
 {
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QList<bool> answers;
     requestChange(&controller, farDevice, &answers);
     requestChange(&controller, "192.168.2.10", &answers);
@@ -434,17 +435,17 @@ void TestControllerNetwork::secondChangeRestoresTheFirst()
 void TestControllerNetwork::requestWhileMutexHeld()
 {
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QList<bool> answers;
     LogCapture log;
     // Another change or restore is in progress.
-    QVERIFY(controller.networkChange()->cfgMutex.tryLock());
+    QVERIFY(ControllerProbe::changeLock(controller).tryLock());
     requestChange(&controller, farDevice, &answers);
     QCOMPARE(answers, QList<bool> {false});
     QCOMPARE(log.linesStartingWith("[CONTROLLER]"), QStringList {"[CONTROLLER] Cfg mutex not available - please wait"});
     // The mutex stays with its holder.
-    QVERIFY(!controller.networkChange()->cfgMutex.tryLock());
-    controller.networkChange()->cfgMutex.unlock();
+    QVERIFY(!ControllerProbe::changeLock(controller).tryLock());
+    ControllerProbe::changeLock(controller).unlock();
     QCOMPARE(interpreterRuns(), QStringList());
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
 }
@@ -452,15 +453,15 @@ void TestControllerNetwork::requestWhileMutexHeld()
 void TestControllerNetwork::restoreWhileMutexHeld()
 {
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QList<bool> answers;
     requestChange(&controller, farDevice, &answers);
     QCOMPARE(answers, QList<bool> {true});
     const int runs = interpreterRuns().size();
 
-    QVERIFY(controller.networkChange()->cfgMutex.tryLock());
+    QVERIFY(ControllerProbe::changeLock(controller).tryLock());
     controller.sensorEventRequestNetworkRestore();
-    controller.networkChange()->cfgMutex.unlock();
+    ControllerProbe::changeLock(controller).unlock();
     QCOMPARE(interpreterRuns().size(), runs);
     QCOMPARE(pcAddresses(), (QStringList {pcAddress, "192.168.1.17/24"}));
 
@@ -475,7 +476,7 @@ void TestControllerNetwork::restoreWhileMutexHeld()
 void TestControllerNetwork::changeWithoutAdministratorRightsIsRefusedFirst()
 {
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     controller.networkChange()->setAdministratorRightsCheck([]() { return false; });
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     QList<bool> answers;
@@ -499,7 +500,7 @@ void TestControllerNetwork::changeWithoutRightsFailsWithReason()
 {
     Netsh::setInterpreterProgram(recorderWithoutRights);
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     QList<bool> answers;
     LogCapture log;
@@ -533,7 +534,7 @@ void TestControllerNetwork::duplicateAddressIsAFailedChange()
         ~Remover() { TestNetwork::ipIn(ns, "addr del 192.168.1.17/24 dev " + deviceInterface); }
     } remover {deviceNs};
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     QList<bool> answers;
     requestChange(&controller, farDevice, &answers);
@@ -551,7 +552,7 @@ void TestControllerNetwork::duplicateAddressIsAFailedChange()
 void TestControllerNetwork::failedRestoreIsToldAndKept()
 {
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     QList<bool> answers;
     requestChange(&controller, farDevice, &answers);
@@ -589,7 +590,7 @@ void TestControllerNetwork::cancelUndoesTheChange()
     Controller controller;
     // As the window waits: behind a progress dialog with Cancel.
     controller.setWaiting(waitWithProgressDialog);
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     bool cancelled = false;
     ModalCloser closer(cancellingProgress(QStringLiteral("Giving the PC"), &cancelled));
@@ -611,7 +612,7 @@ void TestControllerNetwork::cancelledChangeEndsTheRead()
     Controller controller;
     // As the window waits: behind a progress dialog with Cancel.
     controller.setWaiting(waitWithProgressDialog);
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QVERIFY(controller.listDevice(mac, farDevice));
     Sensor *sensor = controller.deviceAt(0);
     bool cancelled = false;
@@ -653,7 +654,7 @@ void TestControllerNetwork::failedChangeEndsTheRead()
         }
     } remover;
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QVERIFY(controller.listDevice(mac, farDevice));
     Sensor *sensor = controller.deviceAt(0);
     trustNeighbourTable(sensor);
@@ -688,7 +689,7 @@ int TestControllerNetwork::changeAndWait()
 {
     Netsh::setInterpreterProgram(QStringLiteral(MIRALTO_CMD_STANDIN));
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QSignalSpy ready(&controller, &Controller::sigControllerNetworkReady);
     controller.sensorEventRequestNetworkChange(farDevice, QStringLiteral("255.255.255.0"));
     if (ready.count() != 1 || !ready.at(0).at(0).toBool())
@@ -796,7 +797,7 @@ void TestControllerNetwork::noInterfaceSelected()
 void TestControllerNetwork::unknownInterface()
 {
     Controller controller;
-    controller.interfaceName = QStringLiteral("msennone0");
+    ControllerProbe::interfaceName(controller) = QStringLiteral("msennone0");
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     QList<bool> answers;
     requestChange(&controller, farDevice, &answers);
@@ -805,8 +806,8 @@ void TestControllerNetwork::unknownInterface()
     QCOMPARE(messages.at(0), (QVariantList {0, "Invalid interface, please check that connection is up"}));
     QCOMPARE(interpreterRuns(), QStringList());
     // The mutex was given back.
-    QVERIFY(controller.networkChange()->cfgMutex.tryLock());
-    controller.networkChange()->cfgMutex.unlock();
+    QVERIFY(ControllerProbe::changeLock(controller).tryLock());
+    ControllerProbe::changeLock(controller).unlock();
 }
 
 void TestControllerNetwork::configureWithNothingSelected_data()
@@ -826,7 +827,7 @@ void TestControllerNetwork::configureWithNothingSelected()
     QFETCH(QString, entry);
 
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     if (listed)
         QVERIFY(controller.listDevice(mac, nearDevice));
     if (entry == "clear") {
@@ -849,7 +850,7 @@ void TestControllerNetwork::configureWithNothingSelected()
 void TestControllerNetwork::configureReadsAndRecordsDevice()
 {
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QVERIFY(controller.listDevice(mac, nearDevice));
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + nearDevice);
     const int requests = recordedRequests(nearRecordVariable).size();
@@ -888,7 +889,7 @@ void TestControllerNetwork::configureThroughUnfitInterface()
     QFETCH(QString, warning);
 
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QVERIFY(controller.listDevice(mac, nearDevice));
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, "0 - MAC " + mac + " - IP " + nearDevice);
     const int requests = recordedRequests(nearRecordVariable).size();
@@ -906,7 +907,7 @@ void TestControllerNetwork::configureThroughUnfitInterface()
 void TestControllerNetwork::applyOutsideSubnet()
 {
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     // Connected before the device window, so it sees the PC's addresses while
     // the window is about to write.
@@ -1006,7 +1007,7 @@ void TestControllerNetwork::goneDeviceIsToldInSeconds()
     if (remembered)
         QVERIFY(TestNetwork::ip({"neigh", "replace", device, "lladdr", mac, "dev", pcInterface, "nud", "reachable"}));
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QVERIFY(controller.listDevice(mac, device));
     Sensor *sensor = controller.deviceAt(0);
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
@@ -1035,7 +1036,7 @@ void TestControllerNetwork::goneDeviceIsToldInSeconds()
 void TestControllerNetwork::writeTheTemporaryAddressItself()
 {
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QSignalSpy messages(&controller, &Controller::sigMessageToUpperLayer);
     QVERIFY(controller.listDevice(mac, farDevice));
     Sensor *sensor = controller.deviceAt(0);
@@ -1054,9 +1055,9 @@ void TestControllerNetwork::writeTheTemporaryAddressItself()
 void TestControllerNetwork::deviceReachedThroughItsCaptureInterface()
 {
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     QVERIFY(controller.listDevice(mac, farDevice));
-    controller.interfaceName = QStringLiteral("lo");
+    ControllerProbe::interfaceName(controller) = QStringLiteral("lo");
     QStringList addressesWhenReady;
     connect(&controller, &Controller::sigControllerNetworkReady, this,
             [&addressesWhenReady] { addressesWhenReady = pcAddresses(); });
@@ -1074,9 +1075,9 @@ void TestControllerNetwork::deviceReachedThroughItsCaptureInterface()
 void TestControllerNetwork::verifiedAfterWrite()
 {
     Controller controller;
-    controller.interfaceName = pcInterface;
+    ControllerProbe::interfaceName(controller) = pcInterface;
     // The scan that found the device still runs.
-    controller.scanning = true;
+    ControllerProbe::scanning(controller) = true;
     QSignalSpy verified(&controller, &Controller::sigDeviceVerified);
     QSignalSpy items(&controller, &Controller::sigControllerNewItem);
     QVERIFY(controller.listDevice(mac, farDevice));
@@ -1091,7 +1092,7 @@ void TestControllerNetwork::verifiedAfterWrite()
     QCOMPARE(pcAddresses(), QStringList {pcAddress});
 
     for (int i = 0; i < 3; ++i)
-        QVERIFY(controller.captureLines->parseLine(rebootAnnouncement(farDevice)));
+        QVERIFY(ControllerProbe::captureLines(controller).parseLine(rebootAnnouncement(farDevice)));
     QVERIFY(verified.wait(20000));
     QCOMPARE(verified.at(0), (QVariantList {mac, true, QString()}));
     QCOMPARE(items.last(),
@@ -1145,14 +1146,14 @@ void TestControllerNetwork::readBackOutcomes()
     QFETCH(QString, record);
 
     Controller controller;
-    controller.interfaceName = pcInterface;
-    controller.scanning = true;
+    ControllerProbe::interfaceName(controller) = pcInterface;
+    ControllerProbe::scanning(controller) = true;
     QSignalSpy verified(&controller, &Controller::sigDeviceVerified);
     QSignalSpy items(&controller, &Controller::sigControllerNewItem);
     QVERIFY(controller.listDevice(mac, device));
     neighbourTableHolds(*controller.deviceAt(0), neighbour);
     controller.expectVerification(mac, written.at(0), written.at(1), written.at(2));
-    QVERIFY(controller.captureLines->parseLine(rebootAnnouncement(device)));
+    QVERIFY(ControllerProbe::captureLines(controller).parseLine(rebootAnnouncement(device)));
     QVERIFY(verified.wait(20000));
 
     QCOMPARE(verified.at(0), (QVariantList {mac, detail.isEmpty(), detail}));

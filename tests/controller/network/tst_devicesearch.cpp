@@ -59,7 +59,6 @@ DeviceSearch::Search TestDeviceSearch::find(const QString &subnet, const QString
         calls << QStringLiteral("list ") + mac + QLatin1Char(' ') + ip;
         return false;
     };
-    hooks.showEntry = [this](int position) { calls << QStringLiteral("show %1").arg(position); };
     const CommissioningPlan plan;
     DeviceList devices(plan);
     NetConfig netConfig;

@@ -5,6 +5,7 @@
 #include "backgroundwork.h"
 #include "commissioningreport.h"
 #include "controller.h"
+#include "controllerprobe.h"
 #include "modalcloser.h"
 #include "modbusserverprocess.h"
 #include "processstate.h"
@@ -148,7 +149,7 @@ QString TestControllerPlan::writePlan(const QByteArray &csv)
 
 Sensor *TestControllerPlan::listOnLoopback(Controller *controller, const QString &mac, const QString &address)
 {
-    if (!controller->deviceList->appendNew(mac, address))
+    if (!ControllerProbe::deviceList(*controller).appendNew(mac, address))
         return nullptr;
     Sensor *sensor = controller->deviceAt(controller->positionOf(mac));
     sensor->setConfiguresLocalAddressAutomatically(false);
@@ -196,7 +197,7 @@ void TestControllerPlan::loadPlanRefusals()
 void TestControllerPlan::planRowWithThePcsOwnAddress()
 {
     Controller controller;
-    controller.interfaceName = QStringLiteral("lo");
+    ControllerProbe::interfaceName(controller) = QStringLiteral("lo");
     record(&controller);
     const QString path =
             writePlan("MAC;IP;Mask;Gateway\n;10.1.0.9;255.255.0.0;0.0.0.0\n;127.0.0.1;255.0.0.0;0.0.0.0\n");
@@ -362,7 +363,7 @@ void TestControllerPlan::writeLeftToVerifyLater()
     QCOMPARE(events,
              (QStringList {"message 2 Reconfiguration succeded - New IP parameters active after reboot",
                            "item 3 0 - MAC 00:11:22:00:00:0a - IP 127.0.0.61 - scan required"}));
-    QVERIFY(!controller.commissioning->awaitsReboots());
+    QVERIFY(!ControllerProbe::commissioning(controller).awaitsReboots());
 }
 
 void TestControllerPlan::configureAllPlannedGoesOnAfterFailure()
@@ -450,18 +451,19 @@ void TestControllerPlan::verificationsCompleteTheirWrites()
     CommissioningReport::Row written;
     written.ipWritten = QStringLiteral("10.1.0.5");
     for (const QString &mac : macs) {
-        QVERIFY(controller.deviceList->appendNew(mac, QStringLiteral("10.0.0.10")));
+        QVERIFY(ControllerProbe::deviceList(controller).appendNew(mac, QStringLiteral("10.0.0.10")));
         written.mac = mac;
         controller.report()->addRow(written);
     }
     const Verification::Expected expected;
 
-    controller.verification->finish(macA, Verification::Mark::Verified, QString(), expected, QString());
-    controller.verification->finish(macB, Verification::Mark::Mismatch, "the device reports 10.1.0.9", expected,
-                                    QString());
-    controller.verification->finish(macC, Verification::Mark::NotVerified, "not verified: no answer", expected,
-                                    QString());
-    controller.commissioning->awaitReboot(macD, expected);
+    ControllerProbe::verification(controller)
+            .finish(macA, Verification::Mark::Verified, QString(), expected, QString());
+    ControllerProbe::verification(controller)
+            .finish(macB, Verification::Mark::Mismatch, "the device reports 10.1.0.9", expected, QString());
+    ControllerProbe::verification(controller)
+            .finish(macC, Verification::Mark::NotVerified, "not verified: no answer", expected, QString());
+    ControllerProbe::commissioning(controller).awaitReboot(macD, expected);
     controller.mainWindowCmdHandler(Controller::CMD_CLEAR_DEVICES, QString());
 
     QStringList verifications;

@@ -3,6 +3,7 @@
 // lower modules' messages. No capture is ever started here.
 #include "capturefilter.h"
 #include "controller.h"
+#include "controllerprobe.h"
 #include "messagereceiver.h"
 #include "netconfig.h"
 #include "windump.h"
@@ -97,20 +98,20 @@ void TestControllerProtocol::selectDevice()
 
     Controller controller;
     record(&controller);
-    controller.selectedIndex = 5;
+    ControllerProbe::selectedIndex(controller) = 5;
 
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, entry);
 
-    QCOMPARE(controller.selectedIndex, selected);
+    QCOMPARE(ControllerProbe::selectedIndex(controller), selected);
     QVERIFY2(events.isEmpty(), qPrintable(events.join('\n')));
 }
 
 void TestControllerProtocol::selectDeviceWithNullText()
 {
     Controller controller;
-    controller.selectedIndex = 2;
+    ControllerProbe::selectedIndex(controller) = 2;
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, QString());
-    QCOMPARE(controller.selectedIndex, -1);
+    QCOMPARE(ControllerProbe::selectedIndex(controller), -1);
 }
 
 void TestControllerProtocol::clearDevicesForgetsSelection()
@@ -118,11 +119,11 @@ void TestControllerProtocol::clearDevicesForgetsSelection()
     Controller controller;
     record(&controller);
     controller.mainWindowCmdHandler(Controller::CMD_SELECT_DEVICE, QStringLiteral("4 - MAC b4:b5:2f:83:91:58"));
-    QCOMPARE(controller.selectedIndex, 4);
+    QCOMPARE(ControllerProbe::selectedIndex(controller), 4);
 
     controller.mainWindowCmdHandler(Controller::CMD_CLEAR_DEVICES, QString());
 
-    QCOMPARE(controller.selectedIndex, -1);
+    QCOMPARE(ControllerProbe::selectedIndex(controller), -1);
     QVERIFY(controller.listedDevices().isEmpty());
     QVERIFY(events.isEmpty());
 }
@@ -142,14 +143,14 @@ void TestControllerProtocol::unknownCommandDoesNothing()
 
     Controller controller;
     record(&controller);
-    controller.selectedIndex = 3;
-    controller.interfaceName = QStringLiteral("eth7");
+    ControllerProbe::selectedIndex(controller) = 3;
+    ControllerProbe::interfaceName(controller) = QStringLiteral("eth7");
 
     controller.mainWindowCmdHandler(static_cast<Controller::cmdId>(command),
                                     QStringLiteral("1 - MAC b4:b5:2f:83:91:58 - IP 192.168.0.10"));
 
-    QCOMPARE(controller.selectedIndex, 3);
-    QCOMPARE(controller.interfaceName, QStringLiteral("eth7"));
+    QCOMPARE(ControllerProbe::selectedIndex(controller), 3);
+    QCOMPARE(ControllerProbe::interfaceName(controller), QStringLiteral("eth7"));
     QVERIFY(controller.listedDevices().isEmpty());
     QVERIFY2(events.isEmpty(), qPrintable(events.join('\n')));
 }
@@ -173,7 +174,7 @@ void TestControllerProtocol::startScanWithoutInterface()
 {
     Controller controller;
     record(&controller);
-    QVERIFY(!controller.windump->isReady());
+    QVERIFY(!ControllerProbe::windump(controller).isReady());
 
     controller.mainWindowCmdHandler(Controller::CMD_START_SCAN, QString());
 
@@ -214,7 +215,8 @@ void TestControllerProtocol::captureWrapperMessagesReachParent()
     MessageReceiver owner;
     Controller controller(&owner);
 
-    emit controller.windump->sigMessageToUpperLayer(0, QStringLiteral("Windump not found at /nowhere"));
+    emit ControllerProbe::windump(controller)
+            .sigMessageToUpperLayer(0, QStringLiteral("Windump not found at /nowhere"));
 
     QCOMPARE(owner.messages,
              QList<MessageReceiver::Message> {
