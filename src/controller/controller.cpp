@@ -195,22 +195,12 @@ void Controller::mainWindowCmdHandler(Controller::cmdId cmd, const QString &name
     }
 }
 
-void Controller::windumpEventHandler(int eventId)
-{
-    captureLines->takeAnnounced(eventId);
-}
-
 // The capture ended without a stop (the wrapper has sent the reason).
 void Controller::windumpStoppedHandler()
 {
     scan->captureEnded();
     emit sigControllerNewItem(ITEM_SCAN_STOPPED, QString());
     verification->endWaits(tr("the scan ended"));
-}
-
-void Controller::messageFromLowerLayer(int level, const QString &error)
-{
-    emit sigMessageToUpperLayer(level, error);
 }
 
 // The window shows only what was read from the device: a device outside the
@@ -304,21 +294,6 @@ Controller::Search Controller::findRunningDevices(const QString &subnet, const Q
     return deviceSearch->find(subnet, scan->interfaceName(), waiting, window);
 }
 
-QStringList Controller::offeredSearchSubnets() const
-{
-    return deviceSearch->offeredSubnets();
-}
-
-void Controller::cancelSearch()
-{
-    deviceSearch->cancel();
-}
-
-void Controller::expectVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway)
-{
-    verification->arm(mac, ip, mask, gateway);
-}
-
 bool Controller::loadPlan(const QString &path)
 {
     // The PC's addresses are known once an interface is chosen; else Apply refuses them later.
@@ -328,16 +303,6 @@ bool Controller::loadPlan(const QString &path)
     for (const QNetworkAddressEntry &entry : entries)
         pcAddresses << entry.ip();
     return commissioning->loadPlan(path, pcAddresses, *deviceList);
-}
-
-QStringList Controller::plannedDevices() const
-{
-    return commissioning->plannedDevices(*deviceList);
-}
-
-Controller::PlannedRun Controller::configurePlannedDevices()
-{
-    return commissioning->configurePlannedDevices(*deviceList);
 }
 
 // The PC's network change and restore are its NetworkChange's: the Controller

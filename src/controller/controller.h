@@ -1,6 +1,7 @@
 #ifndef CONTROLLER_H
 #define CONTROLLER_H
 
+#include "capturelines.h"
 #include "commissioning.h"
 #include "commissioningplan.h"
 #include "devicelist.h"
@@ -20,9 +21,7 @@
 #include <memory>
 
 class CaptureFilter;
-class CaptureLines;
 class CaptureFilter;
-class CaptureLines;
 class CommissioningReport;
 
 class NetConfig;
@@ -109,10 +108,10 @@ public:
     // The MAC texts of the listed devices that have a row of the plan and have
     // not taken it yet, in the plan's order: a device that waits for its reboot
     // after taking its row, or was verified with it, is left out.
-    QStringList plannedDevices() const;
+    QStringList plannedDevices() const { return commissioning->plannedDevices(*deviceList); }
     // Configure all planned, as Commissioning::configurePlannedDevices tells.
     using PlannedRun = Commissioning::PlannedRun;
-    PlannedRun configurePlannedDevices();
+    PlannedRun configurePlannedDevices() { return commissioning->configurePlannedDevices(*deviceList); }
     // Report rows for a planned device left alone, as Commissioning tells.
     QString recordUnreadDevice(const Sensor *sensor, const PlannedDevice &planned)
     {
@@ -149,7 +148,10 @@ public:
     // announcement its parameters are read back and compared, and
     // sigDeviceVerified tells the outcome. Starts the scan again when it is
     // not running; the wait ends with STOP SCAN, CLEAR or the end of the scan.
-    void expectVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway);
+    void expectVerification(const QString &mac, const QString &ip, const QString &mask, const QString &gateway)
+    {
+        verification->arm(mac, ip, mask, gateway);
+    }
     // A device that a search found running, and what a search found.
     using FoundDevice = DeviceSearch::FoundDevice;
     using Search = DeviceSearch::Search;
@@ -158,9 +160,9 @@ public:
     // dialog ends it at once and restores the PC's address.
     Search findRunningDevices(const QString &subnet, const QObject *window = nullptr);
     // The subnets a search is offered for, as DeviceSearch::offeredSubnets tells.
-    QStringList offeredSearchSubnets() const;
+    QStringList offeredSearchSubnets() const { return deviceSearch->offeredSubnets(); }
     // Ends a running search as its Cancel does (the command line's Ctrl-C).
-    void cancelSearch();
+    void cancelSearch() { deviceSearch->cancel(); }
     // At start-up: removes the temporary address that an earlier run left on
     // the PC (its restore.txt was never run and checked), and reports it.
     // False when the address is still on the PC (the failure is told).
@@ -183,14 +185,14 @@ signals:
 
 public slots:
     void mainWindowCmdHandler(Controller::cmdId cmd, const QString &name);
-    void windumpEventHandler(int eventId);
+    void windumpEventHandler(int eventId) { captureLines->takeAnnounced(eventId); }
     void windumpStoppedHandler();
     void sensorEventRequestNetworkRestore();
     void sensorEventRequestNetworkChange(const QString &ip, const QString &mask);
     void sensorEventConfigChanged(const QString &mac);
     void sensorEventWriteEnded(const QString &mac, const QString &ip, const QString &mask, const QString &gateway,
                                const QString &failure);
-    void messageFromLowerLayer(int level, const QString &error);
+    void messageFromLowerLayer(int level, const QString &error) { emit sigMessageToUpperLayer(level, error); }
 
 protected:
     void run() override;
