@@ -397,14 +397,6 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
 <context>
     <name>Controller</name>
     <message>
-        <source>Please select one interface</source>
-        <translation>Bitte eine Schnittstelle auswählen</translation>
-    </message>
-    <message>
-        <source>Scanning started, please reboot the device</source>
-        <translation>Suche gestartet, bitte das Gerät neu starten</translation>
-    </message>
-    <message>
         <source>Please select one device</source>
         <translation>Bitte ein Gerät auswählen</translation>
     </message>
@@ -425,22 +417,6 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
         <translation>die Suche endete</translation>
     </message>
     <message>
-        <source>Scanning started, but &quot;%1&quot; has no link: is the network cable plugged in and the device switched on? Devices are listed once the link is up.</source>
-        <translation>Suche gestartet, aber &quot;%1&quot; hat keine Verbindung: Ist das Netzwerkkabel eingesteckt und das Gerät eingeschaltet? Geräte werden aufgelistet, sobald die Verbindung besteht.</translation>
-    </message>
-    <message>
-        <source>no IPv4 address</source>
-        <translation>keine IPv4-Adresse</translation>
-    </message>
-    <message>
-        <source>link up</source>
-        <translation>Verbindung</translation>
-    </message>
-    <message>
-        <source>no link</source>
-        <translation>keine Verbindung</translation>
-    </message>
-    <message>
         <source>&quot;%1&quot; is not a subnet: write its network address and prefix length, such as 192.168.0.0/24.</source>
         <translation>&quot;%1&quot; ist kein Subnetz: Geben Sie seine Netzadresse und Präfixlänge an, etwa 192.168.0.0/24.</translation>
     </message>
@@ -455,18 +431,6 @@ Arbeitsordner: Wie Miralto arbeitet miralto-cli in dem Ordner, in dem es gestart
     <message>
         <source>%1 is not the network address of a /%2 subnet: did you mean %3/%2?</source>
         <translation>%1 ist nicht die Netzadresse eines /%2-Subnetzes: Meinten Sie %3/%2?</translation>
-    </message>
-    <message>
-        <source>Scanning started, please reboot the device. &quot;%1&quot; has no IPv4 address: is it the interface the device is connected to? Devices are listed all the same, but the PC reaches them through it only once it has an address in their subnet.</source>
-        <translation>Suche gestartet, bitte das Gerät neu starten. &quot;%1&quot; hat keine IPv4-Adresse: Ist das Gerät an diese Schnittstelle angeschlossen? Geräte werden trotzdem aufgelistet, aber der PC erreicht sie darüber erst, wenn er eine Adresse in ihrem Subnetz hat.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; has no link: is the network cable plugged in and the device switched on? The device %2 was not read.</source>
-        <translation>&quot;%1&quot; hat keine Verbindung: Ist das Netzwerkkabel eingesteckt und das Gerät eingeschaltet? Das Gerät %2 wurde nicht gelesen.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; has no IPv4 address, so the PC cannot reach the device %2 through it: give the PC an address in the device&apos;s subnet, or choose the interface the device is connected to. The device was not read.</source>
-        <translation>&quot;%1&quot; hat keine IPv4-Adresse, daher erreicht der PC das Gerät %2 darüber nicht: Geben Sie dem PC eine Adresse im Subnetz des Geräts oder wählen Sie die Schnittstelle, an die das Gerät angeschlossen ist. Das Gerät wurde nicht gelesen.</translation>
     </message>
 </context>
 <context>
@@ -1155,6 +1119,45 @@ Von Hand entfernen: %4</translation>
     <message>
         <source>The temporary address %1 that an earlier run left on &quot;%2&quot; was removed.</source>
         <translation>Die vorübergehende Adresse %1, die ein früherer Lauf an &quot;%2&quot; hinterlassen hatte, wurde entfernt.</translation>
+    </message>
+</context>
+<context>
+    <name>Scan</name>
+    <message>
+        <source>no IPv4 address</source>
+        <translation>keine IPv4-Adresse</translation>
+    </message>
+    <message>
+        <source>link up</source>
+        <translation>Verbindung</translation>
+    </message>
+    <message>
+        <source>no link</source>
+        <translation>keine Verbindung</translation>
+    </message>
+    <message>
+        <source>Please select one interface</source>
+        <translation>Bitte eine Schnittstelle auswählen</translation>
+    </message>
+    <message>
+        <source>Scanning started, but &quot;%1&quot; has no link: is the network cable plugged in and the device switched on? Devices are listed once the link is up.</source>
+        <translation>Suche gestartet, aber &quot;%1&quot; hat keine Verbindung: Ist das Netzwerkkabel eingesteckt und das Gerät eingeschaltet? Geräte werden aufgelistet, sobald die Verbindung besteht.</translation>
+    </message>
+    <message>
+        <source>Scanning started, please reboot the device. &quot;%1&quot; has no IPv4 address: is it the interface the device is connected to? Devices are listed all the same, but the PC reaches them through it only once it has an address in their subnet.</source>
+        <translation>Suche gestartet, bitte das Gerät neu starten. &quot;%1&quot; hat keine IPv4-Adresse: Ist das Gerät an diese Schnittstelle angeschlossen? Geräte werden trotzdem aufgelistet, aber der PC erreicht sie darüber erst, wenn er eine Adresse in ihrem Subnetz hat.</translation>
+    </message>
+    <message>
+        <source>Scanning started, please reboot the device</source>
+        <translation>Suche gestartet, bitte das Gerät neu starten</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no link: is the network cable plugged in and the device switched on? The device %2 was not read.</source>
+        <translation>&quot;%1&quot; hat keine Verbindung: Ist das Netzwerkkabel eingesteckt und das Gerät eingeschaltet? Das Gerät %2 wurde nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no IPv4 address, so the PC cannot reach the device %2 through it: give the PC an address in the device&apos;s subnet, or choose the interface the device is connected to. The device was not read.</source>
+        <translation>&quot;%1&quot; hat keine IPv4-Adresse, daher erreicht der PC das Gerät %2 darüber nicht: Geben Sie dem PC eine Adresse im Subnetz des Geräts oder wählen Sie die Schnittstelle, an die das Gerät angeschlossen ist. Das Gerät wurde nicht gelesen.</translation>
     </message>
 </context>
 <context>
