@@ -1,6 +1,7 @@
 #include "devicesearch.h"
 
 #include "addresstext.h"
+#include "capturefilter.h"
 #include "commissioningplan.h"
 #include "macfilter.h"
 #include "messages.h"
@@ -112,15 +113,6 @@ bool searchAddresses(int index, const QList<quint32> &addresses, const std::shar
     const bool answered = askAddresses(addresses, cancelled);
     forgetUnanswered(index, addresses);
     return answered;
-}
-
-// The usable MAC prefixes of config.xml; none when it gives none.
-QList<QByteArray> configMacPrefixes()
-{
-    QFile config(QDir::current().filePath(QStringLiteral("config.xml")));
-    if (!config.open(QIODevice::ReadOnly))
-        return {};
-    return macPrefixesFromConfig(config.readAll());
 }
 
 } // namespace
@@ -257,7 +249,7 @@ bool DeviceSearch::askAll(int index, const QList<quint32> &asked, const SearchSu
 
 QList<DeviceSearch::Answer> DeviceSearch::answers(int index, const QList<quint32> &asked)
 {
-    const QList<QByteArray> prefixes = configMacPrefixes();
+    const QList<QByteArray> prefixes = CaptureFilter::configMacPrefixes();
     const QList<NeighbourTable::Neighbour> neighbours = NeighbourTable::read();
     QList<Answer> found;
     for (const NeighbourTable::Neighbour &neighbour : neighbours) {
