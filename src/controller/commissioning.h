@@ -22,7 +22,7 @@ class Sensor;
 // which devices are still to be written and the run that writes them, a
 // report row for every write, and the written devices that wait for their
 // reboot or for their parameters to be read back. Owned by the Controller,
-// which gives it the reads, the writes and the entries through Hooks.
+// which gives it the reads and the writes through Hooks.
 class Commissioning : public QObject
 {
     Q_OBJECT
@@ -46,7 +46,6 @@ public:
         std::function<bool(Sensor *sensor, const QString &ip, const QString &mask, const QString &gateway)> writeDevice;
         // Whether the technician cancelled the last change of the PC's address.
         std::function<bool()> networkChangeCancelled;
-        // Sends the entry at position to the main window again.
     };
     // What Configure all planned did: how many devices took their parameters,
     // and the devices it never reached because the technician cancelled.

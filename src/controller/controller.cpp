@@ -106,7 +106,7 @@ Controller::~Controller()
 }
 
 // All the plan's run asks of the Controller: the reads and writes with their
-// network change, and the entries shown.
+// network change.
 Commissioning::Hooks Controller::planHooks()
 {
     Commissioning::Hooks hooks;
@@ -140,7 +140,7 @@ DeviceSearch::Hooks Controller::searchHooks()
 }
 
 // All the verification asks of the Controller: the scan that sees a reboot,
-// the read back and the entries shown.
+// and the read back.
 Verification::Hooks Controller::verificationHooks()
 {
     Verification::Hooks hooks;

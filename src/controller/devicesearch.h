@@ -57,7 +57,6 @@ public:
         // Lists a device, or moves a listed one, as come to be listed by
         // origin; true when it is listed.
         std::function<bool(const QString &mac, const QString &ip, DeviceList::Origin origin)> listDevice;
-        // Sends the entry at position to the main window again.
     };
 
     DeviceSearch(const CommissioningPlan &plan, DeviceList *devices, NetConfig *netConfig, const Hooks &hooks,

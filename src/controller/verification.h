@@ -16,8 +16,7 @@ class Sensor;
 // and a read-back shows all three. Armed by a write, taken by the device's
 // announcement, read back one device at a time outside the handling of
 // capture lines. The waits and the read-backs queued are Commissioning's;
-// the Controller owns this and gives it the scan, the read and the entries
-// through Hooks.
+// the Controller owns this and gives it the scan and the read through Hooks.
 class Verification : public QObject
 {
     Q_OBJECT
@@ -37,7 +36,6 @@ public:
         std::function<bool()> startScan;
         // Reads the device's parameters as CONFIGURE DEVICE does; true when read.
         std::function<bool(Sensor *sensor)> readDevice;
-        // Sends the entry at position to the main window again.
     };
 
     Verification(Commissioning *commissioning, DeviceList *devices, const Hooks &hooks, QObject *parent = nullptr);
