@@ -140,7 +140,7 @@ void TestStartup::windowSpeaksGerman()
     QCOMPARE(window.findChild<QMenu *>(QStringLiteral("menuFile"))->title(), QStringLiteral("&Datei"));
     QCOMPARE(window.findChild<QAction *>(QStringLiteral("actionLoadSensor"))->text(), QStringLiteral("&Gerät laden"));
     // The lower modules' messages and the message prefixes, too.
-    QCOMPARE(QCoreApplication::translate("Controller", "Please select one interface"),
+    QCOMPARE(QCoreApplication::translate("Scan", "Please select one interface"),
              QStringLiteral("Bitte eine Schnittstelle auswählen"));
     QCOMPARE(QCoreApplication::translate("MainWindow", "ERROR: ", "Text on ERROR pop ups"), QStringLiteral("FEHLER: "));
     QCoreApplication::removeTranslator(&translator);
