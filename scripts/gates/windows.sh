@@ -114,7 +114,7 @@ fi
 # The command line is a program without windows: no Qt Gui or Widgets.
 cli_imports=$(x86_64-w64-mingw32-objdump -p "$install_dir/miralto-cli.exe" | sed -n 's/^\tDLL Name: //p')
 if echo "$cli_imports" | grep -qE '^Qt5(Gui|Widgets)\.dll$'; then
-    echo "miralto-cli.exe links Qt's window libraries:" $cli_imports
+    echo "miralto-cli.exe links Qt's window libraries: $(echo "$cli_imports" | tr '\n' ' ')"
     status=1
 fi
 [ $status -eq 0 ] && echo "Windows package: $(basename "$zip") ($(du -k "$zip" | cut -f1) kB)" \
