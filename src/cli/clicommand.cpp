@@ -24,7 +24,7 @@ CliCommand::CliCommand(const CliRequest &request, CliOutput *output, QObject *pa
 {
     // The devices' advice then names what the command line has, not the window's CLEAR.
     controller->setCommandLine(true);
-    controller->setWaiting([this](const QObject *, const QString &label, const std::function<void()> &work) {
+    controller->setWaiting([this](QObject *, const QString &label, const std::function<void()> &work) {
         return workWaiting.wait(label, work);
     });
     connect(controller.get(), &Controller::sigMessageToUpperLayer, output, &CliOutput::messageFromLowerLayer);

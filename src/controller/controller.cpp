@@ -126,8 +126,8 @@ Commissioning::Hooks Controller::planHooks()
 DeviceSearch::Hooks Controller::searchHooks()
 {
     DeviceSearch::Hooks hooks;
-    hooks.changeNetwork = [this](const QObject *window, const QString &interface, const QString &ip,
-                                 const QString &mask, bool *cancelled) {
+    hooks.changeNetwork = [this](QObject *window, const QString &interface, const QString &ip, const QString &mask,
+                                 bool *cancelled) {
         const bool reachable = changeNetwork(window, interface, ip, mask);
         *cancelled = network->cancelled();
         return reachable;
@@ -289,7 +289,7 @@ void Controller::sensorEventWriteEnded(const QString &, const QString &ip, const
                                    failure.isEmpty() || sensor->lastWriteMayHaveArrived());
 }
 
-Controller::Search Controller::findRunningDevices(const QString &subnet, const QObject *window)
+Controller::Search Controller::findRunningDevices(const QString &subnet, QObject *window)
 {
     return deviceSearch->find(subnet, scan->interfaceName(), waiting, window);
 }
@@ -323,14 +323,14 @@ void Controller::sensorEventRequestNetworkChange(const QString &ip, const QStrin
     requestNetworkChange(nullptr, ip, mask);
 }
 
-bool Controller::requestNetworkChange(const QObject *window, const QString &ip, const QString &mask)
+bool Controller::requestNetworkChange(QObject *window, const QString &ip, const QString &mask)
 {
     const bool reachable = changeNetwork(window, interfaceOfDevice(ip), ip, mask);
     emit sigControllerNetworkReady(reachable);
     return reachable;
 }
 
-bool Controller::changeNetwork(const QObject *window, const QString &interfaceToChange, const QString &ip,
+bool Controller::changeNetwork(QObject *window, const QString &interfaceToChange, const QString &ip,
                                const QString &mask)
 {
     return network->change(window, interfaceToChange, ip, mask, deviceList->addresses());

@@ -158,7 +158,7 @@ public:
     // Finds the devices already running in the subnet "A/N" on the chosen
     // interface, as DeviceSearch::find tells; Cancel in the window's progress
     // dialog ends it at once and restores the PC's address.
-    Search findRunningDevices(const QString &subnet, const QObject *window = nullptr);
+    Search findRunningDevices(const QString &subnet, QObject *window = nullptr);
     // The subnets a search is offered for, as DeviceSearch::offeredSubnets tells.
     QStringList offeredSearchSubnets() const { return deviceSearch->offeredSubnets(); }
     // Ends a running search as its Cancel does (the command line's Ctrl-C).
@@ -213,10 +213,10 @@ private:
     // Gives the PC an address in the subnet of the device at ip when it has
     // none; true when the device is reachable, which sigControllerNetworkReady
     // also tells. The window shows the progress.
-    bool requestNetworkChange(const QObject *window, const QString &ip, const QString &mask);
+    bool requestNetworkChange(QObject *window, const QString &ip, const QString &mask);
     // The network change on the interface given, the listed devices' addresses
     // kept free; true when the device is reachable.
-    bool changeNetwork(const QObject *window, const QString &interfaceToChange, const QString &ip, const QString &mask);
+    bool changeNetwork(QObject *window, const QString &interfaceToChange, const QString &ip, const QString &mask);
     QString interfaceOfDevice(const QString &ip) const;
 
     bool onCommandLine = false;

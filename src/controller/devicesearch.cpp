@@ -158,7 +158,7 @@ QStringList DeviceSearch::offeredSubnets() const
 }
 
 DeviceSearch::Search DeviceSearch::find(const QString &subnetText, const QString &interfaceName, const Waiting &waiting,
-                                        const QObject *window)
+                                        QObject *window)
 {
     Search search;
     SearchSubnet subnet;
@@ -235,7 +235,7 @@ bool DeviceSearch::ownAddressIn(const SearchSubnet &subnet, const QString &inter
 
 // A cancelled waiting leaves the worker to end by itself: the flag tells it.
 bool DeviceSearch::askAll(int index, const QList<quint32> &asked, const SearchSubnet &subnet, const Waiting &waiting,
-                          const QObject *window)
+                          QObject *window)
 {
     const std::shared_ptr<std::atomic_bool> flag = cancelled;
     const std::optional<bool> answered =

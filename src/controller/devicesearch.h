@@ -49,7 +49,7 @@ public:
         // Gives the PC an address in the subnet of ip on the interface when it
         // has none; true when the subnet is reachable, else *cancelled tells
         // whether the technician cancelled the change.
-        std::function<bool(const QObject *window, const QString &interfaceName, const QString &ip, const QString &mask,
+        std::function<bool(QObject *window, const QString &interfaceName, const QString &ip, const QString &mask,
                            bool *cancelled)>
                 changeNetwork;
         // Gives the PC's address back after the search.
@@ -70,7 +70,7 @@ public:
     // DEVICE does, then restores the PC's address. The attempts run on a
     // worker while the caller waits as waiting says; its Cancel ends the
     // search at once and restores.
-    Search find(const QString &subnet, const QString &interfaceName, const Waiting &waiting, const QObject *window);
+    Search find(const QString &subnet, const QString &interfaceName, const Waiting &waiting, QObject *window);
     // The subnets a search is offered for: the factory subnet first, then
     // those of the loaded plan's rows and of the working folder's device
     // records, each once.
@@ -92,7 +92,7 @@ private:
     bool ownAddressIn(const SearchSubnet &subnet, const QString &interfaceName, quint32 *own);
     // The attempts on a worker; false when the search was cancelled.
     bool askAll(int index, const QList<quint32> &asked, const SearchSubnet &subnet, const Waiting &waiting,
-                const QObject *window);
+                QObject *window);
     // The asked addresses that answered on the interface and pass the MAC
     // prefix filter, in ascending order.
     static QList<Answer> answers(int index, const QList<quint32> &asked);

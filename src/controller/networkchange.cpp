@@ -103,7 +103,7 @@ void NetworkChange::clearOutcome()
     changeFailure.clear();
 }
 
-bool NetworkChange::change(const QObject *window, const QString &interfaceName, const QString &ip, const QString &mask,
+bool NetworkChange::change(QObject *window, const QString &interfaceName, const QString &ip, const QString &mask,
                            const QList<quint32> &inUse)
 {
     clearOutcome();
@@ -119,8 +119,8 @@ bool NetworkChange::change(const QObject *window, const QString &interfaceName, 
     return reachable;
 }
 
-bool NetworkChange::changeLocked(const QObject *window, const QString &interfaceName, const QString &ip,
-                                 const QString &mask, const QList<quint32> &inUse)
+bool NetworkChange::changeLocked(QObject *window, const QString &interfaceName, const QString &ip, const QString &mask,
+                                 const QList<quint32> &inUse)
 {
     // A new change never forgets an address the PC still holds.
     QString reason;
@@ -184,9 +184,8 @@ std::optional<PcAddress::Choice> NetworkChange::freeAddress(int index, const QSt
     return std::nullopt;
 }
 
-std::optional<NetworkChange::ChangeOutcome> NetworkChange::runChange(const QObject *window,
-                                                                     const QString &interfaceName, int index,
-                                                                     const PcAddress::Choice &choice)
+std::optional<NetworkChange::ChangeOutcome> NetworkChange::runChange(QObject *window, const QString &interfaceName,
+                                                                     int index, const PcAddress::Choice &choice)
 {
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     const QFuture<ChangeOutcome> change =
@@ -196,7 +195,7 @@ std::optional<NetworkChange::ChangeOutcome> NetworkChange::runChange(const QObje
                 return changeAddress(netsh, name, index, choice, script, cancelled);
             });
     networkWork = change;
-    const std::optional<ChangeOutcome> outcome =
+    std::optional<ChangeOutcome> outcome =
             waitFor(waiting, window, tr("Giving the PC the temporary address %1 ...").arg(choice.address),
                     [change]() { return change.result(); });
     if (!outcome)
@@ -205,7 +204,7 @@ std::optional<NetworkChange::ChangeOutcome> NetworkChange::runChange(const QObje
 }
 
 // A change that was cancelled, or that failed after netsh may have run, is undone before the answer.
-bool NetworkChange::takeOutcome(const QObject *window, const std::optional<ChangeOutcome> &outcome)
+bool NetworkChange::takeOutcome(QObject *window, const std::optional<ChangeOutcome> &outcome)
 {
     QString reason;
     if (!outcome) {
@@ -242,7 +241,7 @@ bool NetworkChange::fail(int level, const QString &text)
     return false;
 }
 
-void NetworkChange::restore(const QObject *window)
+void NetworkChange::restore(QObject *window)
 {
     if (!restoreFile)
         return;
@@ -254,7 +253,7 @@ void NetworkChange::restore(const QObject *window)
     cfgMutex.unlock();
 }
 
-bool NetworkChange::runRestore(const QObject *window, QString *reason)
+bool NetworkChange::runRestore(QObject *window, QString *reason)
 {
     const QFuture<RestoreOutcome> restore =
             QtConcurrent::run([previous = networkWork, netsh = netsh, script = restoreFile->fileName(),

@@ -41,11 +41,11 @@ public:
     // ip unless it has one there; true when the device is reachable. The
     // address avoids inUse (the devices the caller knows), the interface's
     // neighbours and the PC's own addresses. A pending restore runs first.
-    bool change(const QObject *window, const QString &interfaceName, const QString &ip, const QString &mask,
+    bool change(QObject *window, const QString &interfaceName, const QString &ip, const QString &mask,
                 const QList<quint32> &inUse);
     // Removes the pending temporary address, unless a change or restore runs;
     // a failure is told and the restore stays pending.
-    void restore(const QObject *window);
+    void restore(QObject *window);
     // At start-up: removes the temporary address that an earlier run left on
     // the PC (its restore.txt was never run and checked), and reports it.
     // False when the address is still on the PC (the failure is told).
@@ -91,7 +91,7 @@ private:
     static RestoreOutcome restoreAddress(Netsh *netsh, const QString &restoreScript, const QString &address);
 
     // The change itself, under cfgMutex.
-    bool changeLocked(const QObject *window, const QString &interfaceName, const QString &ip, const QString &mask,
+    bool changeLocked(QObject *window, const QString &interfaceName, const QString &ip, const QString &mask,
                       const QList<quint32> &inUse);
     // The device's address is a host address and the PC may change its addresses; else told.
     bool mayChangeFor(const QString &ip, const QString &mask);
@@ -99,14 +99,14 @@ private:
     std::optional<PcAddress::Choice> freeAddress(int index, const QString &ip, const QString &mask,
                                                  QList<quint32> inUse);
     // netsh's change on a worker, after the work before it; none when the technician cancelled.
-    std::optional<ChangeOutcome> runChange(const QObject *window, const QString &interfaceName, int index,
+    std::optional<ChangeOutcome> runChange(QObject *window, const QString &interfaceName, int index,
                                            const PcAddress::Choice &choice);
-    bool takeOutcome(const QObject *window, const std::optional<ChangeOutcome> &outcome);
+    bool takeOutcome(QObject *window, const std::optional<ChangeOutcome> &outcome);
     // Tells why the change failed and keeps it for the operation that asked for it; false.
     bool fail(int level, const QString &text);
     // Runs the pending restore script on a worker and checks that the address
     // is gone; true then (and nothing is pending any more), else the reason.
-    bool runRestore(const QObject *window, QString *reason);
+    bool runRestore(QObject *window, QString *reason);
     QString restoreFailedText(const QString &reason) const;
 
     NetConfig *netConfig;

@@ -63,10 +63,9 @@ auto waitForBackgroundWork(QWidget *parent, const QString &label, Work work) -> 
 
 // The window's Waiting: a progress dialog with Cancel over the window the
 // wait belongs to.
-inline bool waitWithProgressDialog(const QObject *over, const QString &label, const std::function<void()> &work)
+inline bool waitWithProgressDialog(QObject *over, const QString &label, const std::function<void()> &work)
 {
-    auto *window = const_cast<QWidget *>(qobject_cast<const QWidget *>(over));
-    return waitForBackgroundWork(window, label,
+    return waitForBackgroundWork(qobject_cast<QWidget *>(over), label,
                                  [work] {
                                      work();
                                      return true;

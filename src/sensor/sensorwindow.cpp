@@ -27,12 +27,13 @@ SensorWindow::SensorWindow(Sensor *sensor)
     ui->lineEdit_gw->setPlaceholderText(notRead);
     ui->checkBox_autoconfig->setChecked(device->configuresLocalAddressAutomatically());
     if (!device->currentParameters().ip.isNull())
-        showParameters();
+        fillFromSensor();
 }
 
 SensorWindow::~SensorWindow()
 {
-    setBusy(false);
+    if (busy)
+        QApplication::restoreOverrideCursor();
     delete ui;
 }
 
@@ -76,11 +77,16 @@ void SensorWindow::showOver(const QWidget *window)
     raise();
 }
 
+void SensorWindow::showParameters()
+{
+    fillFromSensor();
+}
+
 // The fields show the current parameters; mask and gateway only when they were
 // read from the device, so that nothing unread looks like the device's own.
 // With planned parameters the fields show those instead, and the note names
 // what the device holds.
-void SensorWindow::showParameters()
+void SensorWindow::fillFromSensor()
 {
     const IpParameters current = device->currentParameters();
     const bool read = device->parametersRead();

@@ -54,6 +54,8 @@ public slots:
 private:
     // Makes the window at least as large as its fields and notes need.
     void fitToContent();
+    // What showParameters shows; also while the window is made.
+    void fillFromSensor();
     void fillAddressFields(const QString &ip, const QString &mask, const QString &gateway);
 
     Ui::Sensor *ui;

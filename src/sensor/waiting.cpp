@@ -33,7 +33,7 @@ void EventLoopWaiting::cancel()
 
 Waiting EventLoopWaiting::uncancelled()
 {
-    return [](const QObject *, const QString &label, const std::function<void()> &work) {
+    return [](QObject *, const QString &label, const std::function<void()> &work) {
         EventLoopWaiting waiting;
         return waiting.wait(label, work);
     };

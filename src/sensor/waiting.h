@@ -14,7 +14,7 @@
 // one), the command line waits in its event loop until Ctrl-C. False when the
 // waiting was cancelled: the work then ends by itself within its own wait
 // limits and its result is dropped, so it must own everything it uses.
-using Waiting = std::function<bool(const QObject *over, const QString &label, const std::function<void()> &work)>;
+using Waiting = std::function<bool(QObject *over, const QString &label, const std::function<void()> &work)>;
 
 // Without a window: the work runs on a worker thread while the caller's
 // event loop turns, until it ends or cancel() is called.
@@ -38,8 +38,7 @@ signals:
 
 // Waits for work that returns a value; nothing when the waiting was cancelled.
 template<typename Work>
-auto waitFor(const Waiting &waiting, const QObject *over, const QString &label, Work work)
-        -> std::optional<decltype(work())>
+auto waitFor(const Waiting &waiting, QObject *over, const QString &label, Work work) -> std::optional<decltype(work())>
 {
     // Shared with the worker, which may outlive a cancelled waiting.
     auto result = std::make_shared<std::optional<decltype(work())>>();

@@ -48,7 +48,7 @@ void TestDeviceSearch::init()
 DeviceSearch::Search TestDeviceSearch::find(const QString &subnet, const QString &interfaceName)
 {
     DeviceSearch::Hooks hooks;
-    hooks.changeNetwork = [this](const QObject *, const QString &name, const QString &ip, const QString &mask,
+    hooks.changeNetwork = [this](QObject *, const QString &name, const QString &ip, const QString &mask,
                                  bool *cancelled) {
         calls << QStringList {"change", name, ip, mask}.join(QLatin1Char(' '));
         *cancelled = networkChangeCancelled;
@@ -66,7 +66,7 @@ DeviceSearch::Search TestDeviceSearch::find(const QString &subnet, const QString
     connect(&search, &DeviceSearch::sigMessageToUpperLayer, this,
             [this](int level, const QString &text) { messages << QStringLiteral("%1 %2").arg(level).arg(text); });
     // The technician's Cancel, before the work ever runs.
-    const Waiting cancelling = [this](const QObject *, const QString &label, const std::function<void()> &) {
+    const Waiting cancelling = [this](QObject *, const QString &label, const std::function<void()> &) {
         waitedFor = label;
         return false;
     };
